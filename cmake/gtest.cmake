@@ -1,0 +1,17 @@
+# GoogleTest: the system package natively; for Windows the sources that the
+# googletest package installs, built with the cross compiler.
+if(WIN32)
+  if(NOT TARGET gtest)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  endif()
+  set(MORVANE_GTEST gtest gmock)
+  set(MORVANE_GTEST_MAIN gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  set(MORVANE_GTEST GTest::gtest GTest::gmock)
+  set(MORVANE_GTEST_MAIN GTest::gtest_main)
+endif()
+include(GoogleTest)

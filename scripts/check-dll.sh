@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Checks the shipped DLL: 32-bit, exactly the 14 undecorated exports, and
+# imports of system DLLs only.
+set -eu
+dll="$1"
+dump=$(i686-w64-mingw32-objdump -p "$dll")
+echo "$dump" | grep -q 'file format pei-i386' || { echo "$dll is not PE32 i386" >&2; exit 1; }
+expected="HVXDLLParametr
+HVXDLLRejestrujBiblioteke
+HVXDLLRejestrujCallback
+HVXDLLSerKasJakSzukacParagonu
+HVXDLLSerKasNazwaZasobuDzielonego
+HVXDLLSerKasOperacja
+HVXDLLSerKasOpisOkna
+HVXDLLSerKasPodtrzymajSesje
+HVXDLLSerKasPokazOkno
+HVXDLLTekstListyParametru
+HVXDLLTypBiblioteki
+HVXDLLWlasciwosci
+HVXDLLWlasciwosciUrzadzenia
+HVXDLLZwolnijBiblioteke"
+actual=$(echo "$dump" | awk '/\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/^[[:space:]]*\[/{print $NF;next} f{f=0}' | sort)
+if [ "$actual" != "$expected" ]; then
+  echo "Exports of $dll differ:" >&2
+  diff <(echo "$expected") <(echo "$actual") >&2 || true
+  exit 1
+fi
+imports=$(echo "$dump" | awk '/DLL Name:/{print tolower($3)}' | sort -u)
+for i in $imports; do
+  case "$i" in
+    kernel32.dll|user32.dll|gdi32.dll|shell32.dll|msvcrt.dll|advapi32.dll|comctl32.dll|ole32.dll|api-ms-win-*) ;;
+    *) echo "$dll imports a non-system DLL: $i" >&2; exit 1 ;;
+  esac
+done
+echo "$dll: PE32 i386, 14 exports, imports: $(echo $imports)"

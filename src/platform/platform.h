@@ -1,0 +1,202 @@
+// Operating-system services of the driver behind one interface.
+// The process-wide Env can be replaced by tests (fake clock, injected faults).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// An open file; kInvalidFile when an open failed.
+using FileHandle = std::intptr_t;
+constexpr FileHandle kInvalidFile = -1;
+
+// How a file is opened. Every open uses the share mode "others may read,
+// nobody else may write", as CreateFileA with FILE_SHARE_READ.
+enum class Disposition {
+  OpenExisting,  // fails when missing
+  OpenAlways,    // created when missing, never truncated
+  CreateAlways,  // created or truncated
+};
+
+enum class SeekFrom { Begin, Current, End };
+
+// Local calendar time with milliseconds.
+struct LocalTime {
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
+  int dayOfWeek = 4;  // 0 = Sunday
+};
+
+// Regional settings used by date and number conversions.
+struct RegionalSettings {
+  std::string shortDateFormat = "yyyy-mm-dd";
+  std::string longTimeFormat = "hh:nn:ss";
+  char dateSeparator = '-';
+  char timeSeparator = ':';
+  char decimalSeparator = ',';
+};
+
+// Error codes use the Win32 numbering on every platform so that messages
+// and tests agree: 2 file not found, 3 path not found, 5 access denied,
+// 32 sharing violation, 80 file exists, 183 already exists.
+namespace err {
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kInvalidHandle = 6;
+constexpr std::uint32_t kSharingViolation = 32;
+constexpr std::uint32_t kHandleEof = 38;
+constexpr std::uint32_t kFileExists = 80;
+constexpr std::uint32_t kAlreadyExists = 183;
+constexpr std::uint32_t kDiskFull = 112;
+}  // namespace err
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Files. On failure the calls answer kInvalidFile / false and LastError()
+  // tells why.
+  virtual FileHandle OpenFile(const std::string& path, bool write, Disposition disposition,
+                              bool randomAccess) = 0;
+  virtual bool ReadFile(FileHandle f, void* buffer, std::uint32_t size, std::uint32_t* read) = 0;
+  virtual bool WriteFile(FileHandle f, const void* data, std::uint32_t size,
+                         std::uint32_t* written) = 0;
+  virtual bool SeekFile(FileHandle f, std::int64_t offset, SeekFrom from,
+                        std::uint64_t* position) = 0;
+  virtual bool FileSize(FileHandle f, std::uint64_t* size) = 0;
+  virtual bool FlushFile(FileHandle f) = 0;
+  virtual bool SetEndOfFile(FileHandle f) = 0;
+  virtual bool CloseFile(FileHandle f) = 0;
+
+  // Names in the file system.
+  virtual bool FileExists(const std::string& path) = 0;       // a file, not a directory
+  virtual bool DirectoryExists(const std::string& path) = 0;
+  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;  // fails if `to` exists
+  virtual bool CreateDirectory(const std::string& path) = 0;  // one level
+  virtual bool RemoveDirectory(const std::string& path) = 0;
+
+  // The last error of this thread, in Win32 numbering, and its system text.
+  virtual std::uint32_t LastError() = 0;
+  virtual void SetLastError(std::uint32_t code) = 0;
+  virtual std::string ErrorText(std::uint32_t code) = 0;
+
+  // Time.
+  virtual void Sleep(std::uint32_t milliseconds) = 0;
+  virtual LocalTime Now() = 0;
+  virtual std::uint64_t TickMs() = 0;  // monotonic milliseconds
+  virtual std::uint32_t ThreadId() = 0;
+
+  // Starts a program in its directory without parameters and without waiting.
+  virtual bool StartProcess(const std::string& program, const std::string& directory) = 0;
+
+  // System facts.
+  virtual std::uint32_t Version() = 0;  // as GetVersion
+  virtual std::string SystemDirectory() = 0;
+  virtual std::string WindowsDirectory() = 0;
+  virtual std::string TempDirectory() = 0;  // ends with a path delimiter
+  virtual RegionalSettings Regional() = 0;
+
+  // Locale-aware comparison (CompareStringA of the user locale): < 0, 0, > 0.
+  virtual int CompareText(const std::string& a, const std::string& b, bool ignoreCase) = 0;
+  // Polish text between the Windows code page 1250 and the OEM code page 852.
+  virtual std::string CharToOem(const std::string& s) = 0;
+  virtual std::string OemToChar(const std::string& s) = 0;
+
+  // Host window that owns message boxes and dialogs (0 = none).
+  virtual void SetOwnerWindow(std::uintptr_t window) = 0;
+  virtual std::uintptr_t OwnerWindow() = 0;
+  // Modal message box with an OK button; on a system without windows it is
+  // written to standard error.
+  virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+};
+
+// The real services of this system.
+Env& DefaultEnv();
+// The Env in force; tests may replace it (nullptr restores the default).
+Env& env();
+void SetEnv(Env* e);
+
+// Path delimiter of the platform ('\\' on Windows, '/' elsewhere).
+char PathDelimiter();
+bool IsPathDelimiter(char c);
+
+// An Env that forwards every call to another; tests derive from it and
+// replace the calls they want to change.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env& target) : target_(target) {}
+  FileHandle OpenFile(const std::string& p, bool w, Disposition d, bool r) override {
+    return target_.OpenFile(p, w, d, r);
+  }
+  bool ReadFile(FileHandle f, void* b, std::uint32_t n, std::uint32_t* r) override {
+    return target_.ReadFile(f, b, n, r);
+  }
+  bool WriteFile(FileHandle f, const void* b, std::uint32_t n, std::uint32_t* w) override {
+    return target_.WriteFile(f, b, n, w);
+  }
+  bool SeekFile(FileHandle f, std::int64_t o, SeekFrom s, std::uint64_t* p) override {
+    return target_.SeekFile(f, o, s, p);
+  }
+  bool FileSize(FileHandle f, std::uint64_t* s) override { return target_.FileSize(f, s); }
+  bool FlushFile(FileHandle f) override { return target_.FlushFile(f); }
+  bool SetEndOfFile(FileHandle f) override { return target_.SetEndOfFile(f); }
+  bool CloseFile(FileHandle f) override { return target_.CloseFile(f); }
+  bool FileExists(const std::string& p) override { return target_.FileExists(p); }
+  bool DirectoryExists(const std::string& p) override { return target_.DirectoryExists(p); }
+  bool DeleteFile(const std::string& p) override { return target_.DeleteFile(p); }
+  bool RenameFile(const std::string& a, const std::string& b) override {
+    return target_.RenameFile(a, b);
+  }
+  bool CreateDirectory(const std::string& p) override { return target_.CreateDirectory(p); }
+  bool RemoveDirectory(const std::string& p) override { return target_.RemoveDirectory(p); }
+  std::uint32_t LastError() override { return target_.LastError(); }
+  void SetLastError(std::uint32_t c) override { target_.SetLastError(c); }
+  std::string ErrorText(std::uint32_t c) override { return target_.ErrorText(c); }
+  void Sleep(std::uint32_t ms) override { target_.Sleep(ms); }
+  LocalTime Now() override { return target_.Now(); }
+  std::uint64_t TickMs() override { return target_.TickMs(); }
+  std::uint32_t ThreadId() override { return target_.ThreadId(); }
+  bool StartProcess(const std::string& p, const std::string& d) override {
+    return target_.StartProcess(p, d);
+  }
+  std::uint32_t Version() override { return target_.Version(); }
+  std::string SystemDirectory() override { return target_.SystemDirectory(); }
+  std::string WindowsDirectory() override { return target_.WindowsDirectory(); }
+  std::string TempDirectory() override { return target_.TempDirectory(); }
+  RegionalSettings Regional() override { return target_.Regional(); }
+  int CompareText(const std::string& a, const std::string& b, bool i) override {
+    return target_.CompareText(a, b, i);
+  }
+  std::string CharToOem(const std::string& s) override { return target_.CharToOem(s); }
+  std::string OemToChar(const std::string& s) override { return target_.OemToChar(s); }
+  void SetOwnerWindow(std::uintptr_t w) override { target_.SetOwnerWindow(w); }
+  std::uintptr_t OwnerWindow() override { return target_.OwnerWindow(); }
+  void MessageBox(const std::string& t, const std::string& c) override {
+    target_.MessageBox(t, c);
+  }
+
+ protected:
+  Env& target_;
+};
+
+// Replaces the Env for the lifetime of the guard.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(Env& e) { SetEnv(&e); }
+  ~ScopedEnv() { SetEnv(nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+};
+
+// The Polish ordering of CP1250 text used where the system offers no
+// locale comparison: blanks and punctuation, then digits, then letters in
+// Polish alphabet order (a ą b c ć ...), lower case before upper case when
+// case matters.
+namespace detail {
+int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
+}  // namespace detail
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include "support/tempdir.h"
+
+namespace {
+
+using platform::Disposition;
+using platform::env;
+using testing_support::TempDir;
+
+TEST(PlatformFiles, ShareModeLetsReadersShareAndKeepsWritersAlone) {
+  TempDir dir;
+  std::string path = dir / "a.txt";
+  auto w = env().OpenFile(path, true, Disposition::OpenAlways, false);
+  ASSERT_NE(w, platform::kInvalidFile);
+  // While a writer holds the file nobody else may open it.
+  EXPECT_EQ(env().OpenFile(path, false, Disposition::OpenExisting, false), platform::kInvalidFile);
+  EXPECT_EQ(env().LastError(), platform::err::kSharingViolation);
+  EXPECT_EQ(env().OpenFile(path, true, Disposition::OpenAlways, false), platform::kInvalidFile);
+  // Nor delete or rename it.
+  EXPECT_FALSE(env().DeleteFile(path));
+  EXPECT_FALSE(env().RenameFile(path, dir / "b.txt"));
+  ASSERT_TRUE(env().CloseFile(w));
+
+  auto r1 = env().OpenFile(path, false, Disposition::OpenExisting, false);
+  auto r2 = env().OpenFile(path, false, Disposition::OpenExisting, false);
+  EXPECT_NE(r1, platform::kInvalidFile);
+  EXPECT_NE(r2, platform::kInvalidFile);
+  // Readers keep writers out.
+  EXPECT_EQ(env().OpenFile(path, true, Disposition::OpenAlways, false), platform::kInvalidFile);
+  env().CloseFile(r1);
+  env().CloseFile(r2);
+  EXPECT_TRUE(env().DeleteFile(path));
+}
+
+TEST(PlatformFiles, MissingFileAndMissingDirectoryAreToldApart) {
+  TempDir dir;
+  EXPECT_EQ(env().OpenFile(dir / "none.txt", false, Disposition::OpenExisting, false),
+            platform::kInvalidFile);
+  EXPECT_EQ(env().LastError(), platform::err::kFileNotFound);
+  std::string deeper = dir.path() + "nodir" + platform::PathDelimiter() + "x.txt";
+  EXPECT_EQ(env().OpenFile(deeper, false, Disposition::OpenExisting, false), platform::kInvalidFile);
+  EXPECT_EQ(env().LastError(), platform::err::kPathNotFound);
+  EXPECT_FALSE(env().ErrorText(platform::err::kFileNotFound).empty());
+}
+
+TEST(PlatformFiles, RenameRefusesAnExistingTarget) {
+  TempDir dir;
+  testing_support::WriteFileBytes(dir / "a", "1");
+  testing_support::WriteFileBytes(dir / "b", "2");
+  EXPECT_FALSE(env().RenameFile(dir / "a", dir / "b"));
+  ASSERT_TRUE(env().DeleteFile(dir / "b"));
+  EXPECT_TRUE(env().RenameFile(dir / "a", dir / "b"));
+  EXPECT_EQ(testing_support::ReadFileBytes(dir / "b"), "1");
+}
+
+TEST(PlatformFiles, ReadWriteSeekSizeAndTruncate) {
+  TempDir dir;
+  std::string path = dir / "f";
+  auto f = env().OpenFile(path, true, Disposition::OpenAlways, true);
+  ASSERT_NE(f, platform::kInvalidFile);
+  std::uint32_t n = 0;
+  ASSERT_TRUE(env().WriteFile(f, "hello world", 11, &n));
+  EXPECT_EQ(n, 11u);
+  std::uint64_t pos = 0, size = 0;
+  ASSERT_TRUE(env().SeekFile(f, 5, platform::SeekFrom::Begin, &pos));
+  EXPECT_EQ(pos, 5u);
+  ASSERT_TRUE(env().SetEndOfFile(f));
+  ASSERT_TRUE(env().FileSize(f, &size));
+  EXPECT_EQ(size, 5u);
+  ASSERT_TRUE(env().SeekFile(f, 0, platform::SeekFrom::Begin, nullptr));
+  char buf[16] = {0};
+  ASSERT_TRUE(env().ReadFile(f, buf, sizeof buf, &n));
+  EXPECT_EQ(std::string(buf, n), "hello");
+  env().CloseFile(f);
+}
+
+TEST(PlatformText, PolishOrderAndOemCodePage) {
+  // "ą" sorts between "a" and "b"; "ż" after "ź" after "z".
+  EXPECT_LT(env().CompareText("a", "ą", true), 0);
+  EXPECT_LT(env().CompareText("ą", "b", true), 0);
+  EXPECT_LT(env().CompareText("z", "ź", true), 0);
+  EXPECT_LT(env().CompareText("ź", "ż", true), 0);
+  EXPECT_EQ(env().CompareText("Łódź", "łódź", true), 0);
+  EXPECT_LT(env().CompareText("10", "abc", true), 0);
+  EXPECT_EQ(env().CharToOem("Zażółć gęślą jaźń"),
+            "Za\xBE\xA2\x88\x86 g\xA9\x98l\xA5 ja\xAB\xE4");
+  EXPECT_EQ(env().OemToChar(env().CharToOem("ĄĆĘŁŃÓŚŹŻ")), "ĄĆĘŁŃÓŚŹŻ");
+}
+
+TEST(PlatformProcess, StartingAMissingProgramFails) {
+  TempDir dir;
+  EXPECT_FALSE(env().StartProcess(dir / "missing.exe", dir.path()));
+}
+
+}  // namespace
