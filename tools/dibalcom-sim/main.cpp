@@ -1,0 +1,208 @@
+// Stands in for the scale maker's DibalCom on its file contract, for tests
+// and demonstrations. Started in the DibalCom folder without arguments, it
+// checks dibctrl.txt, takes each command by deleting rozkaz.txt ("R"
+// initialise, "s" start sending, "S" stop and exit), and while sending writes
+// "*" into the third character of each line of dibal.exp, a few lines at a
+// time, holding the file for writing while it marks. It exits by itself after
+// a while without a command so that no stand-in outlives its export.
+//
+// Fault modes for tests come from dibalcom-sim.ini beside it (key=value):
+//   take_commands=0        never take a command
+//   stop_after=N           stop marking after N lines
+//   leave_unmarked=TEXT    leave lines containing TEXT unmarked
+//   mark_delay_ms=N        pause between batches of marks (default 20)
+//   batch=N                lines marked per batch (default 5)
+//   exit_at_once=1         exit right after start
+//   idle_exit_seconds=N    exit after N seconds without a command (default 60)
+// It appends what it does to dibalcom-sim.log in the same folder.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+using platform::env;
+
+struct Settings {
+  bool takeCommands = true;
+  long stopAfter = -1;
+  std::string leaveUnmarked;
+  unsigned markDelayMs = 20;
+  unsigned batch = 5;
+  bool exitAtOnce = false;
+  unsigned idleExitSeconds = 60;
+};
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  platform::FileHandle f = env().OpenFile(path, false, platform::Disposition::OpenExisting, false);
+  if (f == platform::kInvalidFile) return false;
+  out.clear();
+  char buf[65536];
+  std::uint32_t n = 0;
+  bool ok = true;
+  while ((ok = env().ReadFile(f, buf, sizeof buf, &n)) && n > 0) out.append(buf, n);
+  env().CloseFile(f);
+  return ok;
+}
+
+void AppendLog(const std::string& text) {
+  platform::FileHandle f =
+      env().OpenFile("dibalcom-sim.log", true, platform::Disposition::OpenAlways, false);
+  if (f == platform::kInvalidFile) return;
+  env().SeekFile(f, 0, platform::SeekFrom::End, nullptr);
+  std::string line = text + "\r\n";
+  env().WriteFile(f, line.data(), static_cast<std::uint32_t>(line.size()), nullptr);
+  env().CloseFile(f);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r') ++end;
+    if (end < text.size() && text[end] == '\n') ++end;
+    start = end;
+  }
+  return lines;
+}
+
+unsigned long ToNumber(const std::string& s, unsigned long fallback) {
+  if (s.empty()) return fallback;
+  unsigned long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return fallback;
+    v = v * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return v;
+}
+
+Settings LoadSettings() {
+  Settings s;
+  std::string text;
+  if (!ReadWhole("dibalcom-sim.ini", text)) return s;
+  for (const std::string& line : Lines(text)) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "take_commands") s.takeCommands = value != "0";
+    else if (key == "stop_after") s.stopAfter = static_cast<long>(ToNumber(value, 0));
+    else if (key == "leave_unmarked") s.leaveUnmarked = value;
+    else if (key == "mark_delay_ms") s.markDelayMs = static_cast<unsigned>(ToNumber(value, 20));
+    else if (key == "batch") s.batch = static_cast<unsigned>(ToNumber(value, 5));
+    else if (key == "exit_at_once") s.exitAtOnce = value == "1";
+    else if (key == "idle_exit_seconds") s.idleExitSeconds = static_cast<unsigned>(ToNumber(value, 60));
+  }
+  if (s.batch == 0) s.batch = 1;
+  return s;
+}
+
+// The control file must hold the 21 option lines naming the record and
+// command files and a known connection mode.
+bool CheckControlFile(std::string& why) {
+  std::string text;
+  if (!ReadWhole("dibctrl.txt", text)) {
+    why = "no dibctrl.txt";
+    return false;
+  }
+  std::vector<std::string> lines = Lines(text);
+  if (lines.size() < 22) {
+    why = "dibctrl.txt has " + std::to_string(lines.size()) + " lines";
+    return false;
+  }
+  if (lines[0] != "-t dibal.exp" || lines[7] != "-c rozkaz.txt") {
+    why = "dibctrl.txt does not name dibal.exp and rozkaz.txt";
+    return false;
+  }
+  const std::string& mode = lines[16];
+  if (mode != "-m 0" && mode != "-m 1" && mode != "-m 2") {
+    why = "dibctrl.txt has no connection mode";
+    return false;
+  }
+  return true;
+}
+
+// Marks up to `count` more lines of dibal.exp; answers how many it marked,
+// or -1 when the file could not be opened for writing.
+long MarkSome(const Settings& s, long count, long& markedSoFar, bool& allDone) {
+  platform::FileHandle f =
+      env().OpenFile("dibal.exp", true, platform::Disposition::OpenExisting, false);
+  if (f == platform::kInvalidFile) return -1;
+  std::string text;
+  char buf[65536];
+  std::uint32_t n = 0;
+  while (env().ReadFile(f, buf, sizeof buf, &n) && n > 0) text.append(buf, n);
+  long marked = 0;
+  allDone = true;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    bool eligible = line.size() >= 3 && line[2] != '*' &&
+                    (s.leaveUnmarked.empty() || line.find(s.leaveUnmarked) == std::string::npos);
+    if (eligible) {
+      if (marked >= count || (s.stopAfter >= 0 && markedSoFar >= s.stopAfter)) {
+        allDone = false;
+        break;
+      }
+      env().SeekFile(f, static_cast<std::int64_t>(start + 2), platform::SeekFrom::Begin, nullptr);
+      env().WriteFile(f, "*", 1, nullptr);
+      ++marked;
+      ++markedSoFar;
+    }
+    start = end + 2;
+  }
+  env().CloseFile(f);
+  return marked;
+}
+
+}  // namespace
+
+int main() {
+  Settings s = LoadSettings();
+  AppendLog("start");
+  if (s.exitAtOnce) {
+    AppendLog("exit at once");
+    return 0;
+  }
+  std::string why;
+  if (!CheckControlFile(why)) {
+    AppendLog("bad control file: " + why);
+    return 2;
+  }
+  bool sending = false;
+  long markedSoFar = 0;
+  std::uint64_t lastCommand = env().TickMs();
+  for (;;) {
+    if (s.takeCommands && env().FileExists("rozkaz.txt")) {
+      std::string command;
+      if (ReadWhole("rozkaz.txt", command) && env().DeleteFile("rozkaz.txt")) {
+        lastCommand = env().TickMs();
+        std::string letter = command.substr(0, 1);
+        AppendLog("command " + letter);
+        if (letter == "s") {
+          sending = true;
+        } else if (letter == "S") {
+          AppendLog("stop, marked " + std::to_string(markedSoFar));
+          return 0;
+        }
+      }
+    }
+    if (sending) {
+      bool allDone = false;
+      long m = MarkSome(s, static_cast<long>(s.batch), markedSoFar, allDone);
+      if (m >= 0 && allDone) sending = false;
+    }
+    if (env().TickMs() - lastCommand > s.idleExitSeconds * 1000ull) {
+      AppendLog("no command, exit");
+      return 1;
+    }
+    env().Sleep(sending ? s.markDelayMs : 50);
+  }
+}
