@@ -96,3 +96,49 @@ TEST(PlatformProcess, StartingAMissingProgramFails) {
 }
 
 }  // namespace
+
+#include "support/fake_env.h"
+
+namespace {
+
+TEST(FakeClock, SleepsAdvanceTheCalendarAndCallTheHook) {
+  testing_support::FakeClockEnv fake;
+  platform::ScopedEnv scoped(fake);
+  platform::LocalTime t0 = platform::env().Now();
+  EXPECT_EQ(t0.year, 2026);
+  EXPECT_EQ(t0.month, 3);
+  EXPECT_EQ(t0.day, 2);
+  EXPECT_EQ(t0.hour, 10);
+  int calls = 0;
+  fake.SetOnSleep([&](std::uint64_t) { ++calls; });
+  for (int i = 0; i < 14 * 3600; ++i) platform::env().Sleep(1000);
+  platform::LocalTime t1 = platform::env().Now();
+  EXPECT_EQ(t1.day, 3);
+  EXPECT_EQ(t1.hour, 0);
+  EXPECT_EQ(calls, 14 * 3600);
+  EXPECT_EQ(fake.ElapsedMs(), 14u * 3600u * 1000u);
+}
+
+}  // namespace
+
+#include "support/programs.h"
+
+namespace {
+
+// The stand-in for DibalCom is started the way the driver starts DibalCom:
+// detached, in its own folder, without arguments.
+TEST(PlatformProcess, StartsAProgramInItsFolderWithoutWaiting) {
+  TempDir dir;
+  std::string exe = dir / "dibalcom.exe";
+  ASSERT_TRUE(testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"), exe));
+  testing_support::WriteFileBytes(dir / "dibalcom-sim.ini", "exit_at_once=1\r\n");
+  ASSERT_TRUE(env().StartProcess(exe, dir.path()));
+  std::string log;
+  for (int i = 0; i < 200 && log.find("exit at once") == std::string::npos; ++i) {
+    platform::DefaultEnv().Sleep(50);
+    log = testing_support::ReadFileBytes(dir / "dibalcom-sim.log");
+  }
+  EXPECT_NE(log.find("start\r\nexit at once"), std::string::npos) << log;
+}
+
+}  // namespace
