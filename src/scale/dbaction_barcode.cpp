@@ -1,0 +1,99 @@
+// The barcode rules of the DIBAL driver: which goods go to the scale and
+// under which scale code.
+#include <algorithm>
+
+#include "rtl/sysutils.h"
+#include "scale/dbrecords.h"
+
+namespace dibal {
+
+const char* const kPowodNiezgodnyKod =
+    " (towar opatrzony kodem kreskowym niezgodnym z konfiguracją kodów ważonych)";
+const char* const kPowodKonfliktFormatow =
+    " (kody o tym formacie nie mogą być przesane do wagi - konflikt formatów)";
+const char* const kPowodPustyKod = " (towar bez kodu kreskowego)";
+const char* const kPowodPodgrupa =
+    " (numer podgrupy w kodzie kreskowym nie jest liczbą)";
+const char* const kPowodPojemnosc = " (towar nie zmieści się w wadze)";
+
+std::string PowodFormatBezPol(const std::string& format) {
+  return " (format kodów ważonych \"" + format + "\" nie określa podgrupy ani numeru towaru)";
+}
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+KodDecision Accept(long long value, int width) {
+  KodDecision d;
+  d.accepted = true;
+  d.kod = rtl::Format("%0*lld", width, value);
+  return d;
+}
+
+KodDecision Refuse(std::string powod = std::string()) {
+  KodDecision d;
+  d.powod = std::move(powod);
+  return d;
+}
+
+KodDecision DecideShort(const KodRules& r, const std::string& kod) {
+  if (kod.size() > static_cast<std::size_t>(r.kodWidth)) return Refuse();
+  if (!AllDigits(kod)) return Refuse();
+  // A goods without a barcode cannot get a scale code; it is refused on its
+  // own rather than stopping the whole export.
+  if (kod.empty()) return Refuse(kPowodPustyKod);
+  int value = rtl::StrToInt(kod);
+  if (value < r.kodPocz || value > r.kodKonc) return Refuse();
+  return Accept(value, r.kodWidth);
+}
+
+KodDecision DecideLong(const KodRules& r, const std::string& kod) {
+  if (kod.size() != 13) return Refuse();
+  std::string prefix = kod.substr(0, 2);
+  if (r.kodyKD < 10 && prefix != rtl::IntToStr(r.kodyKD + 20)) return Refuse();
+
+  const std::string* format = nullptr;
+  int count = r.formaty ? std::min(r.formatyCount, r.formaty->Count()) : 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string& f = r.formaty->Strings(i);
+    if (f.compare(0, 2, prefix) == 0 && f.size() >= 2) {
+      format = &f;
+      break;
+    }
+  }
+  if (!format) return Refuse();
+
+  std::size_t nG = static_cast<std::size_t>(std::count(format->begin(), format->end(), 'G'));
+  std::size_t nS = static_cast<std::size_t>(std::count(format->begin(), format->end(), 'S'));
+  // A format that marks neither subgroup nor goods digits cannot give a code.
+  if (nG + nS == 0) return Refuse(PowodFormatBezPol(*format));
+
+  if (nG == 0 && r.podgrupaPLU != -1 && r.pluExact) return Refuse();
+  if (nG > 0 && r.podgrupaPLU != -1) {
+    std::size_t pG = format->find('G');
+    std::string digits = pG < kod.size() ? kod.substr(pG, nG) : std::string();
+    int podgrupa;
+    if (digits.empty() || !AllDigits(digits) || !rtl::TryStrToInt(digits, podgrupa))
+      return Refuse(kPowodPodgrupa);
+    if (podgrupa != r.podgrupaPLU) return Refuse();
+  }
+
+  std::string code = kod.substr(2, nG + nS);
+  if (!AllDigits(code)) return Refuse(kPowodNiezgodnyKod);
+  long long value = 0;
+  rtl::TryStrToInt64(code, value);  // at most 11 digits: always fits
+  long long largest = r.kodWidth == 5 ? 99999 : 999999;
+  if (value > largest) return Refuse(kPowodKonfliktFormatow);
+  return Accept(value, r.kodWidth);
+}
+
+}  // namespace
+
+KodDecision DecideKod(const KodRules& rules, const std::string& kod) {
+  return rules.kodyKD == 0 ? DecideShort(rules, kod) : DecideLong(rules, kod);
+}
+
+}  // namespace dibal

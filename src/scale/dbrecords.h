@@ -1,0 +1,91 @@
+// The fixed-column text records that DibalCom sends to a DIBAL scale, and
+// the weighed-barcode and description rules that feed them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "rtl/stringlist.h"
+
+namespace dibal {
+
+// Width of the scale code and of the record name for a series: series "M"
+// has 5-digit codes and 14-character names, every other series 6 and 24.
+int KodWidth(const std::string& seria);
+int NazwaWidth(const std::string& seria);
+
+// The values of one goods as they go into its records. Every number is
+// printed as the C formats of the records print it: a value wider than its
+// field makes the line longer, nothing is cut.
+struct RecordFields {
+  std::string adres;        // scale address
+  int grupa = 0;            // scale group ("22" only)
+  char akcja = 'M';         // 'M' add or change, 'B' delete
+  std::string kod;          // scale code, already at full width
+  std::string nazwa;        // cut and converted name
+  int n1 = 0, n2 = 0, n3 = 0;
+  int terminW = 0;          // shelf-life term
+  long double cena = 0;     // price at the chosen level
+  long double cenaHurt = 0;
+  long double cenaNoc = 0;
+  int flagaDziesietna = 0;  // 1 for goods without decimal quantity
+};
+
+// One "22" line (series M), 33 characters and CR LF.
+void Append22(std::string& out, const RecordFields& f);
+// One "X1" line (series A and K), 130 characters and CR LF.
+void AppendX1(std::string& out, const RecordFields& f);
+// One "L2" line (series L and H), 130 characters and CR LF.
+void AppendL2(std::string& out, const RecordFields& f);
+// One "L3" line (series L and H), 67 characters and CR LF.
+void AppendL3(std::string& out, const RecordFields& f);
+
+// The ten description texts of the five "L4" lines; each is 48 characters.
+using L4Texts = std::array<std::string, 10>;
+// Five "L4" lines carrying texts 2k and 2k+1 on line k.
+void AppendL4(std::string& out, const std::string& adres, const std::string& kod,
+              const L4Texts& texts);
+
+// The texts built from a list of numbers 0 to 9999 ("A%04d," each, eight to a
+// text, at most 80); false when the items are no such list.
+bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts);
+// The texts built from plain text: 24 characters a text, each preceded by a
+// blank, at most ten texts.
+void L4TextsFromText(const std::string& opis, L4Texts& texts);
+
+// What the weighed-barcode rules need of the settings.
+struct KodRules {
+  int kodyKD = 0;        // 0 short codes, 1..9 long with prefix 20+n, 10 any prefix
+  int kodPocz = 0;       // short-code range
+  int kodKonc = 0;
+  int podgrupaPLU = -1;  // associated subgroup, -1 for none
+  bool pluExact = false; // only goods of the associated subgroup
+  int kodWidth = 6;      // 5 for series M, 6 for the others
+  const rtl::TStringList* formaty = nullptr;  // the host's weighed-barcode formats
+  int formatyCount = 0;
+};
+
+// The outcome of the barcode rules for one goods: accepted with its scale
+// code, or refused; a refusal with a reason gets a line in the refused list.
+struct KodDecision {
+  bool accepted = false;
+  std::string kod;     // scale code when accepted
+  std::string powod;   // reason text of the refusal line, "" for a silent refusal
+};
+
+KodDecision DecideKod(const KodRules& rules, const std::string& kod);
+
+// Reason texts of refused goods.
+extern const char* const kPowodNiezgodnyKod;
+extern const char* const kPowodKonfliktFormatow;
+extern const char* const kPowodPustyKod;
+extern const char* const kPowodPodgrupa;
+extern const char* const kPowodPojemnosc;
+// Reason naming a weighed-barcode format that has neither "G" nor "S".
+std::string PowodFormatBezPol(const std::string& format);
+
+// "PLU: <plu>; KOD: <kod><reason>", the line of one refused goods.
+std::string RefusalLine(int plu, const std::string& kod, const std::string& powod);
+
+}  // namespace dibal
