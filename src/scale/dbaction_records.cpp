@@ -72,17 +72,26 @@ void Append22(std::string& out, const RecordFields& f) {
   Crlf(out);
 }
 
-void AppendX1(std::string& out, const RecordFields& f) {
+// The opening of the "X1" and "L2" lines, the same in both: address, kind,
+// "00", action letter, code, N1, name and a blank field of `blanks`; then
+// the three prices in fields of `priceWidth`.
+static void AppendNamedHead(std::string& out, const RecordFields& f, const char* kind,
+                     std::size_t blanks, std::size_t priceWidth) {
   PadLeft(out, f.adres, 2);
-  out += "X100";
+  out += kind;
+  out += "00";
   out += f.akcja;
   PadLeft(out, f.kod, 6, '0');
   IntZ(out, f.n1, 3);
   PadRight(out, f.nazwa, 24);
-  out.append(24, ' ');
-  PriceZ(out, f.cena, 6);
-  PriceZ(out, f.cenaHurt, 6);
-  PriceZ(out, f.cenaNoc, 6);
+  out.append(blanks, ' ');
+  PriceZ(out, f.cena, priceWidth);
+  PriceZ(out, f.cenaHurt, priceWidth);
+  PriceZ(out, f.cenaNoc, priceWidth);
+}
+
+void AppendX1(std::string& out, const RecordFields& f) {
+  AppendNamedHead(out, f, "X1", 24, 6);
   IntZ(out, f.flagaDziesietna, 1);
   IntZ(out, f.terminW, 6);
   out += "000000" "00000";
@@ -92,16 +101,7 @@ void AppendX1(std::string& out, const RecordFields& f) {
 }
 
 void AppendL2(std::string& out, const RecordFields& f) {
-  PadLeft(out, f.adres, 2);
-  out += "L200";
-  out += f.akcja;
-  PadLeft(out, f.kod, 6, '0');
-  IntZ(out, f.n1, 3);
-  PadRight(out, f.nazwa, 24);
-  out.append(48, ' ');
-  PriceZ(out, f.cena, 8);
-  PriceZ(out, f.cenaHurt, 8);
-  PriceZ(out, f.cenaNoc, 8);
+  AppendNamedHead(out, f, "L2", 48, 8);
   out.append(18, ' ');
   Crlf(out);
 }
