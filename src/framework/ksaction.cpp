@@ -1,0 +1,321 @@
+#include "framework/ksaction.h"
+
+#include <cstring>
+
+#include "baselib/kelerror.h"
+#include "platform/platform.h"
+#include "plugin/kslib.h"
+#include "rtl/msgbox.h"
+#include "rtl/regional.h"
+#include "rtl/sysutils.h"
+
+namespace {
+
+const std::string kStatus(1, kKolumnaStatusu);
+
+// The percentage of `pozycja` in a stage of `maks` (maks >= 1), truncated.
+std::string Procent(int pozycja, int maks) {
+  return rtl::IntToStr(static_cast<long long>(pozycja) * 100 / maks) + " %";
+}
+
+// A local time in a date or time pattern of the regional settings
+// (y, m, d, h, n, s runs; "/" and ":" stand for the separators).
+std::string FormatujWzorzec(const std::string& wzorzec, const platform::LocalTime& t,
+                            const rtl::FormatSettings& ustawienia) {
+  std::string out;
+  for (std::size_t i = 0; i < wzorzec.size();) {
+    char c = rtl::LowerCase(std::string(1, wzorzec[i]))[0];
+    std::size_t j = i;
+    while (j < wzorzec.size() && rtl::LowerCase(std::string(1, wzorzec[j]))[0] == c) ++j;
+    std::size_t n = j - i;
+    auto liczba = [&](int v, bool dwie) { out += rtl::Format(dwie ? "%02d" : "%d", v); };
+    switch (c) {
+      case 'y':
+        if (n <= 2) liczba(t.year % 100, true);
+        else out += rtl::Format("%04d", t.year);
+        break;
+      case 'm': liczba(t.month, n >= 2); break;
+      case 'd': liczba(t.day, n >= 2); break;
+      case 'h': liczba(t.hour, n >= 2); break;
+      case 'n': liczba(t.minute, n >= 2); break;
+      case 's': liczba(t.second, n >= 2); break;
+      case '/': out.append(n, ustawienia.dateSeparator); break;
+      case ':': out.append(n, ustawienia.timeSeparator); break;
+      default: out.append(wzorzec, i, n); break;
+    }
+    i = j;
+  }
+  return out;
+}
+
+// The current local date and time in the short date and long time formats.
+std::string Teraz() {
+  const rtl::FormatSettings& r = rtl::Regional();
+  platform::LocalTime t = platform::env().Now();
+  return FormatujWzorzec(r.shortDateFormat, t, r) + " " + FormatujWzorzec(r.longTimeFormat, t, r);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TKSActionBase
+
+TKSActionBase::TKSActionBase(TKSLibrary& biblioteka, int urzadzenie)
+    : Biblioteka(biblioteka), Urzadzenie(urzadzenie) {
+  Biblioteka.OpisUrzadzenia(Urzadzenie, InfoLiczba1, InfoLiczba2, InfoTekst1, InfoTekst2,
+                            Katalog);
+}
+
+TKSActionBase::~TKSActionBase() = default;
+
+bool TKSActionBase::JakSzukacParagonu(int, int, int) { return false; }
+
+void TKSActionBase::WykonajOperacje(HHVXDLLSRODOWISKO&, int, int) {
+  throw rtl::Exception("Urządzenie nie obsługuje zleconego typu operacji");
+}
+
+std::string TKSActionBase::WlasciwoscUrzadzenia(int nr) {
+  return nr == 1101 || nr == 1103 ? "0" : "";
+}
+
+int TKSActionBase::ZapytanieLiczbowe() { return 10; }
+
+std::string TKSActionBase::CzytajParametr(const std::string& klucz) {
+  return Biblioteka.Parametr(Urzadzenie, klucz);
+}
+
+std::string TKSActionBase::CzytajParametrStr(const std::string& klucz) {
+  return CzytajParametr(klucz);
+}
+
+int TKSActionBase::CzytajParametrInt(const std::string& klucz) {
+  return rtl::StrToIntDef(rtl::Trim(CzytajParametr(klucz)), 0);
+}
+
+void TKSActionBase::DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {
+  OstatniKomunikat = tekst;
+  Biblioteka.NowaLinia(Urzadzenie, rodzaj, rtl::Trim(tekst));
+}
+
+std::string TKSActionBase::ZmienKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {
+  std::string poprzedni = OstatniKomunikat;
+  OstatniKomunikat = tekst;
+  Biblioteka.ZmienLinie(Urzadzenie, rodzaj, rtl::Trim(tekst));
+  return poprzedni;
+}
+
+void TKSActionBase::RozpocznijEtap(const std::string& tekst, TTrybEtapu tryb, int maks) {
+  std::vector<std::string> linie = rtl::SplitLines(tekst);
+  for (std::size_t i = 0; i < linie.size(); ++i) {
+    const std::string& l = linie[i];
+    bool ostatnia = i + 1 == linie.size();
+    switch (tryb) {
+      case etOK: DodajKomunikat(rkInfo, ostatnia ? l + kStatus + "OK" : l); break;
+      case etBlad: DodajKomunikat(rkBlad, l); break;
+      case etOstrzezenie: DodajKomunikat(rkOstrzezenie, l); break;
+      case etProcent: DodajKomunikat(rkInfo, ostatnia ? l + ":" + kStatus + "0 %" : l); break;
+      case etLicznik: DodajKomunikat(rkInfo, l + (ostatnia ? ":" : "") + kStatus + "0"); break;
+      default: DodajKomunikat(rkInfo, l); break;
+    }
+  }
+  if (linie.empty()) return;
+  EtapTekst = linie.back();
+  EtapTryb = tryb;
+  EtapMaks = maks <= 0 ? 1 : maks;
+  EtapPozycja = 0;
+}
+
+void TKSActionBase::RozpocznijEtap(const char* tekst, TTrybEtapu tryb, int maks) {
+  RozpocznijEtap(std::string(tekst ? tekst : ""), tryb, maks);
+}
+
+void TKSActionBase::UstawPozycje(int pozycja) {
+  if (pozycja == EtapPozycja) return;
+  EtapPozycja = pozycja;
+  if (EtapTryb == etProcent)
+    ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + Procent(EtapPozycja, EtapMaks));
+  else if (EtapTryb == etLicznik)
+    ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja));
+}
+
+void TKSActionBase::UstawTrybEtapu(TTrybEtapu tryb) {
+  if (tryb == EtapTryb) return;
+  EtapTryb = tryb;
+  switch (tryb) {
+    case etOK: ZmienKomunikat(rkInfo, EtapTekst + kStatus + "OK"); break;
+    case etBlad: ZmienKomunikat(rkBlad, EtapTekst); break;
+    case etOstrzezenie: ZmienKomunikat(rkOstrzezenie, EtapTekst); break;
+    case etProcent:
+      ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + Procent(EtapPozycja, EtapMaks));
+      break;
+    case etLicznik:
+      ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja));
+      break;
+    default: ZmienKomunikat(rkInfo, EtapTekst); break;
+  }
+}
+
+bool TKSActionBase::CzyPrzerwac() { return Biblioteka.Przerwij(Urzadzenie); }
+
+void TKSActionBase::SprawdzPrzerwanie() {
+  if (CzyPrzerwac()) rtl::Abort();
+}
+
+void TKSActionBase::ZapiszWynikDoBazy() {
+  if (!Biblioteka.ZapiszWynik(Urzadzenie))
+    throw rtl::Exception("Błąd zapisu wyniku eksportu do bazy danych");
+}
+
+rtl::TStringList& TKSActionBase::PobierzFormatyKodow() {
+  if (!FormatyKodowLista) {
+    auto lista = std::make_unique<rtl::TStringList>();
+    Biblioteka.FormatyKodow(Urzadzenie, *lista);
+    FormatyKodowLista = std::move(lista);
+  }
+  return *FormatyKodowLista;
+}
+
+void TKSActionBase::ZglosBlad(const std::string& nazwa, const rtl::Exception* blad) noexcept {
+  try {
+    std::string m;
+    if (!blad) {
+      m = "Podczas wykonywania operacji '" + nazwa + "' wystąpił nierozpoznawalny błąd";
+    } else if (rtl::IsNameOfClassOrAncestor(blad, "EAbort")) {
+      m = "Operacja '" + nazwa + "' została przerwana";
+    } else {
+      m = "Podczas wykonywania operacji '" + nazwa + "' wystąpił błąd:\r\n";
+      if (rtl::IsNameOfClassOrAncestor(blad, "EMException")) {
+        // Topic 0 is the error itself, then its chain of inner errors.
+        for (auto* t = static_cast<const EMException*>(blad); t; t = t->Inner.get())
+          m += "[" + t->GetCode() + "] " + t->GetTitle() + "\r\n" + t->GetDescription() + "\r\n";
+      } else {
+        m += blad->Message;
+      }
+    }
+    RozpocznijEtap(m, etBlad, 100);
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- KSAction
+
+KSAction::KSAction(TKSLibrary& biblioteka, int urzadzenie)
+    : TKSActionBase(biblioteka, urzadzenie) {}
+
+KSAction::~KSAction() = default;
+
+std::string KSAction::PlikLogu() { return Katalog + "kasa.log"; }
+std::string KSAction::PlikEksportu() { return Katalog + "kasa.exp"; }
+std::string KSAction::PlikWyniku() { return Katalog + "wynik.exp"; }
+
+int KSAction::DodajOdrzucony(const std::string& kod, const std::string& nazwa, int status) {
+  Odrzucone.Add(nazwa + " (" + kod + ")");
+  switch (status & 0x0F) {
+    case 0:
+    case 1: return 1;
+    case 2: return 5;
+    case 3:
+    case 5:
+    case 6: return 2;
+    case 4: return 7;
+    default: return 0;
+  }
+}
+
+void KSAction::DopiszDoLogu(const std::string& naglowek) {
+  platform::Env& e = platform::env();
+  platform::FileHandle f = platform::kInvalidFile;
+  try {
+    std::string wpis =
+        std::string(80, '-') + "\r\n" + naglowek + "\r\n" + Odrzucone.Text() + "\r\n" + "\r\n";
+    f = e.OpenFile(PlikLogu(), true, platform::Disposition::OpenAlways, false);
+    if (f == platform::kInvalidFile) return;
+    std::uint32_t zapisane = 0;
+    bool ok = e.SeekFile(f, 0, platform::SeekFrom::End, nullptr) &&
+              e.WriteFile(f, wpis.data(), static_cast<std::uint32_t>(wpis.size()), &zapisane) &&
+              zapisane == wpis.size();
+    e.CloseFile(f);
+    f = platform::kInvalidFile;
+    if (ok) Odrzucone.Clear();
+  } catch (...) {
+    if (f != platform::kInvalidFile) e.CloseFile(f);
+  }
+}
+
+void KSAction::PodsumowanieOdrzuconych() {
+  if (!PodsumowanieWlaczone || podsumowanieWykonane_) return;
+  podsumowanieWykonane_ = true;
+  if (Odrzucone.Empty() && Ostrzezenia.Empty()) return;
+  struct Lista {
+    rtl::TStringList& linie;
+    const char* etap;
+    TRodzajKomunikatu rodzaj;
+  };
+  for (const Lista& l : {Lista{Odrzucone, " - towary odrzucone", rkBlad},
+                         Lista{Ostrzezenia, " - ostrzeżenia", rkOstrzezenie}}) {
+    if (l.linie.Empty()) continue;
+    RozpocznijEtap(l.etap, etLicznik, 100);
+    UstawPozycje(l.linie.Count());
+    for (int i = 0; i < l.linie.Count() && i < 10; ++i) DodajKomunikat(l.rodzaj, "..." + l.linie[i]);
+    if (l.linie.Count() > 10) DodajKomunikat(l.rodzaj, "i tak dalej...");
+  }
+  DopiszDoLogu("Eksport danych z dnia " + Teraz() + "\n\rTowary odrzucone i ostrzeżenia:");
+}
+
+// ---------------------------------------------------------------- dispatch
+
+std::string NazwaOperacji(int kod) {
+  switch (kod) {
+    case -1: return "test połączenia";
+    case -2: return "eksport";
+    case -3: return "import sprzedaży";
+    case -4: return "import paragonu";
+    case -5: return "eksport automatyczny";
+    case -6: return "import automatyczny";
+    case -7: return "nasłuch";
+    case -9: return "import licznika";
+    default: return "operacja [" + rtl::IntToStr(kod) + "]";
+  }
+}
+
+int SerKasOperacja(TKSLibrary* biblioteka, int urzadzenie, int* typSesji, char* tekst, int kod,
+                   int param) noexcept {
+  try {
+    if (!biblioteka) throw rtl::Exception("Brak obiektu biblioteki");
+    std::unique_ptr<TKSActionBase> akcja = biblioteka->UtworzAkcje(urzadzenie);
+    std::string t = tekst ? std::string(tekst, strnlen(tekst, kHostTextMax)) : std::string();
+
+    try {
+      biblioteka->SprawdzTypSesji(typSesji ? *typSesji : 0, t);
+    } catch (...) {
+      akcja->DodajKomunikat(rkInfo, "Oczekiwanie na zamknięcie sesji '" + t + "'");
+      platform::env().Sleep(1000);
+      return 1;
+    }
+
+    akcja->ParametrOperacji = param;
+    std::string nazwa = NazwaOperacji(kod);
+    HHVXDLLSRODOWISKO srodowisko;
+    srodowisko.Tekst = t;
+    srodowisko.TypSesji = typSesji;
+    srodowisko.Wynik = 0;
+    try {
+      akcja->WykonajOperacje(srodowisko, kod, param);
+    } catch (const rtl::Exception& e) {
+      akcja->ZglosBlad(nazwa, &e);
+      srodowisko.Wynik = 0;
+    } catch (...) {
+      akcja->ZglosBlad(nazwa, nullptr);
+      srodowisko.Wynik = 0;
+    }
+    akcja.reset();
+
+    KopiujDoBufora(tekst, srodowisko.Tekst);
+    return srodowisko.Wynik;
+  } catch (...) {
+    try {
+      rtl::ShowMessageBox("Wyjątek w HVXDLLSerKasOperacja", "Uwaga!!!");
+    } catch (...) {
+    }
+    return 0;
+  }
+}

@@ -1,0 +1,156 @@
+// The operation object of one device call: the device's description, the
+// driver's parameters, message lines and progress stages in the host's
+// window, the stop check, error reports, the exchange file names and the
+// driver's log file kasa.log.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "rtl/exception.h"
+#include "rtl/object.h"
+#include "rtl/stringlist.h"
+
+class TKSLibrary;
+class KSExpBuf;
+
+// Kinds of message lines.
+enum TRodzajKomunikatu : int { rkInfo = 0, rkOstrzezenie = 1, rkBlad = 2 };
+
+// Modes of a progress stage: how its lines and status column look.
+enum TTrybEtapu : std::uint8_t {
+  etOK = 0,           // information, "OK" in the status column
+  etBlad = 1,         // error lines
+  etOstrzezenie = 2,  // warning lines
+  etProcent = 3,      // information, ":" and a percentage
+  etLicznik = 4,      // information, ":" and a count
+  etTekst = 5,        // information, no status
+};
+
+// Separates a line's text from its status column.
+constexpr char kKolumnaStatusu = '\x01';
+
+// The environment of one host operation.
+struct HHVXDLLSRODOWISKO {
+  std::string Tekst;        // in: the host's text; out: the text going back
+  int* TypSesji = nullptr;  // the host's session-type integer
+  int Wynik = 0;            // result code of the call
+};
+
+// Base of every operation object.
+class TKSActionBase : public rtl::TObject {
+  RTL_CLASS(TKSActionBase, rtl::TObject)
+ public:
+  // Asks the host for the device description (callback 11).
+  TKSActionBase(TKSLibrary& biblioteka, int urzadzenie);
+  ~TKSActionBase() override;
+  TKSActionBase(const TKSActionBase&) = delete;
+  TKSActionBase& operator=(const TKSActionBase&) = delete;
+
+  // The name of the shared resource the device uses.
+  virtual std::string NazwaZasobu() = 0;
+  virtual bool JakSzukacParagonu(int a, int b, int c);
+  // Runs one host operation; the base refuses every code.
+  virtual void WykonajOperacje(HHVXDLLSRODOWISKO& srodowisko, int kod, int param);
+  // "0" for 1101 and 1103, empty for every other number.
+  virtual std::string WlasciwoscUrzadzenia(int nr);
+  virtual int ZapytanieLiczbowe();
+
+  // Parameters (callback 6): the raw value, at most 300 characters.
+  std::string CzytajParametr(const std::string& klucz);
+  std::string CzytajParametrStr(const std::string& klucz);
+  // The trimmed value as a decimal integer; 0 when it is not one.
+  int CzytajParametrInt(const std::string& klucz);
+
+  // Message lines: the text goes out trimmed, OstatniKomunikat keeps it as
+  // given. ZmienKomunikat answers the previous OstatniKomunikat.
+  void DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst);
+  std::string ZmienKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst);
+
+  // Progress stages: one line per line of `tekst`, then updates of the last
+  // line in place.
+  void RozpocznijEtap(const std::string& tekst, TTrybEtapu tryb, int maks);
+  void RozpocznijEtap(const char* tekst, TTrybEtapu tryb, int maks);
+  void UstawPozycje(int pozycja);
+  void UstawTrybEtapu(TTrybEtapu tryb);
+
+  // Stop check (callback 5); true also when the host registered none.
+  bool CzyPrzerwac();
+  // Raises EAbort when CzyPrzerwac.
+  void SprawdzPrzerwanie();
+  // Callback 16; raises "Błąd zapisu wyniku eksportu do bazy danych" when
+  // the host did not store the result.
+  void ZapiszWynikDoBazy();
+  // The weighed-barcode formats, fetched from the host on first use.
+  rtl::TStringList& PobierzFormatyKodow();
+
+  // Reports a failure of the operation `nazwa` as error lines. `blad` is
+  // null for a failure that is not one of our exceptions. Never raises.
+  void ZglosBlad(const std::string& nazwa, const rtl::Exception* blad) noexcept;
+
+  TKSLibrary& Biblioteka;
+  int Urzadzenie;
+  int InfoLiczba1 = -1;
+  int InfoLiczba2 = 0;
+  std::string InfoTekst1;
+  std::string InfoTekst2;
+  std::string Katalog;  // exchange directory, ends with a path delimiter
+  std::unique_ptr<rtl::TStringList> FormatyKodowLista;
+  std::string EtapTekst;
+  TTrybEtapu EtapTryb = etTekst;
+  int EtapMaks = 100;  // never below 1
+  int EtapPozycja = 0;
+  int ParametrOperacji = 0;
+  std::string OstatniKomunikat;
+
+ private:
+  // The last line of the current stage in mode `tryb` at the current position.
+  std::string LiniaEtapu(TTrybEtapu tryb) const;
+};
+
+// The operation object of the exporting drivers: exchange files, rejected
+// goods and the log file.
+class KSAction : public TKSActionBase {
+  RTL_CLASS(KSAction, TKSActionBase)
+ public:
+  KSAction(TKSLibrary& biblioteka, int urzadzenie);
+  ~KSAction() override;
+
+  // Appends an entry to kasa.log: dashes, the header, the rejected goods and
+  // an empty line; then empties Odrzucone. Failures are swallowed and leave
+  // Odrzucone as it was.
+  virtual void DopiszDoLogu(const std::string& naglowek);
+  virtual std::string PlikLogu();
+  // Records a rejected goods as "nazwa (kod)"; answers the code the host
+  // family uses for the goods status.
+  virtual int DodajOdrzucony(const std::string& kod, const std::string& nazwa, int status);
+
+  std::string PlikEksportu();
+  std::string PlikWyniku();
+
+  // Shows the rejected goods (at most ten lines) in the host's window and
+  // appends them to kasa.log; runs once per object and only while
+  // PodsumowanieWlaczone. Does nothing when Odrzucone is empty.
+  void PodsumowanieOdrzuconych();
+
+  std::string TekstWyjsciowy;      // output the running operation builds
+  KSExpBuf* Bufor = nullptr;       // export-file reader, owned by whoever creates it
+  bool Automatyczny = false;       // the automatic export is running
+  rtl::TStringList Odrzucone;      // one line per rejected goods
+  rtl::TStringList Ostrzezenia;    // warnings of the summary
+  bool PodsumowanieWlaczone = true;
+
+ private:
+  bool podsumowanieWykonane_ = false;
+};
+
+// Answers a host operation through the operation object: session check,
+// the operation's name, dispatch and error report. Returns the result code.
+// Never raises: a failure outside the operation shows the message box
+// "Wyjątek w HVXDLLSerKasOperacja" and answers 0.
+// A null library is such a failure.
+int SerKasOperacja(TKSLibrary* biblioteka, int urzadzenie, int* typSesji, char* tekst, int kod,
+                   int param) noexcept;
+// The name under which failures of operation `kod` are reported.
+std::string NazwaOperacji(int kod);
