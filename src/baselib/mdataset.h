@@ -1,0 +1,135 @@
+// The row-store data set used throughout the driver: rows in a chunked
+// deque, each row one compact block holding its values, a null mark per
+// column and the row's user data pointer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baselib/keldeque.h"
+#include "baselib/umcustds.h"
+
+// The rows of one TMDataSet and how a row block is laid out.
+//
+// A row block is [user data pointer][one "has value" bit per column][value
+// slots]. Integers (4 bytes), floats and date-times (8 bytes) and extended
+// values (10 bytes) sit in their slots; a string slot points to a heap cell
+// holding the text, allocated on the first write of a non-empty text and
+// overwritten in place while it fits. A null value costs nothing beyond its
+// slot, and a row costs one allocation plus one per non-empty text.
+class TMFieldValueList : public rtl::TObject {
+  RTL_CLASS(TMFieldValueList, rtl::TObject)
+ public:
+  using Row = unsigned char*;
+
+  TMFieldValueList();
+  ~TMFieldValueList() override;
+  TMFieldValueList(const TMFieldValueList&) = delete;
+  TMFieldValueList& operator=(const TMFieldValueList&) = delete;
+
+  // Fixes the columns (rows must be gone).
+  void SetLayout(const std::vector<TMFieldType>& types);
+  int ColumnCount() const { return static_cast<int>(FTypes.size()); }
+  TMFieldType ColumnType(int c) const { return static_cast<TMFieldType>(FTypes[static_cast<std::size_t>(c)]); }
+  std::size_t RowSize() const { return FRowSize; }
+
+  // A new row with every value null and no user data.
+  Row NewRow() const;
+  // Frees the cells and the block (not the user data).
+  void FreeRow(Row row) const;
+
+  static void* UserData(Row row);
+  static void SetUserData(Row row, void* data);
+  bool HasValue(Row row, int c) const { return (row[kUserSize + c / 8] >> (c % 8)) & 1; }
+  void SetNull(Row row, int c) const;
+  std::string GetString(Row row, int c) const;
+  int GetInteger(Row row, int c) const;
+  double GetDouble(Row row, int c) const;  // float and date-time columns
+  TMExtended GetExtended(Row row, int c) const;
+  void SetString(Row row, int c, const std::string& v) const;
+  void SetInteger(Row row, int c, int v) const;
+  void SetDouble(Row row, int c, double v) const;
+  void SetExtended(Row row, int c, TMExtended v) const;
+
+  // The rows, in order.
+  mutable TKelDeque Rows{200};
+  // An outside row that field access uses instead of the row under the
+  // cursor (not owned; null normally).
+  Row ExternalRow = nullptr;
+
+ private:
+  static constexpr std::size_t kUserSize = sizeof(void*);
+  unsigned char* Slot(Row row, int c) const { return row + FOffsets[static_cast<std::size_t>(c)]; }
+  void MarkValue(Row row, int c) const { row[kUserSize + c / 8] |= static_cast<unsigned char>(1u << (c % 8)); }
+
+  std::vector<std::uint8_t> FTypes;
+  std::vector<std::uint32_t> FOffsets;
+  std::size_t FRowSize = kUserSize;
+};
+
+class TMDataSet : public TMCustomDataSet {
+  RTL_CLASS(TMDataSet, TMCustomDataSet)
+ public:
+  explicit TMDataSet(rtl::TComponent* owner = nullptr);
+  ~TMDataSet() override;
+
+  // The storage's cursor: -1 without rows, else the current row index
+  // clamped to the rows.
+  int GetCurrPos() const;
+
+  bool StoreFields() const override { return true; }
+  void* GetData() const override;
+  void SetData(void* data) override;
+  void* GetExternalIndexData() const override;
+  void* UseExternalIndex(void* row) override;
+
+  bool IsCurrentFieldNull(int dsIndex, int dbIndex) const override;
+  std::string GetCurrentStringFieldValue(int dsIndex, int dbIndex) const override;
+  int GetCurrentIntegerFieldValue(int dsIndex, int dbIndex) const override;
+  double GetCurrentFloatFieldValue(int dsIndex, int dbIndex) const override;
+  TMExtended GetCurrentExtendedFieldValue(int dsIndex, int dbIndex) const override;
+  TMDateTime GetCurrentDateTimeFieldValue(int dsIndex, int dbIndex) const override;
+  void SetCurrentFieldNull(int dsIndex, int dbIndex) override;
+  void SetCurrentStringFieldValue(int dsIndex, int dbIndex, const std::string& v) override;
+  void SetCurrentIntegerFieldValue(int dsIndex, int dbIndex, int v) override;
+  void SetCurrentFloatFieldValue(int dsIndex, int dbIndex, double v) override;
+  void SetCurrentExtendedFieldValue(int dsIndex, int dbIndex, TMExtended v) override;
+  void SetCurrentDateTimeFieldValue(int dsIndex, int dbIndex, TMDateTime v) override;
+
+  // Bytes of one row block with the current columns (without text cells).
+  std::size_t RowBlockSize() const { return FValues->RowSize(); }
+
+ protected:
+  int DoGetCount() const override { return FValues->Rows.GetCount(); }
+  void DoInsert() override;
+  void DoAppend() override;
+  void DoDelete() override;
+  void DoExchange(int other) override;
+  void DoActivate() override;
+  void DoDeactivate() override;
+  void DoSetPosition(int n) override;
+  int GetRealPosition() const override { return GetCurrPos(); }
+
+ private:
+  using Row = TMFieldValueList::Row;
+  // The row under the cursor (null without rows).
+  Row CursorRow() const;
+  // The row field access goes to: the external row, else the cursor row.
+  Row ValueRow() const { return FValues->ExternalRow ? FValues->ExternalRow : CursorRow(); }
+  // The row for a value of column `c` of type `t`; null when there is none
+  // or the column is not of that type.
+  Row ValueRowFor(int c, TMFieldType t) const;
+  // Frees a row taken out of the deque, then hands its user data to
+  // OnDeleteData.
+  void ReleaseRow(Row row);
+  void ForgetCachedRow() const { FCachedPos = -1; }
+
+  int FCurrentRow = -1;
+  int FColumnCount = 0;  // fixed at opening; the types are in FValues
+  std::unique_ptr<TMFieldValueList> FValues;
+  // The row block last fetched from the deque and its position.
+  mutable Row FCachedRow = nullptr;
+  mutable int FCachedPos = -1;
+};
