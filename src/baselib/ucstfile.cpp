@@ -1,0 +1,329 @@
+#include "baselib/ucstfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "rtl/sysutils.h"
+
+namespace {
+
+// Read-ahead of the line reader: large enough that a record file of a few
+// megabytes takes a few hundred reads.
+constexpr std::size_t kReadAheadSize = 64 * 1024;
+
+// Runs a state check; its failure becomes the error `code` of the calling
+// operation, with the check's error inside.
+template <class Check>
+void Guard(const TMCustomFile* file, int code, Check check) {
+  try {
+    check();
+  } catch (const std::exception& e) {
+    throw EMFileError(file, code, &e);
+  }
+}
+
+int ClampBuffer(int size) { return std::clamp(size, 64, 65536); }
+
+}  // namespace
+
+// ---- TMCustomFile ----
+
+TMCustomFile::TMCustomFile(rtl::TComponent* owner) : rtl::TComponent(owner) {}
+
+TMCustomFile::~TMCustomFile() { BeforeDestruction(); }
+
+void TMCustomFile::BeforeDestruction() { SetActive(false); }
+
+bool TMCustomFile::GetActive() const { return handle_ != platform::kInvalidFile; }
+
+void TMCustomFile::SetActive(bool active) {
+  if (active == (handle_ != platform::kInvalidFile)) return;
+  platform::Env& env = platform::env();
+  DropReadAhead();
+  if (active) {
+    platform::FileHandle h =
+        env.OpenFile(path_, !readOnly_,
+                     readOnly_ ? platform::Disposition::OpenExisting
+                               : platform::Disposition::OpenAlways,
+                     randomAccess_);
+    if (h == platform::kInvalidFile) EMFileError::Generate(this, 104, "CreateFile");
+    handle_ = h;
+  } else {
+    platform::FileHandle h = handle_;
+    handle_ = platform::kInvalidFile;
+    if (!readOnly_) env.FlushFile(h);
+    env.CloseFile(h);
+  }
+}
+
+void TMCustomFile::SetPath(const std::string& path) {
+  Guard(this, 105, [this] { CheckNotActive(); });
+  path_ = path;
+}
+
+void TMCustomFile::SetReadOnly(bool readOnly) {
+  Guard(this, 106, [this] { CheckNotActive(); });
+  readOnly_ = readOnly;
+}
+
+void TMCustomFile::SetRandomAccess(bool randomAccess) {
+  Guard(this, 107, [this] { CheckNotActive(); });
+  randomAccess_ = randomAccess;
+}
+
+std::uint64_t TMCustomFile::GetPointer() const {
+  if (handle_ == platform::kInvalidFile) return 0;
+  std::uint64_t pos = 0;
+  if (!platform::env().SeekFile(handle_, 0, platform::SeekFrom::Current, &pos)) return 0;
+  std::uint64_t unread = aheadLen_ - aheadPos_;
+  return pos >= unread ? pos - unread : 0;
+}
+
+void TMCustomFile::SetPointer(std::uint64_t pointer) {
+  Guard(this, 108, [this] { CheckActive(false); });
+  DropReadAhead();
+  if (!platform::env().SeekFile(handle_, static_cast<std::int64_t>(pointer),
+                                platform::SeekFrom::Begin, nullptr))
+    EMFileError::Generate(this, 108, "SetFilePointer");
+}
+
+std::uint64_t TMCustomFile::GetSize() const {
+  if (handle_ == platform::kInvalidFile) return 0;
+  std::uint64_t size = 0;
+  if (!platform::env().FileSize(handle_, &size)) return 0;
+  return size;
+}
+
+void TMCustomFile::CheckActive(bool needWrite) const {
+  if (!GetActive()) EMFileError::Generate(this, 101, "");
+  if (needWrite && readOnly_) EMFileError::Generate(this, 102, "");
+}
+
+void TMCustomFile::CheckNotActive() const {
+  if (GetActive()) EMFileError::Generate(this, 103, "");
+}
+
+void TMCustomFile::DoWrite(const char* buffer, int count) {
+  if (count < 1) return;
+  Guard(this, 109, [this] { CheckActive(true); });
+  SettleReadAhead();
+  std::uint32_t written = 0;
+  if (!platform::env().WriteFile(handle_, buffer, static_cast<std::uint32_t>(count), &written))
+    EMFileError::Generate(this, 109, "WriteFile");
+  if (written < static_cast<std::uint32_t>(count)) EMFileError::Generate(this, 110, "WriteFile");
+}
+
+int TMCustomFile::DoRead(char* buffer, int count) {
+  Guard(this, 111, [this] { CheckActive(false); });
+  if (count < 1) return 0;
+  SettleReadAhead();
+  std::uint32_t read = 0;
+  if (!platform::env().ReadFile(handle_, buffer, static_cast<std::uint32_t>(count), &read))
+    EMFileError::Generate(this, 111, "ReadFile");
+  return static_cast<int>(std::min<std::uint32_t>(read, static_cast<std::uint32_t>(count)));
+}
+
+void TMCustomFile::DoWriteLine(const std::string& line, const std::string& lineEnd) {
+  if (!line.empty()) DoWrite(line.data(), static_cast<int>(line.size()));
+  if (!lineEnd.empty()) DoWrite(lineEnd.data(), static_cast<int>(lineEnd.size()));
+}
+
+bool TMCustomFile::FillReadAhead() {
+  if (ahead_.size() < kReadAheadSize) ahead_.resize(kReadAheadSize);
+  aheadPos_ = aheadLen_ = 0;
+  std::uint32_t read = 0;
+  if (!platform::env().ReadFile(handle_, ahead_.data(), static_cast<std::uint32_t>(ahead_.size()),
+                                &read))
+    EMFileError::Generate(this, 111, "ReadFile");
+  aheadLen_ = std::min<std::size_t>(read, ahead_.size());
+  return aheadLen_ > 0;
+}
+
+bool TMCustomFile::DoReadLine(std::string& line, const std::string& terminators) {
+  Guard(this, 111, [this] { CheckActive(false); });
+  bool inSet[256] = {};
+  inSet[0] = true;
+  for (char c : terminators) inSet[static_cast<unsigned char>(c)] = true;
+
+  line.clear();
+  bool found = false;
+  for (;;) {
+    if (aheadPos_ == aheadLen_ && !FillReadAhead()) return !line.empty();
+    const char* data = ahead_.data();
+    const char* p = data + aheadPos_;
+    const char* end = data + aheadLen_;
+    if (!found) {
+      const char* q = p;
+      while (q < end && !inSet[static_cast<unsigned char>(*q)]) ++q;
+      line.append(p, static_cast<std::size_t>(q - p));
+      if (q == end) {
+        aheadPos_ = aheadLen_;
+        continue;
+      }
+      inSet[static_cast<unsigned char>(*q)] = false;
+      found = true;
+      p = q + 1;
+    }
+    // After the line's end, each other terminator is swallowed once.
+    while (p < end && inSet[static_cast<unsigned char>(*p)]) {
+      inSet[static_cast<unsigned char>(*p)] = false;
+      ++p;
+    }
+    aheadPos_ = static_cast<std::size_t>(p - data);
+    if (p < end) return true;
+  }
+}
+
+void TMCustomFile::DoFlush() {
+  Guard(this, 112, [this] { CheckActive(true); });
+  if (!platform::env().FlushFile(handle_)) EMFileError::Generate(this, 112, "FlushFileBuffers");
+}
+
+void TMCustomFile::DoSetEof() {
+  Guard(this, 113, [this] { CheckActive(true); });
+  SettleReadAhead();
+  if (!platform::env().SetEndOfFile(handle_)) EMFileError::Generate(this, 113, "SetEndOfFile");
+}
+
+platform::FileHandle TMCustomFile::Handle() {
+  if (handle_ != platform::kInvalidFile) SettleReadAhead();
+  return handle_;
+}
+
+void TMCustomFile::DropReadAhead() { aheadPos_ = aheadLen_ = 0; }
+
+void TMCustomFile::SettleReadAhead() {
+  std::size_t unread = aheadLen_ - aheadPos_;
+  DropReadAhead();
+  if (unread == 0) return;
+  if (!platform::env().SeekFile(handle_, -static_cast<std::int64_t>(unread),
+                                platform::SeekFrom::Current, nullptr))
+    EMFileError::Generate(this, 108, "SetFilePointer");
+}
+
+// ---- TMFile ----
+
+void TMFile::WriteStringsToFile(const std::string& path, const rtl::TStringList& strings,
+                                int bufferSize) {
+  const std::size_t size = bufferSize < 1 ? 0 : static_cast<std::size_t>(ClampBuffer(bufferSize));
+  std::string buffer;
+  buffer.reserve(size);
+  TMFile file;
+  file.SetRandomAccess(false);
+  file.SetReadOnly(false);
+  file.SetPath(path);
+  file.Open();
+  file.SetPointer(0);
+  file.SetEof();
+  for (int i = 0; i < strings.Count(); ++i) {
+    const std::string& s = strings[i];
+    if (size > 0) {
+      if (buffer.size() + s.size() + 2 > size) {
+        file.Write(buffer);
+        buffer.clear();
+      }
+      if (s.size() + 2 <= size) {
+        buffer += s;
+        buffer += "\r\n";
+        continue;
+      }
+    }
+    file.WriteLine(s, "\r\n");
+  }
+  file.Write(buffer);
+  file.Close();
+}
+
+void TMFile::ReadStringsFromFile(const std::string& path, rtl::TStringList& strings,
+                                 int bufferSize) {
+  strings.Clear();
+  const int size = ClampBuffer(bufferSize);
+  std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
+  TMFile file;
+  file.SetRandomAccess(false);
+  file.SetReadOnly(true);
+  file.SetPath(path);
+  file.Open();
+  std::string current;
+  bool afterCR = false;
+  for (;;) {
+    const int n = file.Read(buffer.data(), size);
+    int start = 0;  // first byte since the last break
+    for (int i = 0; i < n; ++i) {
+      const char c = buffer[static_cast<std::size_t>(i)];
+      if (c != '\r' && c != '\n' && c != '\0') {
+        afterCR = false;
+        continue;
+      }
+      current.append(buffer.data() + start, static_cast<std::size_t>(i - start));
+      if (!(c == '\n' && afterCR)) strings.Add(current);
+      current.clear();
+      afterCR = c == '\r';
+      start = i + 1;
+    }
+    current.append(buffer.data() + start, static_cast<std::size_t>(n - start));
+    if (n < size) break;
+  }
+  if (!current.empty()) strings.Add(current);
+  file.Close();
+}
+
+// ---- TMLogfile ----
+
+TMLogfile::TMLogfile(rtl::TComponent* owner) : TMCustomFile(owner) {
+  SetRandomAccess(false);
+  SetReadOnly(false);
+}
+
+TMLogfile::~TMLogfile() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  TMCustomFile::SetActive(false);
+}
+
+bool TMLogfile::GetActive() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return TMCustomFile::GetActive();
+}
+
+void TMLogfile::SetActive(bool active) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (active == TMCustomFile::GetActive()) return;
+  TMCustomFile::SetActive(active);
+  if (!active) return;
+  platform::Env& env = platform::env();
+  if (!env.SeekFile(Handle(), 0, platform::SeekFrom::End, nullptr)) {
+    // Writing at the start would overwrite the log: stay closed.
+    std::uint32_t error = env.LastError();
+    TMCustomFile::SetActive(false);
+    env.SetLastError(error);
+    EMFileError::Generate(this, 108, "SetFilePointer");
+  }
+}
+
+TdtFormat TMLogfile::GetDTFormat() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return dtFormat_;
+}
+
+void TMLogfile::SetDTFormat(TdtFormat format) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  dtFormat_ = format;
+}
+
+void TMLogfile::Log(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  CheckActive(true);
+  const std::string prefix = "[" + rtl::IntToHex(platform::env().ThreadId(), 8) + "] " +
+                             TdtTools().ToString(dtFormat_) + "> ";
+  const std::string indent(prefix.size(), ' ');
+  std::string out;
+  bool first = true;
+  for (const std::string& line : rtl::SplitLines(text)) {
+    out += first ? prefix : indent;
+    out += line;
+    out += "\r\n";
+    first = false;
+  }
+  // One write keeps the call's lines together even for another reader.
+  DoWrite(out.data(), static_cast<int>(out.size()));
+}

@@ -1,0 +1,140 @@
+// Files of the driver: one thin object over an OS file handle opened with
+// the share mode "others may read, nobody else may write". Every failure is
+// an EMFileError naming the operation, the file object and its path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "baselib/keltools.h"
+#include "baselib/mfierror.h"
+#include "platform/platform.h"
+#include "rtl/component.h"
+#include "rtl/stringlist.h"
+
+// The file object with its raw operations; the general file (TMFile), the
+// log file and record files build on it.
+class TMCustomFile : public rtl::TComponent {
+  RTL_CLASS(TMCustomFile, rtl::TComponent)
+ public:
+  explicit TMCustomFile(rtl::TComponent* owner = nullptr);
+  ~TMCustomFile() override;
+
+  // Closes the file.
+  void BeforeDestruction() override;
+
+  // Open: read-only files must exist; read-write ones are created when
+  // missing and never truncated. Nothing when already open.
+  virtual bool GetActive() const;
+  virtual void SetActive(bool active);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+
+  // Settings that may change only while the file is closed.
+  const std::string& GetPath() const { return path_; }
+  void SetPath(const std::string& path);
+  bool GetReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool readOnly);
+  bool GetRandomAccess() const { return randomAccess_; }
+  void SetRandomAccess(bool randomAccess);
+
+  // Position from the start of the file; 0 while closed or on failure.
+  std::uint64_t GetPointer() const;
+  void SetPointer(std::uint64_t pointer);
+  std::uint64_t GetSize() const;
+
+  // Raise 101 when closed, 102 when a write is wanted on a read-only file,
+  // 103 when open.
+  void CheckActive(bool needWrite) const;
+  void CheckNotActive() const;
+
+ protected:
+  // Raw bytes at the file pointer. DoRead answers the number of bytes read
+  // (0 at the end of the file).
+  void DoWrite(const char* buffer, int count);
+  int DoRead(char* buffer, int count);
+  // line, then lineEnd; either is skipped when empty.
+  void DoWriteLine(const std::string& line, const std::string& lineEnd);
+  // The next line: it ends at the first byte that is NUL or one of
+  // `terminators`, and after it each distinct terminator is swallowed at
+  // most once ("\r\n" and "\n\r" end one line, "\n\n" leaves an empty line).
+  // False at the end of the file (then `line` is empty); a last line
+  // without a terminator is answered with true.
+  bool DoReadLine(std::string& line, const std::string& terminators);
+  void DoFlush();
+  void DoSetEof();
+
+  // The OS handle, with the file pointer where this object says it is.
+  platform::FileHandle Handle();
+
+ private:
+  // Gives up the read-ahead of DoReadLine, moving the OS pointer back to
+  // the start of the unread bytes.
+  void SettleReadAhead();
+  void DropReadAhead();
+  // Reads the next block into the read-ahead; false at the end of the file.
+  bool FillReadAhead();
+
+  platform::FileHandle handle_ = platform::kInvalidFile;
+  std::string path_;
+  bool readOnly_ = false;
+  bool randomAccess_ = false;
+  // Bytes read from the file but not yet handed out by DoReadLine; the OS
+  // pointer stands after them.
+  std::vector<char> ahead_;
+  std::size_t aheadPos_ = 0;
+  std::size_t aheadLen_ = 0;
+};
+
+// The general-purpose file: blocks, lines and whole text files.
+class TMFile : public TMCustomFile {
+  RTL_CLASS(TMFile, TMCustomFile)
+ public:
+  explicit TMFile(rtl::TComponent* owner = nullptr) : TMCustomFile(owner) {}
+
+  void Write(const char* buffer, int count) { DoWrite(buffer, count); }
+  void Write(const std::string& bytes) { DoWrite(bytes.data(), static_cast<int>(bytes.size())); }
+  int Read(char* buffer, int count) { return DoRead(buffer, count); }
+  void WriteLine(const std::string& line, const std::string& lineEnd) { DoWriteLine(line, lineEnd); }
+  bool ReadLine(std::string& line, const std::string& terminators) {
+    return DoReadLine(line, terminators);
+  }
+  void Flush() { DoFlush(); }
+  void SetEof() { DoSetEof(); }
+
+  // Replaces the file's contents by the strings, each ended by CR LF,
+  // collected in a buffer of bufferSize bytes (64..65536; below 1 none).
+  static void WriteStringsToFile(const std::string& path, const rtl::TStringList& strings,
+                                 int bufferSize);
+  // The strings of an existing file: CR LF, CR, LF and NUL each end one; a
+  // final line break adds no empty string. Read in blocks of bufferSize
+  // bytes (64..65536).
+  static void ReadStringsFromFile(const std::string& path, rtl::TStringList& strings,
+                                  int bufferSize);
+};
+
+// An append-only log that several threads may share: each line starts
+// with the writer's thread id and a time stamp.
+class TMLogfile : public TMCustomFile {
+  RTL_CLASS(TMLogfile, TMCustomFile)
+ public:
+  explicit TMLogfile(rtl::TComponent* owner = nullptr);
+  ~TMLogfile() override;
+
+  bool GetActive() const override;
+  // Opening moves the pointer to the end of the file.
+  void SetActive(bool active) override;
+  TdtFormat GetDTFormat() const;
+  void SetDTFormat(TdtFormat format);
+
+  // Appends the lines of `text` (split at CR LF, CR or LF): the first after
+  // "[thread id] time> ", the others indented to the same width.
+  void Log(const std::string& text);
+
+ private:
+  mutable std::recursive_mutex lock_;
+  TdtFormat dtFormat_ = fmtDateTimeCompressed;
+};
