@@ -164,21 +164,16 @@ bool TKelSetOfIntegers::GetLast(int& v) const {
   return true;
 }
 
-bool TKelSetOfIntegers::GetNext(int& v) const {
-  int pos = -1;
-  int found = FindPositionInTab(pos, v);
-  int next = NeighbourOf(found, pos, GetCount(), true);
-  if (next < 0) return false;
-  v = GetValues(next);
-  return true;
-}
+bool TKelSetOfIntegers::GetNext(int& v) const { return StepFrom(v, true); }
 
-bool TKelSetOfIntegers::GetPrevious(int& v) const {
+bool TKelSetOfIntegers::GetPrevious(int& v) const { return StepFrom(v, false); }
+
+bool TKelSetOfIntegers::StepFrom(int& v, bool upward) const {
   int pos = -1;
   int found = FindPositionInTab(pos, v);
-  int previous = NeighbourOf(found, pos, GetCount(), false);
-  if (previous < 0) return false;
-  v = GetValues(previous);
+  int neighbour = NeighbourOf(found, pos, GetCount(), upward);
+  if (neighbour < 0) return false;
+  v = GetValues(neighbour);
   return true;
 }
 

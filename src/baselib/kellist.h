@@ -123,6 +123,9 @@ class TKelSetOfIntegers : public TKelContainer {
   int FindPositionInTab(int& pos, int v) const;
 
  private:
+  // The element above (`upward`) or below `v`, false when there is none.
+  bool StepFrom(int& v, bool upward) const;
+
   std::vector<int> FTab;
   bool FHasTab = false;
 };
