@@ -1,0 +1,35 @@
+// Splits a delimited text into words: no quoting, no escapes, an empty field
+// between two separators is an empty word, a separator at the very end adds
+// no empty word.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/object.h"
+
+class TLJWords : public rtl::TObject {
+  RTL_CLASS(TLJWords, rtl::TObject)
+ public:
+  TLJWords() = default;
+  explicit TLJWords(std::string separator) : Separator(std::move(separator)) {}
+
+  // Clears the words and PastEnd, splits `text` at Separator and answers the
+  // number of words. After a word only the separator's first character is
+  // consumed; an empty Separator keeps the whole text as one word.
+  int SetText(std::string_view text);
+  int Count() const { return count_; }
+  // Word i (0-based); "" for a negative i; "" and PastEnd := true for an i
+  // beyond the last word.
+  const std::string& Word(int i);
+
+  std::string Separator;  // set before SetText
+  bool PastEnd = false;   // a word beyond the last one was asked for
+
+ private:
+  // Word storage is kept between calls so that splitting line after line
+  // reuses the buffers; only the first count_ entries are valid.
+  std::vector<std::string> words_;
+  int count_ = 0;
+};
