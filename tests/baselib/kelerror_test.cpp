@@ -131,6 +131,40 @@ TEST(EMException, ToEMExceptionCopiesEveryFamilyMemberWithItsData) {
   }
 }
 
+TEST(EMException, AssignCopiesTheDataOfItsOwnClassOnly) {
+  LanguageGuard en(1);
+  rtl::EConvertError foreign("bad number");
+  using Make = std::function<std::unique_ptr<EMException>()>;
+  const std::pair<Make, Make> pairs[] = {
+      {[] { return std::make_unique<EMWin32LastError>(0, ""); },
+       [] { return std::make_unique<EMWin32LastError>(2, "ReadFile"); }},
+      {[] { return std::make_unique<EMRegistryError>(""); }, [] { return std::make_unique<EMRegistryError>("key"); }},
+      {[] { return std::make_unique<EMClassicException>(); },
+       [&] { return std::make_unique<EMClassicException>(&foreign); }},
+      {[] { return std::make_unique<EMToolsError>(0, ""); }, [] { return std::make_unique<EMToolsError>(7, "x"); }},
+      {[] { return std::make_unique<EMDDEError>(false, 0, 0); },
+       [] { return std::make_unique<EMDDEError>(true, 321, 0x4001); }},
+      {[] { return std::make_unique<EMPortError>(0, ""); }, [] { return std::make_unique<EMPortError>(405, "COM1"); }},
+      {[] { return std::make_unique<EMThreadError>(0); }, [] { return std::make_unique<EMThreadError>(502); }},
+      {[] { return std::make_unique<EMFolderDlgError>(0); }, [] { return std::make_unique<EMFolderDlgError>(602); }},
+  };
+  for (const auto& [blank, full] : pairs) {
+    std::unique_ptr<EMException> target = blank(), source = full();
+    SCOPED_TRACE(source->ClassName());
+    target->Assign(source.get());
+    EXPECT_EQ(target->GetCode(), source->GetCode());
+    EXPECT_EQ(target->GetDescription(), source->GetDescription());
+    EXPECT_EQ(target->Message, source->Message);
+    // From another class only the common part is taken.
+    std::unique_ptr<EMException> other = blank();
+    std::string code = other->GetCode();
+    EMMaskEditError mask;
+    other->Assign(&mask);
+    EXPECT_EQ(other->GetCode(), code);
+    EXPECT_EQ(other->Message, mask.Message);
+  }
+}
+
 TEST(EMException, ToEMExceptionOfForeignErrors) {
   LanguageGuard pl(0);
   rtl::EAbort abort;
