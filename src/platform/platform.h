@@ -119,6 +119,15 @@ Env& DefaultEnv();
 Env& env();
 void SetEnv(Env* e);
 
+// A dynamic library loaded by path, as a host loads the driver (hosts and
+// tests use it; the driver itself loads nothing). Null on failure, and
+// DynamicLibraryError tells why.
+using LibraryHandle = void*;
+LibraryHandle LoadDynamicLibrary(const std::string& path);
+void* DynamicLibrarySymbol(LibraryHandle library, const char* name);
+void FreeDynamicLibrary(LibraryHandle library);
+std::string DynamicLibraryError();
+
 // Path delimiter of the platform ('\\' on Windows, '/' elsewhere).
 char PathDelimiter();
 bool IsPathDelimiter(char c);

@@ -4,6 +4,7 @@
 // conflicting open fails at once with a sharing violation.
 #include "platform/platform.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <spawn.h>
@@ -481,5 +482,19 @@ Env& DefaultEnv() {
 }
 
 char PathDelimiter() { return '/'; }
+
+LibraryHandle LoadDynamicLibrary(const std::string& path) {
+  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+void* DynamicLibrarySymbol(LibraryHandle library, const char* name) {
+  return library ? ::dlsym(library, name) : nullptr;
+}
+void FreeDynamicLibrary(LibraryHandle library) {
+  if (library) ::dlclose(library);
+}
+std::string DynamicLibraryError() {
+  const char* e = ::dlerror();
+  return e ? e : "";
+}
 
 }  // namespace platform

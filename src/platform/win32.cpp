@@ -246,4 +246,16 @@ Env& DefaultEnv() {
 
 char PathDelimiter() { return '\\'; }
 
+LibraryHandle LoadDynamicLibrary(const std::string& path) {
+  return reinterpret_cast<LibraryHandle>(::LoadLibraryA(path.c_str()));
+}
+void* DynamicLibrarySymbol(LibraryHandle library, const char* name) {
+  if (!library) return nullptr;
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void FreeDynamicLibrary(LibraryHandle library) {
+  if (library) ::FreeLibrary(static_cast<HMODULE>(library));
+}
+std::string DynamicLibraryError() { return DefaultEnv().ErrorText(::GetLastError()); }
+
 }  // namespace platform

@@ -1,0 +1,76 @@
+// A recording host: answers the driver's callbacks from its fields and keeps
+// every message line it receives. Its callbacks find the host by the context
+// value, so several hosts (and several registrations) can live side by side.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct HostLine {
+  int numer;  // 12 new line, 13 replaces the last line
+  int rodzaj;
+  std::string tekst;
+  bool operator==(const HostLine&) const = default;
+};
+
+inline void PrintTo(const HostLine& l, std::ostream* os) {
+  *os << "{" << l.numer << ", " << l.rodzaj << ", \"";
+  for (char c : l.tekst) {
+    if (c == '\x01') *os << "<01>";
+    else *os << c;
+  }
+  *os << "\"}";
+}
+
+class FakeHost {
+ public:
+  FakeHost();
+  ~FakeHost();
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+
+  int Kontekst() const { return kontekst_; }
+
+  // The callback for a registration number: 5, 6, 11, 12, 13, 14 and 16 do
+  // what the fields below say; any other number gets one that only counts.
+  static void* Funkcja(int numer);
+  // The numbers this host answers.
+  static const std::vector<int>& Numery();
+
+  // Callback 6: the value of a key ("" when missing); Wypelnij6, when set,
+  // writes the buffer instead.
+  std::map<std::string, std::string> Parametry;
+  std::function<void(char* wartosc)> Wypelnij6;
+  // Callback 11.
+  int Info1 = 7, Info2 = 8;
+  std::string InfoTekst1, InfoTekst2, Katalog;
+  std::function<void(char* s1, char* s2, char* s3)> Wypelnij11;
+  // Callback 14: entry i while i < size (answer 1), then answer 0.
+  std::vector<std::string> Formaty;
+  // Callbacks 5 and 16.
+  int Stop = 0;
+  int Zapis = 1;
+
+  // What the driver did.
+  std::vector<HostLine> Linie;
+  std::vector<std::string> Klucze;  // keys asked for through callback 6
+  std::map<int, int> Wywolania;     // calls per callback number
+  std::vector<int> Urzadzenia;      // device numbers seen by callback 11
+
+  // The window as the host shows it: callback 13 replaces the last line.
+  std::vector<HostLine> Okno() const;
+  // Texts of Okno(), one per line.
+  std::vector<std::string> TekstyOkna() const;
+
+  static FakeHost* Znajdz(int kontekst);
+
+ private:
+  int kontekst_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,6 @@
+#include <unistd.h>
+
+#include "terminal.h"
+
+void PrepareConsole() {}
+bool StdoutIsTerminal() { return ::isatty(1) != 0; }
