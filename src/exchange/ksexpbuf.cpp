@@ -1,0 +1,500 @@
+// The export file reader: its tables, the reading of kasa.exp and the row
+// copies between the tables and the record classes.
+#include "exchange/ksexpbuf.h"
+
+#include <string_view>
+
+#include "baselib/mdataset.h"
+#include "baselib/ucstfile.h"
+#include "exchange/ksexpbuf_parse.h"
+#include "exchange/ksexpbuf_tables.h"
+#include "framework/ksaction.h"
+#include "framework/ltools.h"
+#include "platform/platform.h"
+#include "rtl/exception.h"
+#include "rtl/sysutils.h"
+
+namespace ksexp {
+
+std::string_view TrimView(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t i = path.size();
+  while (i > 0 && !platform::IsPathDelimiter(path[i - 1]) &&
+         !(platform::PathDelimiter() == '\\' && path[i - 1] == ':'))
+    --i;
+  return path.substr(0, i);
+}
+
+std::string LineInfo(int index, const std::string& line) {
+  // The line's number in the file and its start, kept printable and short
+  // enough for one line of the host's message window.
+  constexpr std::size_t kStart = 60;
+  std::string start = line.substr(0, kStart);
+  for (char& c : start)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  if (line.size() > kStart) start += "...";
+  return rtl::Format("Wiersz %d pliku: %s", index + 1, start.c_str());
+}
+
+}  // namespace ksexp
+
+using namespace ksexp;
+
+namespace {
+
+TMField* AddField(TMDataSet& ds, const char* name, TMFieldType type) {
+  TMField* f = ds.Fields().Add();
+  f->SetName(name);
+  f->SetType(type);
+  return f;
+}
+
+int B(bool v) { return v ? 1 : 0; }
+
+}  // namespace
+
+KSExpBuf::KSExpBuf(KSAction* action)
+    : Action(action),
+      Towary(std::make_unique<TMDataSet>()),
+      DodInfo(std::make_unique<TMDataSet>()),
+      Indeks(std::make_unique<TMDataSet>()),
+      Asortymenty(std::make_unique<TMDataSet>()),
+      Kontrahenci(std::make_unique<TMDataSet>()),
+      col_(std::make_unique<Columns>()) {
+  Columns& c = *col_;
+  TMDataSet& t = *Towary;
+  c.plu = AddField(t, "plu", mftInteger);
+  c.koldod = AddField(t, "koldod", mftInteger);
+  c.kod = AddField(t, "kod", mftString);
+  c.cena = AddField(t, "cena", mftExtended);
+  c.cena_hurt = AddField(t, "cena_hurt", mftExtended);
+  c.cena_noc = AddField(t, "cena_noc", mftExtended);
+  c.cena_dod = AddField(t, "cena_dod", mftExtended);
+  c.nazwa = AddField(t, "nazwa", mftString);
+  c.stawka = AddField(t, "stawka", mftInteger);
+  c.stawka_prec = AddField(t, "stawka_prec", mftInteger);
+  c.jedn = AddField(t, "jedn", mftInteger);
+  c.czy_wazony = AddField(t, "czy_wazony", mftInteger);
+  c.precyzja = AddField(t, "precyzja", mftInteger);
+  c.wagowo_ilosciowy = AddField(t, "wagowo_ilosciowy", mftInteger);
+  c.opakowanie = AddField(t, "opakowanie", mftInteger);
+  c.cena_otwarta = AddField(t, "cena_otwarta", mftInteger);
+  c.kod_opakowania = AddField(t, "kod_opakowania", mftString);
+  c.plu_opakowania = AddField(t, "plu_opakowania", mftInteger);
+  c.nr_asort = AddField(t, "nr_asort", mftInteger);
+  c.status = AddField(t, "status", mftInteger);
+  c.nr_buf = AddField(t, "nr_buf", mftInteger);
+  c.plu_rec = AddField(t, "plu_rec", mftString);
+  c.tr_ok = AddField(t, "tr_ok", mftInteger);
+  c.flag = AddField(t, "flag", mftInteger);
+  c.add_rec = AddField(t, "add_rec", mftInteger);
+  c.org_barcode = AddField(t, "org_barcode", mftString);
+  c.org_status = AddField(t, "org_status", mftInteger);
+  c.opis1 = AddField(t, "opis1", mftString);
+  c.opis2 = AddField(t, "opis2", mftString);
+  c.PKWiU = AddField(t, "PKWiU", mftString);
+  c.SWW = AddField(t, "SWW", mftString);
+  c.TerminW = AddField(t, "TerminW", mftInteger);
+  c.fd_nr_src_buf = AddField(t, "fd_nr_src_buf", mftInteger);
+  c.fd_from_ecr = AddField(t, "fd_from_ecr", mftInteger);
+  c.fd_tow_z_kontr = AddField(t, "fd_tow_z_kontr", mftInteger);
+  c.opis3 = AddField(t, "opis3", mftString);
+  c.opis4 = AddField(t, "opis4", mftString);
+  c.poziom_cen = AddField(t, "poziom_cen", mftInteger);
+  c.ile_w_kodzie = AddField(t, "ile_w_kodzie", mftInteger);
+  c.fd_dod_rabat_tow = AddField(t, "fd_dod_rabat_tow", mftExtended);
+
+  c.di_kod = AddField(*DodInfo, "kod", mftString);
+  c.di_dodinfo = AddField(*DodInfo, "dodinfo", mftString);
+  c.index = AddField(*Indeks, "index", mftInteger);
+  c.as_asno = AddField(*Asortymenty, "as_asno", mftInteger);
+  c.as_name = AddField(*Asortymenty, "as_name", mftString);
+
+  TMDataSet& k = *Kontrahenci;
+  c.KontrId = AddField(k, "KontrId", mftInteger);
+  c.Nazwa = AddField(k, "Nazwa", mftString);
+  c.Skrot = AddField(k, "Skrot", mftString);
+  c.Ulica = AddField(k, "Ulica", mftString);
+  c.Kod = AddField(k, "Kod", mftString);
+  c.Miasto = AddField(k, "Miasto", mftString);
+  c.Telefon = AddField(k, "Telefon", mftString);
+  c.NIP = AddField(k, "NIP", mftString);
+  c.KodKarty = AddField(k, "KodKarty", mftString);
+  c.TermWaznKarty = AddField(k, "TermWaznKarty", mftDateTime);
+  c.KartaAktywna = AddField(k, "KartaAktywna", mftInteger);
+  c.PoziomRabatu = AddField(k, "PoziomRabatu", mftInteger);
+  c.RabatOdbiorcy = AddField(k, "RabatOdbiorcy", mftExtended);
+  c.NrBuf = AddField(k, "NrBuf", mftInteger);
+  c.IloscPunktow = AddField(k, "IloscPunktow", mftInteger);
+
+  for (TMDataSet* ds : {Towary.get(), DodInfo.get(), Indeks.get(), Asortymenty.get(),
+                        Kontrahenci.get()})
+    ds->Open();
+  StawkiVat.SetCaseSensitive(true);
+  StawkiVatPrec.SetCaseSensitive(true);
+  Jednostki.SetCaseSensitive(true);
+}
+
+KSExpBuf::~KSExpBuf() {
+  try {
+    Clear();
+  } catch (...) {
+  }
+}
+
+void KSExpBuf::Clear() {
+  for (TMDataSet* ds : {Towary.get(), DodInfo.get(), Indeks.get(), Asortymenty.get(),
+                        Kontrahenci.get()})
+    ds->Clear();
+  StawkiVat.Clear();
+  StawkiVatPrec.Clear();
+  Jednostki.Clear();
+  Kasjerzy.Clear();
+  Waluty.Clear();
+  IloscTowarow = IloscDod = IloscAkt = IloscCen = IloscUsu = IloscOpakowan = 0;
+}
+
+int KSExpBuf::CountTowary() const { return Towary->GetCount(); }
+
+// ------------------------------------------------------------- reading
+
+void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
+  platform::Env& env = platform::env();
+  rtl::TStringList lines;
+  try {
+    if (Action) Action->RozpocznijEtap("Wczytywanie listy towarów", etTekst, 100);
+    TLTools narzedzia;
+    narzedzia.ArchiveFile(path, FolderOf(path) + "ARCH2.EXP", true, mode, true, "");
+    lines.SetCapacity(10000);
+    TMFile::ReadStringsFromFile(path, lines, 4096);
+    const int n = lines.Count();
+    if (Action) {
+      Action->UstawTrybEtapu(etOK);
+      Action->RozpocznijEtap("Analiza listy towarów", etProcent, n);
+    }
+
+    TLJWords words(";");
+    KSTowRec tow;
+    std::uint64_t noted = env.TickMs();
+    for (int i = 0; i < n; ++i) {
+      // About once a second the host's window gets the position and a
+      // moment to repaint.
+      std::uint64_t now = env.TickMs();
+      if (now - noted > kProgressReadMs) {
+        noted = now;
+        if (Action) Action->UstawPozycje(i);
+        env.Sleep(20);
+      }
+      const std::string& raw = lines[i];
+      std::string_view line = TrimView(raw);
+      if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+      try {
+        words.SetText(line);
+        ReadLine(words, tow);
+      } catch (rtl::Exception& e) {
+        e.Message += "\r\n" + LineInfo(i, raw);
+        throw;
+      }
+    }
+    if (Action) Action->UstawPozycje(n);
+
+    const int rows = CountTowary();
+    if (sort && rows > 0 && !Sorted) {
+      CreateIndex();
+      Sort(0, rows - 1);
+      Sorted = true;
+      indexRows_ = rows;
+    }
+  } catch (...) {
+    if (Action) {
+      try {
+        Action->UstawTrybEtapu(etBlad);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  lines.Clear();
+  if (Action) Action->UstawTrybEtapu(etOK);
+}
+
+void KSExpBuf::ReadLine(TLJWords& w, KSTowRec& tow) {
+  const std::string& kind = w.Word(0);
+  auto joined = [&w](int from, int to) {
+    std::string s = w.Word(from);
+    for (int i = from + 1; i <= to; ++i) s += ";" + w.Word(i);
+    return s;
+  };
+  if (kind == "PLU") {
+    tow.FromLine(w);
+    DodajRec(&tow);
+  } else if (kind == "KON" || kind == "KONA") {
+    bool kon = kind == "KON";
+    KSKontrRec k;
+    k.FromLine(joined(0, w.Count() - 1));
+    DodajRec(&k);
+    KontrKON = kon;
+  } else if (kind == "VAT") {
+    const std::string& rate = w.Word(1);
+    std::string prec;
+    if (w.Count() < 3) {
+      int v = IntDef(rate, 0);
+      prec = v < 0 ? std::string("-1") : rtl::IntToStr(static_cast<long long>(v) * 100);
+    } else {
+      prec = w.Word(2);
+    }
+    StawkiVat.Add(rate);
+    StawkiVatPrec.Add(prec);
+  } else if (kind == "JM") {
+    Jednostki.Add(joined(1, 3));
+  } else if (kind == "OPER") {
+    std::string s = joined(1, 5);
+    auto k = std::make_unique<KSKasjer>(s);
+    Kasjerzy.AddObject(s, k.get());
+    k.release();
+  } else if (kind == "WAL") {
+    std::string s = joined(1, 5);
+    auto k = std::make_unique<KSWaluta>(s);
+    Waluty.AddObject(s, k.get());
+    k.release();
+  } else if (kind == "ASS") {
+    KSAsort a;
+    a.FromLine(joined(0, w.Count() - 1));
+    DodajAsort(&a);
+  } else if (kind.compare(0, 3, "EUR") == 0) {
+    KursEUR = EuroRate(w.Word(1));
+  }
+}
+
+// ---------------------------------------------------------- goods rows
+
+void KSExpBuf::Count(int status, int delta) {
+  switch (status) {
+    case stDod: IloscDod += delta; break;
+    case stAkt: IloscAkt += delta; break;
+    case stCen: IloscCen += delta; break;
+    case stUsu: IloscUsu += delta; break;
+    default: break;
+  }
+}
+
+void KSExpBuf::Columns::PutTow(const KSTowRec& r, int nrBuf) {
+  plu->SetAsInteger(r.plu);
+  koldod->SetAsInteger(r.koldod);
+  kod->SetAsString(r.kod);
+  cena->SetAsExtended(r.cena);
+  cena_hurt->SetAsExtended(r.cena_hurt);
+  cena_noc->SetAsExtended(r.cena_noc);
+  cena_dod->SetAsExtended(r.cena_dod);
+  nazwa->SetAsString(r.nazwa);
+  stawka->SetAsInteger(r.stawka);
+  stawka_prec->SetAsInteger(r.stawka_prec);
+  jedn->SetAsInteger(r.jedn);
+  czy_wazony->SetAsInteger(B(r.czy_wazony));
+  precyzja->SetAsInteger(r.precyzja);
+  wagowo_ilosciowy->SetAsInteger(B(r.wagowo_ilosciowy));
+  opakowanie->SetAsInteger(B(r.opakowanie));
+  cena_otwarta->SetAsInteger(B(r.cena_otwarta));
+  kod_opakowania->SetAsString(r.kod_opakowania);
+  plu_opakowania->SetAsInteger(r.plu_opakowania);
+  nr_asort->SetAsInteger(r.nr_asort);
+  status->SetAsInteger(r.status);
+  nr_buf->SetAsInteger(nrBuf);
+  plu_rec->SetAsString(r.plu_rec);
+  tr_ok->SetAsInteger(B(r.tr_ok));
+  flag->SetAsInteger(B(r.flag));
+  add_rec->SetAsInteger(B(r.add_rec));
+  org_barcode->SetAsString(r.org_barcode);
+  org_status->SetAsInteger(r.org_status);
+  opis1->SetAsString(r.opis1);
+  opis2->SetAsString(r.opis2);
+  PKWiU->SetAsString(r.PKWiU);
+  SWW->SetAsString(r.SWW);
+  TerminW->SetAsInteger(r.TerminW);
+  fd_nr_src_buf->SetAsInteger(r.fd_nr_src_buf);
+  fd_from_ecr->SetAsInteger(B(r.fd_from_ecr));
+  fd_tow_z_kontr->SetAsInteger(B(r.fd_tow_z_kontr));
+  opis3->SetAsString(r.opis3);
+  opis4->SetAsString(r.opis4);
+  poziom_cen->SetAsInteger(r.poziom_cen);
+  ile_w_kodzie->SetAsInteger(r.ile_w_kodzie);
+  fd_dod_rabat_tow->SetAsExtended(r.fd_dod_rabat_tow);
+}
+
+namespace {
+stTow AsStatus(int v) {
+  return v >= stDod && v <= stBrak ? static_cast<stTow>(v) : stBrak;
+}
+}  // namespace
+
+void KSExpBuf::Columns::GetTow(KSTowRec& r) const {
+  r.plu = plu->GetAsInteger();
+  r.koldod = koldod->GetAsInteger();
+  r.kod = kod->GetAsString();
+  r.cena = cena->GetAsExtended();
+  r.cena_hurt = cena_hurt->GetAsExtended();
+  r.cena_noc = cena_noc->GetAsExtended();
+  r.cena_dod = cena_dod->GetAsExtended();
+  r.nazwa = nazwa->GetAsString();
+  r.stawka = stawka->GetAsInteger();
+  r.stawka_prec = stawka_prec->GetAsInteger();
+  r.jedn = jedn->GetAsInteger();
+  r.czy_wazony = czy_wazony->GetAsInteger() != 0;
+  r.precyzja = precyzja->GetAsInteger();
+  r.wagowo_ilosciowy = wagowo_ilosciowy->GetAsInteger() != 0;
+  r.opakowanie = opakowanie->GetAsInteger() != 0;
+  r.cena_otwarta = cena_otwarta->GetAsInteger() != 0;
+  r.kod_opakowania = kod_opakowania->GetAsString();
+  r.plu_opakowania = plu_opakowania->GetAsInteger();
+  r.nr_asort = nr_asort->GetAsInteger();
+  r.status = AsStatus(status->GetAsInteger());
+  r.nr_buf = nr_buf->GetAsInteger();
+  r.plu_rec = plu_rec->GetAsString();
+  r.tr_ok = tr_ok->GetAsInteger() != 0;
+  r.flag = flag->GetAsInteger() != 0;
+  r.add_rec = add_rec->GetAsInteger() != 0;
+  r.org_barcode = org_barcode->GetAsString();
+  r.org_status = AsStatus(org_status->GetAsInteger());
+  r.opis1 = opis1->GetAsString();
+  r.opis2 = opis2->GetAsString();
+  r.PKWiU = PKWiU->GetAsString();
+  r.SWW = SWW->GetAsString();
+  r.TerminW = TerminW->GetAsInteger();
+  r.fd_nr_src_buf = fd_nr_src_buf->GetAsInteger();
+  r.fd_from_ecr = fd_from_ecr->GetAsInteger() != 0;
+  r.fd_tow_z_kontr = fd_tow_z_kontr->GetAsInteger() != 0;
+  r.opis3 = opis3->GetAsString();
+  r.opis4 = opis4->GetAsString();
+  r.poziom_cen = poziom_cen->GetAsInteger();
+  r.ile_w_kodzie = ile_w_kodzie->GetAsInteger();
+  r.fd_dod_rabat_tow = fd_dod_rabat_tow->GetAsExtended();
+}
+
+void KSExpBuf::DodajRec(KSTowRec* rec) {
+  Towary->Append();
+  col_->PutTow(*rec, Towary->GetPosition());
+  ++IloscTowarow;
+  Count(rec->status, 1);
+  if (rec->opakowanie) ++IloscOpakowan;
+  if (rec->fd_tow_z_kontr) ++IloscTowZKontr;
+}
+
+void KSExpBuf::CzytajRec(int row, KSTowRec* rec) {
+  Towary->SetPosition(row);
+  col_->GetTow(*rec);
+}
+
+void KSExpBuf::ZapiszRec(int row, KSTowRec* rec) {
+  Towary->SetPosition(row);
+  int old = col_->status->GetAsInteger();
+  col_->PutTow(*rec, rec->nr_buf);
+  Count(old, -1);
+  Count(rec->status, 1);
+}
+
+void KSExpBuf::CzytajPluRec(int row, char* buffer) {
+  std::string s = CzytajAnsiPluRec(row);
+  s.copy(buffer, s.size());
+}
+
+std::string KSExpBuf::CzytajAnsiPluRec(int row) {
+  Towary->SetPosition(row);
+  return col_->plu_rec->GetAsString();
+}
+
+int KSExpBuf::CzytajStatus(int row) {
+  Towary->SetPosition(row);
+  return col_->status->GetAsInteger();
+}
+
+void KSExpBuf::UstawStatus(int row, stTow status) {
+  Towary->SetPosition(row);
+  col_->status->SetAsInteger(status);
+}
+
+// ------------------------------------------------------------ contractors
+
+void KSExpBuf::DodajRec(KSKontrRec* r) {
+  Columns& c = *col_;
+  Kontrahenci->Append();
+  c.KontrId->SetAsInteger(r->KontrId);
+  c.Nazwa->SetAsString(r->Nazwa);
+  c.Skrot->SetAsString(r->Skrot);
+  c.Ulica->SetAsString(r->Ulica);
+  c.Kod->SetAsString(r->Kod);
+  c.Miasto->SetAsString(r->Miasto);
+  c.Telefon->SetAsString(r->Telefon);
+  c.NIP->SetAsString(r->NIP);
+  c.KodKarty->SetAsString(r->KodKarty);
+  c.TermWaznKarty->SetAsDateTime(r->TermWaznKarty);
+  c.KartaAktywna->SetAsInteger(B(r->KartaAktywna));
+  c.PoziomRabatu->SetAsInteger(r->PoziomRabatu);
+  c.RabatOdbiorcy->SetAsExtended(r->RabatOdbiorcy);
+  c.NrBuf->SetAsInteger(Kontrahenci->GetPosition());
+  c.IloscPunktow->SetAsInteger(r->IloscPunktow);
+  ++IloscKontrahentow;
+}
+
+void KSExpBuf::CzytajRec(int row, KSKontrRec* r) {
+  Columns& c = *col_;
+  Kontrahenci->SetPosition(row);
+  r->KontrId = c.KontrId->GetAsInteger();
+  r->Nazwa = c.Nazwa->GetAsString();
+  r->Skrot = c.Skrot->GetAsString();
+  r->Ulica = c.Ulica->GetAsString();
+  r->Kod = c.Kod->GetAsString();
+  r->Miasto = c.Miasto->GetAsString();
+  r->Telefon = c.Telefon->GetAsString();
+  r->NIP = c.NIP->GetAsString();
+  r->KodKarty = c.KodKarty->GetAsString();
+  r->TermWaznKarty = c.TermWaznKarty->GetAsDateTime();
+  r->KartaAktywna = c.KartaAktywna->GetAsInteger() == 1;
+  r->PoziomRabatu = c.PoziomRabatu->GetAsInteger();
+  r->RabatOdbiorcy = c.RabatOdbiorcy->GetAsExtended();
+  r->NrBuf = c.NrBuf->GetAsInteger();
+  r->IloscPunktow = c.IloscPunktow->GetAsInteger();
+}
+
+int KSExpBuf::CountKontrahents() { return Kontrahenci->GetCount(); }
+
+// ------------------------------------------------------------ assortment
+
+void KSExpBuf::DodajAsort(KSAsort* rec) {
+  Asortymenty->Append();
+  col_->as_asno->SetAsInteger(rec->as_asno);
+  col_->as_name->SetAsString(rec->as_name);
+}
+
+void KSExpBuf::CzytajAsort(int row, KSAsort* rec) {
+  Asortymenty->SetPosition(row);
+  rec->as_asno = col_->as_asno->GetAsInteger();
+  rec->as_name = col_->as_name->GetAsString();
+}
+
+int KSExpBuf::CountAsort() { return Asortymenty->GetCount(); }
+
+// ------------------------------------------------- cashiers, currencies
+
+KSKasjer* KSExpBuf::GetKasjer(int i) {
+  if (i < 0 || i >= Kasjerzy.Count()) throw rtl::Exception("Nieprawidłowy numer kasjera");
+  return static_cast<KSKasjer*>(Kasjerzy.Objects(i));
+}
+
+KSKasjer* KSExpBuf::GetKasjerByNumer(int numer) {
+  for (int i = 0; i < Kasjerzy.Count(); ++i) {
+    auto* k = static_cast<KSKasjer*>(Kasjerzy.Objects(i));
+    if (k->GetNumer() == numer) return k;
+  }
+  return nullptr;
+}
+
+KSWaluta* KSExpBuf::GetWaluta(int i) {
+  if (i < 0 || i >= Waluty.Count()) throw rtl::Exception("Nieprawidłowy numer waluty");
+  return static_cast<KSWaluta*>(Waluty.Objects(i));
+}

@@ -1,0 +1,378 @@
+// Work on the goods set once it is read: row marks, the goods index and
+// search, the reconciliation with a device's own goods list, unit and VAT
+// lookups, and the export result file wynik.exp.
+#include <memory>
+
+#include "baselib/mdataset.h"
+#include "baselib/ucstfile.h"
+#include "exchange/ksexpbuf.h"
+#include "exchange/ksexpbuf_parse.h"
+#include "exchange/ksexpbuf_tables.h"
+#include "framework/ksaction.h"
+#include "platform/platform.h"
+#include "rtl/exception.h"
+#include "rtl/sysutils.h"
+
+// ------------------------------------------------------------- row marks
+
+void KSExpBuf::ResetFlags(bool v) {
+  for (int i = 0, n = CountTowary(); i < n; ++i) SetFlag(i, v);
+}
+
+void KSExpBuf::SetFlag(int row, bool v) {
+  Towary->SetPosition(row);
+  col_->flag->SetAsInteger(v ? 1 : 0);
+}
+
+bool KSExpBuf::Flag(int row) {
+  Towary->SetPosition(row);
+  return col_->flag->GetAsInteger() != 0;
+}
+
+void KSExpBuf::ResetTrOk(bool v) {
+  for (int i = 0, n = CountTowary(); i < n; ++i) SetTrOk(i, v);
+}
+
+void KSExpBuf::SetTrOk(int row, bool v) {
+  Towary->SetPosition(row);
+  col_->tr_ok->SetAsInteger(v ? 1 : 0);
+}
+
+bool KSExpBuf::TrOk(int row) {
+  Towary->SetPosition(row);
+  return col_->tr_ok->GetAsInteger() != 0;
+}
+
+void KSExpBuf::PrzeliczTowary() {
+  IloscTowarow = CountTowary();
+  IloscDod = IloscAkt = IloscCen = IloscUsu = IloscOpakowan = 0;
+  for (int i = 0; i < IloscTowarow; ++i) {
+    Towary->SetPosition(i);
+    Count(col_->status->GetAsInteger(), 1);
+    if (col_->opakowanie->GetAsInteger() != 0) ++IloscOpakowan;
+  }
+}
+
+// ------------------------------------------------------------ goods index
+
+void KSExpBuf::CreateIndex() {
+  Indeks->Clear();
+  for (int i = 0, n = CountTowary(); i < n; ++i) {
+    Indeks->Append();
+    col_->index->SetAsInteger(i);
+  }
+}
+
+namespace {
+
+int IndexAt(TMDataSet& indeks, TMField* index, int i) {
+  indeks.SetPosition(i);
+  return index->GetAsInteger();
+}
+
+std::string KodAt(TMDataSet& towary, TMField* kod, int row) {
+  towary.SetPosition(row);
+  return kod->GetAsString();
+}
+
+}  // namespace
+
+// Barcodes are ordered by the locale's case-sensitive comparison (on Windows
+// CompareStringA of the user's locale; elsewhere the platform's Polish
+// ordering: blanks and punctuation, digits, then letters in Polish alphabet
+// order, lower case before upper case).
+int KSExpBuf::SortCompare(int i, int j) {
+  std::string a = KodAt(*Towary, col_->kod, IndexAt(*Indeks, col_->index, i));
+  std::string b = KodAt(*Towary, col_->kod, IndexAt(*Indeks, col_->index, j));
+  return platform::env().CompareText(a, b, false);
+}
+
+int KSExpBuf::ExChange(int i, int j) {
+  int a = IndexAt(*Indeks, col_->index, i);
+  int b = IndexAt(*Indeks, col_->index, j);
+  col_->index->SetAsInteger(a);  // the cursor is on row j
+  Indeks->SetPosition(i);
+  col_->index->SetAsInteger(b);
+  return 0;
+}
+
+int KSExpBuf::FindCompare(int i) {
+  std::string k = KodAt(*Towary, col_->kod, IndexAt(*Indeks, col_->index, i));
+  return platform::env().CompareText(SzukanyKod, k, false);
+}
+
+int KSExpBuf::FindRec(const std::string& kod, int n) {
+  const int rows = CountTowary();
+  if (n > rows) n = rows;
+  if (n <= 0) return -1;
+  SzukanyKod = kod;
+  // The index covers exactly the first n rows: it is built again whenever a
+  // search asks for other rows than those it was sorted over, such as rows
+  // appended since.
+  if (!Sorted || indexRows_ != n) {
+    CreateIndex();
+    Sort(0, n - 1);
+    Sorted = true;
+    indexRows_ = n;
+  }
+  int k = Find(0, n - 1);
+  return k < 0 ? -1 : IndexAt(*Indeks, col_->index, k);
+}
+
+// -------------------------------------------------------- reconciliation
+
+void KSExpBuf::AddInPlu(const std::string& kod, const std::string& dodinfo) {
+  DodInfo->Append();
+  col_->di_kod->SetAsString(kod);
+  col_->di_dodinfo->SetAsString(dodinfo);
+}
+
+void KSExpBuf::ModifyPLUStatus(KSTowRec& rec, KSTowRec& dev) {
+  if (rec.status == stDod || rec.status == stCen) rec.status = stAkt;
+}
+
+namespace {
+
+// The search key of a device code (without leading zeros) and the code a
+// row added for the device gets; false for a code of zeros only.
+bool PrepareCode(const std::string& code, bool stripZeros, std::string& key, std::string& added) {
+  std::size_t z = code.find_first_not_of('0');
+  if (z == std::string::npos) return false;
+  key = code.substr(z);
+  added = stripZeros ? key : code;
+  return true;
+}
+
+}  // namespace
+
+// Position updates of the current stage at most every 0.00001 day.
+struct KSExpBuf::Progress {
+ public:
+  explicit Progress(KSAction* action)
+      : action_(action), noted_(platform::env().TickMs()) {}
+  void Step() {
+    ++counter_;
+    if (!action_) return;
+    std::uint64_t now = platform::env().TickMs();
+    if (now - noted_ > kProgressMs) {
+      noted_ = now;
+      action_->UstawPozycje(counter_);
+    }
+  }
+
+ private:
+  KSAction* action_;
+  std::uint64_t noted_;
+  int counter_ = 0;
+};
+
+void KSExpBuf::ReconcileHostRows(int n, KSTowRec& rec, Progress* progress) {
+  for (int i = 0; i < n; ++i) {
+    if (progress) progress->Step();
+    CzytajRec(i, &rec);
+    if (rec.flag) continue;
+    // A goods the device does not hold: a change becomes an addition, a
+    // deletion has nothing to do.
+    if (rec.status == stAkt || rec.status == stCen) {
+      rec.status = stDod;
+      ZapiszRec(i, &rec);
+    } else if (rec.status == stUsu) {
+      rec.status = stBrak;
+      ZapiszRec(i, &rec);
+    }
+  }
+}
+
+void KSExpBuf::AnalizujCancelBufor(bool stripZeros) {
+  const int n = CountTowary();
+  ResetFlags(false);
+  KSTowRec rec, dev;
+  std::string key, added;
+  for (int r = 0, m = DodInfo->GetCount(); r < m; ++r) {
+    DodInfo->SetPosition(r);
+    std::string code = col_->di_kod->GetAsString();
+    std::string info = col_->di_dodinfo->GetAsString();
+    if (!PrepareCode(code, stripZeros, key, added)) continue;
+    int pos = FindRec(key, n);
+    if (pos == -1) {
+      rec.Clear();
+      rec.kod = added;
+      rec.status = stUsu;
+      rec.fd_from_ecr = true;
+      rec.flag = true;
+      DodInfo2TowRec(info, &rec);
+      DodajRec(&rec);
+    } else {
+      CzytajRec(pos, &rec);
+      dev.kod = added;
+      DodInfo2TowRec(info, &dev);
+      ModifyPLUStatus(rec, dev);
+      rec.flag = true;
+      ZapiszRec(pos, &rec);
+    }
+  }
+  ReconcileHostRows(n, rec, nullptr);
+  PrzeliczTowary();
+}
+
+void KSExpBuf::ComparePLUSets(bool stripZeros) {
+  const int n = CountTowary();
+  ResetFlags(false);
+  Progress progress(Action);
+  KSTowRec rec, dev;
+  std::string key, added;
+  for (int r = 0, m = DodInfo->GetCount(); r < m; ++r) {
+    progress.Step();
+    DodInfo->SetPosition(r);
+    std::string code = col_->di_kod->GetAsString();
+    std::string info = col_->di_dodinfo->GetAsString();
+    if (!PrepareCode(code, stripZeros, key, added)) continue;
+    dev.Clear();
+    dev.flag = true;
+    dev.status = stUsu;
+    dev.fd_from_ecr = true;
+    DodInfo2TowRec(info, &dev);
+    int pos = FindRec(key, n);
+    if (pos == -1) {
+      dev.status = stUsu;
+      DodajRec(&dev);
+    } else {
+      CzytajRec(pos, &rec);
+      ModifyPLUStatus(rec, dev);
+      if (CheckIfDeletePLU(rec, dev)) {
+        dev.status = stUsu;
+        DodajRec(&dev);
+      }
+      rec.flag = true;
+      ZapiszRec(pos, &rec);
+    }
+  }
+  ReconcileHostRows(n, rec, &progress);
+  PrzeliczTowary();
+}
+
+// ------------------------------------------------------- units and rates
+
+std::string KSExpBuf::NazwaJedn(int id) {
+  if (id == jednId_) return jednNazwa_;
+  TLJWords w(";");
+  for (int i = 0; i < Jednostki.Count(); ++i) {
+    w.SetText(Jednostki[i]);
+    if (ksexp::Int(w.Word(0)) == id) {
+      jednId_ = id;
+      jednNazwa_ = w.Word(2);
+      return jednNazwa_;
+    }
+  }
+  return "szt.";
+}
+
+namespace {
+
+std::string UnitWord(const rtl::TStringList& units, int i, int n) {
+  if (i + 1 > units.Count()) throw rtl::Exception("Indeks jednostki miary poza zakresem");
+  TLJWords w(";");
+  w.SetText(units[i]);  // a negative index fails in the list
+  return w.Word(n);
+}
+
+// The 1-based position of the last entry equal to `rate`, or `previous`.
+int RateNumber(const rtl::TStringList& rates, int rate, int previous) {
+  int nr = previous;
+  for (int i = 0; i < rates.Count(); ++i)
+    if (ksexp::Int(rates[i]) == rate) nr = i + 1;
+  return nr;
+}
+
+}  // namespace
+
+int KSExpBuf::IdxJednId(int i) { return ksexp::IntDef(UnitWord(Jednostki, i, 0), 1); }
+int KSExpBuf::IdxJednPrec(int i) { return ksexp::IntDef(UnitWord(Jednostki, i, 1), 0); }
+std::string KSExpBuf::IdxJednNazwa(int i) { return UnitWord(Jednostki, i, 2); }
+
+// The remembered rate is taken only after a walk that succeeded, so a list
+// that could not be searched is searched (and refused) again next time.
+int KSExpBuf::NumerStawki(int stawka) {
+  if (stawka == stawkaArg_) return stawkaNr_;
+  stawkaNr_ = RateNumber(StawkiVat, stawka, stawkaNr_);
+  stawkaArg_ = stawka;
+  return stawkaNr_;
+}
+
+int KSExpBuf::NumerStawkiPrec(int stawkaPrec) {
+  if (stawkaPrec == stawkaPrecArg_) return stawkaPrecNr_;
+  stawkaPrecNr_ = RateNumber(StawkiVatPrec, stawkaPrec, stawkaPrecNr_);
+  stawkaPrecArg_ = stawkaPrec;
+  return stawkaPrecNr_;
+}
+
+// ---------------------------------------------------------- export result
+
+void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
+  const int n = CountTowary();
+  platform::Env& env = platform::env();
+  std::uint64_t noted = env.TickMs();
+  if (Action) Action->RozpocznijEtap("Zapis wyniku eksportu:", etProcent, n);
+  auto file = std::make_unique<TMFile>();
+  std::string buffer;
+  auto flush = [&] {
+    if (!buffer.empty()) file->Write(buffer.data(), static_cast<int>(buffer.size()));
+    buffer.clear();
+  };
+  try {
+    file->SetPath(path);
+    file->SetReadOnly(false);
+    file->Open();
+    file->SetPointer(0);
+    file->SetEof();
+    const Columns& c = *col_;
+    for (int i = 0; i < n; ++i) {
+      if (Action) {
+        std::uint64_t now = env.TickMs();
+        if (now - noted > kProgressMs) {
+          noted = now;
+          Action->UstawPozycje(i + 1);
+        }
+      }
+      Towary->SetPosition(i);
+      if (c.tr_ok->GetAsInteger() == 0 || c.add_rec->GetAsInteger() != 0) continue;
+      int plu = c.plu->GetAsInteger();
+      const char* status = StatusText(c.org_status->GetAsInteger());
+      if (plu == 0 || !*status) continue;
+      ++IloscWynikow;
+      buffer += "PLU;";
+      buffer += rtl::IntToStr(plu);
+      buffer += ';';
+      buffer += rtl::IntToStr(c.koldod->GetAsInteger());
+      buffer += ';';
+      buffer += c.org_barcode->GetAsString();
+      buffer += ';';
+      buffer += status;
+      buffer += "\r\n";
+      if (buffer.size() >= 65536) flush();
+    }
+    flush();
+    if (Action) {
+      Action->UstawPozycje(n);
+      Action->UstawTrybEtapu(etOK);
+    }
+    file->Close();
+  } catch (...) {
+    // What was composed before the failure still goes to the file.
+    try {
+      flush();
+    } catch (...) {
+    }
+    try {
+      file->Close();
+    } catch (...) {
+    }
+    if (Action) {
+      try {
+        Action->UstawTrybEtapu(etBlad);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
