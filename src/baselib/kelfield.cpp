@@ -130,11 +130,14 @@ void TMField::Assign(const rtl::TObject* source) {
 
 // ---- TMField: storage ----
 
-void TMField::CheckDataSet(bool allowEmpty) const {
-  const TMCustomDataSet* ds = GetDataSet();
+void TMField::CheckDataSet(bool allowEmpty) const { CheckedDataSet(allowEmpty); }
+
+TMCustomDataSet* TMField::CheckedDataSet(bool allowEmpty) const {
+  TMCustomDataSet* ds = GetDataSet();
   if (!ds) throw EMDataError(331, FFieldName);
   ds->CheckActive();
   if (!allowEmpty) ds->CheckNotEmpty();
+  return ds;
 }
 
 TMFieldType TMField::StorageType(const TMCustomDataSet* ds) const {
@@ -142,8 +145,8 @@ TMFieldType TMField::StorageType(const TMCustomDataSet* ds) const {
 }
 
 TMCustomDataSet* TMField::BoundForValue() const {
-  CheckDataSet(false);
-  return DSIndex >= 0 ? GetDataSet() : nullptr;
+  TMCustomDataSet* ds = CheckedDataSet(false);
+  return DSIndex >= 0 ? ds : nullptr;
 }
 
 void TMField::NotifyChanged() const {
@@ -161,8 +164,8 @@ bool TMField::GetIsNull() const {
 }
 
 bool TMField::GetWasNull() const {
-  CheckDataSet(true);
-  return DSIndex < 0 || GetDataSet()->WasPreviousFieldNull(DSIndex, DBIndex);
+  const TMCustomDataSet* ds = CheckedDataSet(true);
+  return DSIndex < 0 || ds->WasPreviousFieldNull(DSIndex, DBIndex);
 }
 
 void TMField::SetNull() {
@@ -174,9 +177,8 @@ void TMField::SetNull() {
 }
 
 bool TMField::Fetch(bool previous, Stored& out) const {
-  CheckDataSet(previous);
+  const TMCustomDataSet* ds = CheckedDataSet(previous);
   if (DSIndex < 0) return false;
-  const TMCustomDataSet* ds = GetDataSet();
   if (previous ? ds->WasPreviousFieldNull(DSIndex, DBIndex) : ds->IsCurrentFieldNull(DSIndex, DBIndex)) return false;
   out.type = StorageType(ds);
   switch (out.type) {
@@ -261,7 +263,8 @@ TMDateTime TMField::AsDateTime(const Stored& v) const {
 
 std::string TMField::GetAsString() const {
   Stored v;
-  return Fetch(false, v) ? AsString(v) : std::string();
+  if (!Fetch(false, v)) return std::string();
+  return v.type == mftString ? std::move(v.s) : AsString(v);
 }
 
 int TMField::GetAsInteger() const {
@@ -286,7 +289,8 @@ TMDateTime TMField::GetAsDateTime() const {
 
 std::string TMField::GetPreviousString() const {
   Stored v;
-  return Fetch(true, v) ? AsString(v) : std::string();
+  if (!Fetch(true, v)) return std::string();
+  return v.type == mftString ? std::move(v.s) : AsString(v);
 }
 
 int TMField::GetPreviousInteger() const {

@@ -228,6 +228,8 @@ class TMField : public rtl::TCollectionItem {
   void StoreDateTime(TMCustomDataSet* ds, TMDateTime v);
 
   TMFieldType StorageType(const TMCustomDataSet* ds) const;
+  // CheckDataSet, answering the data set.
+  TMCustomDataSet* CheckedDataSet(bool allowEmpty) const;
   // The data set after CheckDataSet(false), null when the field is unbound.
   TMCustomDataSet* BoundForValue() const;
   void NotifyChanged() const;
