@@ -64,6 +64,9 @@ double EncodeTime(int h, int n, int s, int ms) {
   return static_cast<double>(((h * 60LL + n) * 60 + s) * 1000 + ms) / kMsPerDay;
 }
 
+// A date plus a time of day; before day 0 the fraction still counts forward.
+double Combine(double date, double time) { return date < 0 ? date - time : date + time; }
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A whole text of 1..9 decimal digits.
@@ -421,7 +424,7 @@ void ReadCompressed(const std::string& text, double& value) {
       s = 0;
     }
     if (!ValidTime(h, n, s, ms)) Fail(message);
-    v += EncodeTime(h, n, s, ms);
+    v = Combine(v, EncodeTime(h, n, s, ms));
   }
   value = v;
 }
@@ -441,7 +444,7 @@ void ReadDateAndTime(const std::string& text, bool fourDigitYear, bool timeAlone
   double date = 0, time = 0;
   ReadDate(w[0], fourDigitYear, date);
   ReadTime(w[1], time);
-  value = date + time;
+  value = Combine(date, time);
 }
 
 }  // namespace
@@ -456,10 +459,7 @@ TdtTools::TdtTools() {
 bool TdtTools::TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                                  int millisecond, double& value) {
   if (!ValidDate(year, month, day) || !ValidTime(hour, minute, second, millisecond)) return false;
-  double date = EncodeDate(year, month, day);
-  double time = EncodeTime(hour, minute, second, millisecond);
-  // Before 1899-12-30 the fraction still counts forward from midnight.
-  value = date < 0 ? date - time : date + time;
+  value = Combine(EncodeDate(year, month, day), EncodeTime(hour, minute, second, millisecond));
   return true;
 }
 

@@ -94,7 +94,9 @@ double ReadDecimal(const std::string& text, int decimals, bool allowNegative) {
   if (!ParseDecimal(t, sep, v)) throw rtl::EConvertError("[TfTools] Błąd wprowadzania wartości liczbowej");
   if (!allowNegative && !(v >= 0))
     throw rtl::EConvertError("[TfTools] Wprowadzona wartość liczbowa jest ujemna");
-  return RoundHalfUp<double>(v, decimals);
+  // Through memory, so that an x87 build keeps no extra precision either.
+  volatile double rounded = RoundHalfUp<double>(v, decimals);
+  return rounded;
 }
 
 // The leading number of a field: blanks, tabs and "+" skipped, "-" makes it
@@ -176,9 +178,20 @@ std::string TfTools::ToDBField(int minDecimals, int maxDecimals) const {
   return Print(v_, minDecimals, maxDecimals, true);
 }
 
-double TfTools::Round(int decimals) const { return RoundHalfUp(v_, decimals); }
-double TfTools::RoundDown(int decimals) const { return RoundTo(v_, decimals, false); }
-double TfTools::RoundUp(int decimals) const { return RoundTo(v_, decimals, true); }
+// The double results go through memory: an x87 build would otherwise hand
+// back the extended intermediate.
+double TfTools::Round(int decimals) const {
+  volatile double r = RoundHalfUp(v_, decimals);
+  return r;
+}
+double TfTools::RoundDown(int decimals) const {
+  volatile double r = RoundTo(v_, decimals, false);
+  return r;
+}
+double TfTools::RoundUp(int decimals) const {
+  volatile double r = RoundTo(v_, decimals, true);
+  return r;
+}
 
 TxfTools& TxfTools::FromString(const std::string& text, int decimals, bool allowNegative) {
   v_ = static_cast<long double>(ReadDecimal(text, decimals, allowNegative));
