@@ -28,6 +28,16 @@ void MorvaneAction::WykonajOperacje(HHVXDLLSRODOWISKO& srodowisko, int kod, int 
     case -1:
       TestPolaczenia();
       break;
+    case -2:
+      EksportTowarow();
+      break;
+    case -5:
+      Automatyczny = true;
+      EksportTowarow();
+      break;
+    case -8:
+      FunkcjaDodatkowa(param);
+      break;
     default:
       KSAction::WykonajOperacje(srodowisko, kod, param);
       return;

@@ -3,11 +3,15 @@
 // other parts) exports the goods to the scale through DibalCom.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "exchange/ksexpbuf.h"
+#include "exchange/words.h"
 #include "framework/ksaction.h"
 #include "plugin/kslib.h"
+#include "rtl/stringlist.h"
 
 // The title of the driver's only extra window, extra function 0.
 extern const char* const kTytulOknaDibalCom;
@@ -24,6 +28,14 @@ class TMorvaneLibrary : public TKSLibrary {
   int PokazOkno(TKSActionBase& akcja, int nrOkna, bool flaga, int* wynik, char* tekst) override;
 };
 
+// How DibalCom reaches the scale.
+enum TZlacze : std::uint8_t {
+  zlPlik = 0,   // no connection: the record file is only written
+  zlCom = 1,    // serial port
+  zlTcpIp = 2,  // TCP/IP
+  zlUdp = 3,    // UDP
+};
+
 // The scale driver's operation object for one device call.
 class MorvaneAction : public KSAction {
   RTL_CLASS(MorvaneAction, KSAction)
@@ -33,9 +45,70 @@ class MorvaneAction : public KSAction {
 
   // The DibalCom directory exactly as the host gives it.
   std::string NazwaZasobu() override;
-  // -1 the connection test; every other code goes to the base, which refuses it.
+  // -1 the connection test, -2 and -5 the goods export, -8 the extra
+  // function; every other code goes to the base, which refuses it.
   void WykonajOperacje(HHVXDLLSRODOWISKO& srodowisko, int kod, int param) override;
 
   // Tells the host that the scale cannot be tested.
   void TestPolaczenia();
+
+  // Reads every setting from the driver's parameters; raises when the
+  // DibalCom directory is missing or DibalPort / DibalBaudRate is no number.
+  void CzytajUstawienia();
+  // Writes DibalCom's control file dibctrl.txt (through a temporary name);
+  // raises "Niewłaściwy typ złącza!" without a connection.
+  void ZapiszKonfiguracjeDibalCom();
+  // Extra function 0 writes the control file; any other number is refused.
+  void FunkcjaDodatkowa(int numer);
+  // The goods export of operations -2 and -5.
+  void EksportTowarow();
+
+  // Builds the scale records of every goods of Bufor into TekstWyjsciowy and
+  // the rows' plu_rec; refused goods go to Odrzucone.
+  void PrzygotujTowary();
+  // The scale code of a goods (true), or false when the goods is not for
+  // this scale; some refusals add a line to Odrzucone.
+  bool SprawdzKod(KSTowRec& towar, std::string& kod);
+  // The name as it goes into the records: cut to the series' width, Polish
+  // letters in the chosen code page.
+  std::string FormatujNazwe(KSTowRec& towar);
+  // Item n (1..3) of opis2 as an integer, 0 when missing or not a number.
+  int LiczbaOpisu2(KSTowRec& towar, int n);
+  // The five L4 lines from the chosen description as a list of numbers, ""
+  // when it is no such list or no description is chosen.
+  std::string OpisL4Liczby(KSTowRec& towar, const std::string& kod);
+  // The five L4 lines from the chosen description as plain text.
+  std::string OpisL4Tekst(KSTowRec& towar, const std::string& kod);
+
+  // Settings, read anew by every export and extra function.
+  int Wyslane = 0;                 // goods counted for sending in this export
+  int OczekiwaneLinie = 0;         // record lines DibalCom has to mark
+  TZlacze Zlacze = zlPlik;
+  int KodyKD = 0;                  // 0 short codes, 1..9 prefix 20+n, 10 any prefix
+  int KodPocz = 0;                 // short-code range
+  int KodKonc = 0;
+  rtl::TStringList* FormatyKodow = nullptr;  // the host's formats, owned by the base
+  int FormatyKodowIlosc = 0;
+  int PodgrupaPLU = 0;             // associated subgroup, -1 for none
+  bool PluExact = false;           // send only goods of that subgroup
+  std::string KatalogDrv;          // DibalCom directory with its trailing delimiter
+  int PoziomCen = 0;               // 0 retail, 1 wholesale, 2 night, 3 additional
+  std::string Seria;               // scale series letter
+  std::string Adres;               // scale address
+  int Grupa = 0;
+  std::string Port;
+  std::string BaudRate;
+  std::string DataBits;
+  int PlZnaki = 0;                 // 0 Windows, 1 Latin II, 2 ASCII
+  std::uint8_t AddTextsFrom = 0;   // L4 texts from: 0 none, 1 opis1, 2 opis3, 3 opis4
+
+ private:
+  // The description chosen by AddTextsFrom; null for none.
+  const std::string* OpisL4(const KSTowRec& towar) const;
+  // The capacity of the scale, read once per export when first needed.
+  int Pojemnosc();
+
+  TLJWords przecinki_{","};  // splits opis2 and the L4 descriptions
+  int pojemnosc_ = 0;
+  bool pojemnoscCzytana_ = false;
 };

@@ -2,7 +2,9 @@
 // under which scale code.
 #include <algorithm>
 
+#include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "scale/dbaction.h"
 #include "scale/dbrecords.h"
 
 namespace dibal {
@@ -97,3 +99,51 @@ KodDecision DecideKod(const KodRules& rules, const std::string& kod) {
 }
 
 }  // namespace dibal
+
+// ---------------------------------------------------------------- MorvaneAction
+
+bool MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod) {
+  dibal::KodRules r;
+  r.kodyKD = KodyKD;
+  r.kodPocz = KodPocz;
+  r.kodKonc = KodKonc;
+  r.podgrupaPLU = PodgrupaPLU;
+  r.pluExact = PluExact;
+  r.kodWidth = dibal::KodWidth(Seria);
+  r.formaty = FormatyKodow;
+  r.formatyCount = FormatyKodowIlosc;
+  dibal::KodDecision d = dibal::DecideKod(r, towar.kod);
+  if (!d.accepted) {
+    if (!d.powod.empty()) Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, d.powod));
+    return false;
+  }
+  kod = std::move(d.kod);
+  return true;
+}
+
+namespace {
+
+// The Polish letters Ą Ć Ę Ł Ń Ó Ś Ż Ź ą ć ę ł ń ó ś ż ź in the code pages a
+// scale may expect: Windows 1250 (the host's), Latin II 852 and plain ASCII.
+constexpr unsigned char kLitery[3][18] = {
+    {0xA5, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0x8C, 0xAF, 0x8F,
+     0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0xBF, 0x9F},
+    {0xA4, 0x8F, 0xA8, 0x9D, 0xE3, 0xE0, 0x97, 0xBD, 0x8D,
+     0xA5, 0x86, 0xA9, 0x88, 0xE4, 0xA2, 0x98, 0xBE, 0xAB},
+    {'A', 'C', 'E', 'L', 'N', 'O', 'S', 'Z', 'Z', 'a', 'c', 'e', 'l', 'n', 'o', 's', 'z', 'z'},
+};
+
+}  // namespace
+
+std::string MorvaneAction::FormatujNazwe(KSTowRec& towar) {
+  std::string nazwa = towar.nazwa.substr(0, static_cast<std::size_t>(dibal::NazwaWidth(Seria)));
+  if (PlZnaki < 0 || PlZnaki > 2)
+    throw rtl::Exception("MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa");
+  if (PlZnaki == 0) return nazwa;
+  const unsigned char* cel = kLitery[PlZnaki];
+  for (char& c : nazwa) {
+    const unsigned char* z = std::find(kLitery[0], kLitery[0] + 18, static_cast<unsigned char>(c));
+    if (z != kLitery[0] + 18) c = static_cast<char>(cel[z - kLitery[0]]);
+  }
+  return nazwa;
+}

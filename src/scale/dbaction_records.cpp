@@ -1,7 +1,11 @@
 // The scale records of the DIBAL driver: the line layouts of every series.
+#include <charconv>
 #include <cmath>
+#include <vector>
 
+#include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "scale/dbaction.h"
 #include "scale/dbrecords.h"
 
 namespace dibal {
@@ -46,11 +50,26 @@ void IntZ(std::string& out, long long v, std::size_t width) {
 // to the even one.
 void PriceZ(std::string& out, long double v, std::size_t width) {
   long double r = std::nearbyint(v);
-  if (!(std::fabs(r) < 1e18L)) {  // out of range, infinite or not a number
-    out += rtl::Format("%0*.0Lf", static_cast<int>(width), v);
+  if (std::fabs(r) < 1e18L) {
+    SignedZ(out, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r), width);
     return;
   }
-  SignedZ(out, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r), width);
+  if (!std::isfinite(v)) {
+    // The C formats print these blank-padded.
+    std::string t = std::isnan(v) ? "nan" : std::signbit(v) ? "-inf" : "inf";
+    PadLeft(out, t, width);
+    return;
+  }
+  // Huge amounts: every digit, exactly as printf gives them.
+  char buf[5000];
+  std::to_chars_result res =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
+  std::string t(buf, res.ptr);
+  bool neg = !t.empty() && t[0] == '-';
+  if (neg) out += '-';
+  std::size_t len = t.size();
+  if (len < width) out.append(width - len, '0');
+  out.append(t, neg ? 1 : 0, std::string::npos);
 }
 
 void Crlf(std::string& out) { out += "\r\n"; }
@@ -189,3 +208,123 @@ std::string RefusalLine(int plu, const std::string& kod, const std::string& powo
 }
 
 }  // namespace dibal
+
+// ---------------------------------------------------------------- MorvaneAction
+
+int MorvaneAction::LiczbaOpisu2(KSTowRec& towar, int n) {
+  if (przecinki_.SetText(towar.opis2) < n || n < 1) return 0;
+  return rtl::StrToIntDef(przecinki_.Word(n - 1), 0);
+}
+
+const std::string* MorvaneAction::OpisL4(const KSTowRec& towar) const {
+  switch (AddTextsFrom) {
+    case 1: return &towar.opis1;
+    case 2: return &towar.opis3;
+    case 3: return &towar.opis4;
+    default: return nullptr;
+  }
+}
+
+std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod) {
+  const std::string* opis = OpisL4(towar);
+  if (!opis) return std::string();
+  int n = przecinki_.SetText(*opis);
+  std::vector<std::string> pozycje;
+  pozycje.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) pozycje.push_back(przecinki_.Word(i));
+  dibal::L4Texts teksty;
+  if (!dibal::L4TextsFromNumbers(pozycje, teksty)) return std::string();
+  std::string linie;
+  dibal::AppendL4(linie, Adres, kod, teksty);
+  return linie;
+}
+
+std::string MorvaneAction::OpisL4Tekst(KSTowRec& towar, const std::string& kod) {
+  const std::string* opis = OpisL4(towar);
+  dibal::L4Texts teksty;
+  dibal::L4TextsFromText(opis ? *opis : std::string(), teksty);
+  std::string linie;
+  dibal::AppendL4(linie, Adres, kod, teksty);
+  return linie;
+}
+
+int MorvaneAction::Pojemnosc() {
+  // The host does not change a setting while an export runs, so one read
+  // serves every goods.
+  if (!pojemnoscCzytana_) {
+    pojemnosc_ = CzytajParametrInt("Pojemnosc");
+    pojemnoscCzytana_ = true;
+  }
+  return pojemnosc_;
+}
+
+void MorvaneAction::PrzygotujTowary() {
+  const int n = Bufor->IloscTowarow;
+  RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
+  Bufor->ResetFlags(false);
+  try {
+    KSTowRec towar;
+    std::string kod, rekord;
+    dibal::RecordFields f;
+    for (int i = 0; i < n; ++i) {
+      UstawPozycje(i + 1);
+      Bufor->CzytajRec(i, &towar);
+      if (!SprawdzKod(towar, kod)) {
+        // Not for this scale: dealt with as far as this device goes.
+        Bufor->SetTrOk(i, true);
+        continue;
+      }
+      f.adres = Adres;
+      f.grupa = Grupa;
+      f.kod = kod;
+      f.nazwa = FormatujNazwe(towar);
+      f.n1 = LiczbaOpisu2(towar, 1);
+      f.n2 = LiczbaOpisu2(towar, 2);
+      f.n3 = LiczbaOpisu2(towar, 3);
+      f.terminW = towar.TerminW;
+      f.cena = towar.CenaAkt(PoziomCen);
+      f.cenaHurt = towar.cena_hurt;
+      f.cenaNoc = towar.cena_noc;
+      f.flagaDziesietna = towar.precyzja == 0 ? 1 : 0;
+      switch (towar.status) {
+        case stDod:
+        case stAkt:
+        case stCen: f.akcja = 'M'; break;
+        case stUsu: f.akcja = 'B'; break;
+        default: continue;  // nothing to do with this goods
+      }
+
+      rekord.clear();
+      bool grupaL = false;
+      if (Seria == "M") {
+        dibal::Append22(rekord, f);
+      } else if (Seria == "A" || Seria == "K") {
+        dibal::AppendX1(rekord, f);
+      } else if (Seria == "L" || Seria == "H") {
+        grupaL = true;
+        dibal::AppendL2(rekord, f);
+        dibal::AppendL3(rekord, f);
+        std::string opisy = OpisL4Liczby(towar, kod);
+        rekord += opisy.empty() ? OpisL4Tekst(towar, kod) : opisy;
+      } else {
+        throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
+      }
+
+      ++Wyslane;
+      if (Pojemnosc() < Wyslane) {
+        Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, dibal::kPowodPojemnosc));
+        continue;
+      }
+      OczekiwaneLinie += grupaL ? 7 : 1;
+      towar.plu_rec = rekord;
+      Bufor->ZapiszRec(i, &towar);
+      // Without a connection no result will come from DibalCom.
+      if (Zlacze == zlPlik) Bufor->SetTrOk(i, true);
+      TekstWyjsciowy += rekord;
+    }
+  } catch (...) {
+    UstawTrybEtapu(etBlad);
+    throw;
+  }
+  UstawTrybEtapu(etOK);
+}

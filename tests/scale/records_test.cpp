@@ -105,7 +105,7 @@ TEST(ScaleRecords, PricesRoundToWholeUnits) {
     long double price;
     const char* printed;
   } cases[] = {{1299.4L, "01299"}, {1299.6L, "01300"}, {1298.5L, "01298"}, {1299.5L, "01300"},
-                {0, "00000"},       {-12, "-0012"},     {-0.4L, "-0000"}};
+                {0, "00000"},       {-12, "-0012"},     {-0.4L, "-0000"},  {1e20L, "100000000000000000000"}};
   for (const auto& c : cases) {
     RecordFields f = Fields();
     f.kod = "00001";

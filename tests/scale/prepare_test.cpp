@@ -1,0 +1,286 @@
+// The record builder over the goods of an export buffer: which goods get
+// records, what each row keeps, the refused goods and the counters.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "exchange/ksexpbuf.h"
+#include "scale/dbrecords.h"
+#include "scale/scale_host.h"
+
+namespace {
+
+using scale_test::Blad;
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+
+KSTowRec Towar(int plu, const std::string& kod, stTow status = stDod) {
+  KSTowRec t;
+  t.plu = plu;
+  t.kod = kod;
+  t.nazwa = "Ser";
+  t.cena = 1299;
+  t.cena_hurt = 1100;
+  t.cena_noc = 1250;
+  t.cena_dod = 1400;
+  t.precyzja = 3;
+  t.status = status;
+  return t;
+}
+
+class ScalePrepare : public ::testing::Test, public scale_test::ScaleHost {
+ protected:
+  ScalePrepare() { Podstawowe(); }
+  // Short codes 1 to 500 and address 02 unless a case says otherwise.
+  void Podstawowe() {
+    Reset();
+    Set({{"DibalKodyKD", "0"}, {"DibalKodPocz", "1"}, {"DibalKodKonc", "500"},
+         {"DibalAdres", "02"}});
+  }
+
+  // Reads the settings, fills a buffer with `towary` and builds the records.
+  void Przygotuj(const std::vector<KSTowRec>& towary) {
+    akcja = std::make_unique<MorvaneAction>(lib, 1);
+    akcja->CzytajUstawienia();
+    bufor = std::make_unique<KSExpBuf>(nullptr);
+    for (KSTowRec t : towary) bufor->DodajRec(&t);
+    akcja->Bufor = bufor.get();
+    akcja->PrzygotujTowary();
+  }
+  KSTowRec Wiersz(int i) {
+    KSTowRec t;
+    bufor->CzytajRec(i, &t);
+    return t;
+  }
+  std::vector<std::string> Odrzucone() {
+    std::vector<std::string> v;
+    for (int i = 0; i < akcja->Odrzucone.Count(); ++i) v.push_back(akcja->Odrzucone[i]);
+    return v;
+  }
+
+  std::unique_ptr<MorvaneAction> akcja;
+  std::unique_ptr<KSExpBuf> bufor;
+};
+
+TEST_F(ScalePrepare, OneGoodsOfEachSeries) {
+  const std::string l4blank = Blanks(48) + "000123";
+  const struct {
+    const char* seria;
+    std::string rekord;
+    int linie;
+  } cases[] = {
+      {"2", "0222" "03" "M" "00123" "07" "Ser" + Blanks(11) + "01299\r\n", 1},
+      {"A", "02X1" "00" "M" "000123" "007" "Ser" + Blanks(21) + Blanks(24) +
+                "001299" "001100" "001250" "0" "000015" "000000" "00000" "12"
+                "00" "0000" "0000" "00" "0" "0" "0" "00" "00000" "000000\r\n",
+       1},
+      {"K", "02X1" "00" "M" "000123" "007" "Ser" + Blanks(21) + Blanks(24) +
+                "001299" "001100" "001250" "0" "000015" "000000" "00000" "12"
+                "00" "0000" "0000" "00" "0" "0" "0" "00" "00000" "000000\r\n",
+       1},
+      {"H", "02L2" "00" "M" "000123" "007" "Ser" + Blanks(21) + Blanks(48) +
+                "00001299" "00001100" "00001250" + Blanks(18) + "\r\n" +
+                "02L3" "00" "000123" "0" "000015" "000000" "000000" "00000" "00" "12" "00"
+                "00" "0000" "00" "0" "00" "00" "00" "04" "0000" "0" "   \r\n" +
+                "02L4" "00" "000123" "0" + l4blank + "1" + Blanks(48) + Blanks(14) + "\r\n" +
+                "02L4" "00" "000123" "2" + l4blank + "3" + Blanks(48) + Blanks(14) + "\r\n" +
+                "02L4" "00" "000123" "4" + l4blank + "5" + Blanks(48) + Blanks(14) + "\r\n" +
+                "02L4" "00" "000123" "6" + l4blank + "7" + Blanks(48) + Blanks(14) + "\r\n" +
+                "02L4" "00" "000123" "8" + l4blank + "9" + Blanks(48) + Blanks(14) + "\r\n",
+       7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seria);
+    Set({{"DibalSeria", c.seria}, {"DibalGrupa", "3"}});
+    KSTowRec t = Towar(1, "123");
+    t.opis2 = "7,12,4";
+    t.TerminW = 15;
+    Przygotuj({t});
+    EXPECT_EQ(akcja->TekstWyjsciowy, c.rekord);
+    EXPECT_EQ(Wiersz(0).plu_rec, c.rekord);
+    EXPECT_TRUE(Wiersz(0).tr_ok);  // no connection: nothing more will come
+    EXPECT_EQ(akcja->Wyslane, 1);
+    EXPECT_EQ(akcja->OczekiwaneLinie, c.linie);
+  }
+}
+
+TEST_F(ScalePrepare, ActionLettersAndGoodsWithoutWork) {
+  Set({{"DibalSeria", "M"}});
+  Przygotuj({Towar(1, "1", stDod), Towar(2, "2", stAkt), Towar(3, "3", stCen),
+             Towar(4, "4", stUsu), Towar(5, "5", stBrak)});
+  const char litery[] = {'M', 'M', 'M', 'B'};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Wiersz(i).plu_rec.substr(6, 1), std::string(1, litery[i]));
+  EXPECT_EQ(Wiersz(4).plu_rec, "");
+  EXPECT_FALSE(Wiersz(4).tr_ok);
+  EXPECT_EQ(akcja->Wyslane, 4);
+  EXPECT_EQ(akcja->TekstWyjsciowy.size(), 4u * 35u);
+}
+
+TEST_F(ScalePrepare, PriceLevelsAndOpis2Numbers) {
+  const struct {
+    const char* poziom;
+    const char* opis2;
+    std::string poczatek;  // code, N1, name, price of the "22" line
+  } cases[] = {
+      {"0", "5,12,3", "0012305Ser" + Blanks(11) + "01299"},
+      {"1", "", "0012300Ser" + Blanks(11) + "01100"},
+      {"2", "x,1", "0012300Ser" + Blanks(11) + "01250"},
+      {"3", "123", "00123123Ser" + Blanks(11) + "01400"},
+      {"7", "-4", "00123-4Ser" + Blanks(11) + "01299"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.poziom);
+    Set({{"DibalSeria", "M"}, {"PoziomCen", c.poziom}});
+    KSTowRec t = Towar(1, "123");
+    t.opis2 = c.opis2;
+    Przygotuj({t});
+    EXPECT_EQ(akcja->TekstWyjsciowy.substr(7), c.poczatek + "\r\n");
+  }
+}
+
+TEST_F(ScalePrepare, Opis2Items) {
+  const struct {
+    const char* opis2;
+    int n1, n2, n3;
+  } cases[] = {{"5,12,3", 5, 12, 3}, {"", 0, 0, 0}, {"5", 5, 0, 0}, {"a,7,", 0, 7, 0},
+               {"1,2,3,4", 1, 2, 3}, {",,9", 0, 0, 9}};
+  MorvaneAction a(lib, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opis2);
+    KSTowRec t;
+    t.opis2 = c.opis2;
+    EXPECT_EQ(a.LiczbaOpisu2(t, 1), c.n1);
+    EXPECT_EQ(a.LiczbaOpisu2(t, 2), c.n2);
+    EXPECT_EQ(a.LiczbaOpisu2(t, 3), c.n3);
+  }
+}
+
+TEST_F(ScalePrepare, L4TextsFromTheChosenDescription) {
+  const struct {
+    const char* wybor;
+    std::string tekst0;  // text 0 of the first L4 line
+  } cases[] = {
+      {"0", Blanks(48)},
+      {"1", "A0012,A0000,A9999," + Blanks(30)},
+      {"2", " 1 2 , a b c" + Blanks(36)},
+      {"3", " O p i s   4" + Blanks(36)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wybor);
+    Set({{"DibalSeria", "L"}, {"DibalAddTextsFrom", c.wybor}});
+    KSTowRec t = Towar(1, "123");
+    t.opis1 = "12,0,9999";
+    t.opis3 = "12,abc";
+    t.opis4 = "Opis 4";
+    Przygotuj({t});
+    std::string l4 = akcja->TekstWyjsciowy.substr(132 + 69);
+    EXPECT_EQ(l4.substr(0, 13), "02L400000123" "0");
+    EXPECT_EQ(l4.substr(13, 48), c.tekst0);
+    EXPECT_EQ(akcja->OpisL4Liczby(t, "000123").empty(), std::string(c.wybor) != "1");
+  }
+}
+
+TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
+  Set({{"DibalSeria", "M"}, {"Pojemnosc", "2"}});
+  std::vector<KSTowRec> towary;
+  for (int i = 1; i <= 5; ++i) towary.push_back(Towar(i, std::to_string(i)));
+  Przygotuj(towary);
+  EXPECT_EQ(akcja->Wyslane, 5);
+  EXPECT_EQ(akcja->OczekiwaneLinie, 2);
+  EXPECT_EQ(akcja->TekstWyjsciowy.size(), 2u * 35u);
+  std::vector<std::string> oczekiwane;
+  for (int i = 3; i <= 5; ++i) {
+    oczekiwane.push_back("PLU: " + std::to_string(i) + "; KOD: " + std::to_string(i) +
+                         " (towar nie zmieści się w wadze)");
+    EXPECT_EQ(Wiersz(i - 1).plu_rec, "");
+    EXPECT_FALSE(Wiersz(i - 1).tr_ok);
+  }
+  EXPECT_EQ(Odrzucone(), oczekiwane);
+}
+
+TEST_F(ScalePrepare, RefusedCodesAreDealtWithAndTheRestGoesOn) {
+  Set({{"DibalSeria", "M"}, {"DibalPort", "3"}});
+  Przygotuj({Towar(1, "501"), Towar(2, ""), Towar(3, "7")});
+  EXPECT_TRUE(Wiersz(0).tr_ok);
+  EXPECT_TRUE(Wiersz(1).tr_ok);
+  EXPECT_FALSE(Wiersz(2).tr_ok);  // with a connection DibalCom decides
+  EXPECT_EQ(Wiersz(2).plu_rec.substr(0, 12), "0222" "00" "M" "00007");
+  EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 2; KOD:  (towar bez kodu kreskowego)"});
+  EXPECT_EQ(akcja->Wyslane, 1);
+}
+
+TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
+  host.Formaty = {"28GGSSSSxxxxx", "29xxxxxxxxxxx", "27GGSSSSSxxxx"};
+  Set({{"DibalKodyKD", "10"}, {"DibalPodgrupaPLU", "12"}});
+  Przygotuj({Towar(1, "2712345670001"), Towar(2, "28A2345000001"), Towar(3, "2812A45000001"),
+             Towar(4, "2900000000001"), Towar(5, "2813345000001"), Towar(6, "2812045000001")});
+  EXPECT_EQ(Odrzucone(),
+            (std::vector<std::string>{
+                "PLU: 1; KOD: 2712345670001 (kody o tym formacie nie mogą być przesane do wagi - "
+                "konflikt formatów)",
+                "PLU: 2; KOD: 28A2345000001" + std::string(dibal::kPowodPodgrupa),
+                "PLU: 3; KOD: 2812A45000001 (towar opatrzony kodem kreskowym niezgodnym z "
+                "konfiguracją kodów ważonych)",
+                "PLU: 4; KOD: 2900000000001" + dibal::PowodFormatBezPol("29xxxxxxxxxxx"),
+            }));
+  EXPECT_EQ(akcja->TekstWyjsciowy.substr(0, 13), "02X1" "00" "M" "120450");
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(Wiersz(i).tr_ok) << i;
+}
+
+TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
+  const struct {
+    std::map<std::string, std::string> zmiany;
+    std::string blad;
+  } cases[] = {
+      {{{"DibalSeria", "m"}}, "Seria wag \"m\" nie jest obsługiwana"},
+      {{{"DibalSeria", "7"}}, "Seria wag \"\" nie jest obsługiwana"},
+      {{{"DibalPlZnaki", "3"}}, "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blad);
+    Set(c.zmiany);
+    host.Linie.clear();
+    EXPECT_EQ(Blad([&] { Przygotuj({Towar(1, "1"), Towar(2, "2")}); }), c.blad);
+    ASSERT_FALSE(host.Okno().empty());
+    EXPECT_EQ(host.Okno().back().tekst, "Przygotowanie towarów:");
+    EXPECT_EQ(host.Okno().back().rodzaj, rkBlad);
+    EXPECT_EQ(akcja->TekstWyjsciowy, "");
+    Podstawowe();
+  }
+}
+
+TEST_F(ScalePrepare, NamesAreCutThenConverted) {
+  // "Łosoś wędzony" followed by more text, in code page 1250.
+  const std::string nazwa = "Łosoś wędzony, plaster 30 dag";
+  const struct {
+    const char* seria;
+    const char* znaki;
+    std::string wynik;
+  } cases[] = {
+      {"M", "0", "Łosoś wędzony,"},
+      {"M", "2", "Losos wedzony,"},
+      {"A", "2", "Losos wedzony, plaster 3"},
+      {"A", "1", "\x9d" "o" "s" "o" "\x98" " w" "\xa9" "dzony, plaster 3"},
+      {"L", "0", "Łosoś wędzony, plaster 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.seria) + c.znaki);
+    Set({{"DibalSeria", c.seria}, {"DibalPlZnaki", c.znaki}});
+    MorvaneAction a(lib, 1);
+    a.CzytajUstawienia();
+    KSTowRec t;
+    t.nazwa = nazwa;
+    EXPECT_EQ(a.FormatujNazwe(t), c.wynik);
+  }
+  // Every Polish letter of the Latin II row.
+  Set({{"DibalPlZnaki", "1"}});
+  MorvaneAction a(lib, 1);
+  a.CzytajUstawienia();
+  KSTowRec t;
+  t.nazwa = "ĄĆĘŁŃÓŚŻŹąćęłńóśżź";
+  EXPECT_EQ(a.FormatujNazwe(t), "\xA4\x8F\xA8\x9D\xE3\xE0\x97\xBD\x8D\xA5\x86\xA9\x88\xE4\xA2\x98\xBE\xAB");
+  t.nazwa = " żź";
+  EXPECT_EQ(a.FormatujNazwe(t), " \xBE\xAB");
+}
+
+}  // namespace
