@@ -249,6 +249,20 @@ void EMWin32LastError::Assign(const EMException* source) {
   }
 }
 
+// Raises make(null), or with an API name make(the EMWin32LastError of
+// that call) so that the system's error becomes the inner one.
+namespace {
+template <class Make>
+[[noreturn]] void RaiseWithSystemCause(const std::string& apiName, Make make) {
+  if (IsBlank(apiName)) throw make(nullptr);
+  try {
+    EMWin32LastError::Generate(apiName);
+  } catch (const EMWin32LastError& cause) {
+    throw make(&cause);
+  }
+}
+}  // namespace
+
 // ---- EMMaskEditError ----
 
 EMMaskEditError::EMMaskEditError() { AfterConstruction(); }
@@ -375,12 +389,7 @@ EMPortError::EMPortError(int code, const std::string& port, const std::exception
 }
 
 void EMPortError::Generate(int code, const std::string& port, const std::string& apiName) {
-  if (IsBlank(apiName)) throw EMPortError(code, port);
-  try {
-    EMWin32LastError::Generate(apiName);
-  } catch (const EMWin32LastError& cause) {
-    throw EMPortError(code, port, &cause);
-  }
+  RaiseWithSystemCause(apiName, [&](const std::exception* cause) { return EMPortError(code, port, cause); });
 }
 
 std::string EMPortError::KelCode() const { return "COM/" + rtl::IntToStr(Code); }
@@ -409,12 +418,7 @@ EMThreadError::EMThreadError(int code, const std::exception* inner) : EMExceptio
 }
 
 void EMThreadError::Generate(int code, const std::string& apiName) {
-  if (IsBlank(apiName)) throw EMThreadError(code);
-  try {
-    EMWin32LastError::Generate(apiName);
-  } catch (const EMWin32LastError& cause) {
-    throw EMThreadError(code, &cause);
-  }
+  RaiseWithSystemCause(apiName, [&](const std::exception* cause) { return EMThreadError(code, cause); });
 }
 
 std::string EMThreadError::KelCode() const { return "THR/" + rtl::IntToStr(Code); }
