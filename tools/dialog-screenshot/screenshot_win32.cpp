@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   EMPortError error(403, "COM2", &cause);
 
   bool saved = false;
+  bool escapeClosed = true;
   std::thread shooter([&] {
     HWND form = nullptr;
     for (int i = 0; i < 400 && !form; ++i) {
@@ -102,11 +103,21 @@ int main(int argc, char** argv) {
     ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     platform::env().Sleep(500);
     saved = SaveWindow(form, path);
-    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    // Esc on the OK button closes the form, as the cancel button would.
+    if (HWND ok = FindChildByText(form, L"&OK")) {
+      ::PostMessageW(ok, WM_KEYDOWN, VK_ESCAPE, 0);
+      ::PostMessageW(ok, WM_KEYUP, VK_ESCAPE, 0);
+    }
+    for (int i = 0; i < 60 && ::IsWindow(form); ++i) platform::env().Sleep(50);
+    if (::IsWindow(form)) {
+      escapeClosed = false;
+      ::PostMessageW(form, WM_CLOSE, 0, 0);
+    }
   });
   TMExceptionDialog dialog;
   dialog.ShowException(&error);
   shooter.join();
   std::printf(saved ? "saved %s\n" : "no picture saved (%s)\n", path);
-  return saved ? 0 : 1;
+  if (!escapeClosed) std::printf("Esc did not close the form\n");
+  return saved && escapeClosed ? 0 : 1;
 }
