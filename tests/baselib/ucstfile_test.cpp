@@ -276,7 +276,9 @@ TEST(FileReadLine, BlockBordersAndFilePointer) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ASSERT_TRUE(f.ReadLine(line, "\r\n")) << i;
     ASSERT_EQ(line, lines[i]) << i;
-    if (i + 1 < lines.size()) ASSERT_EQ(f.GetPointer(), starts[i + 1]) << i;
+    if (i + 1 < lines.size()) {
+      ASSERT_EQ(f.GetPointer(), starts[i + 1]) << i;
+    }
     if (i == 40) {
       // Raw reads and seeks continue where the lines left off.
       char buf[3];
@@ -472,8 +474,10 @@ TEST(FileShare, AnotherProcessMayOnlyReadWhileTheFileIsOpen) {
   static std::string variable;  // putenv keeps the pointer
   variable = std::string(kChildVariable) + "=" + path;
   putenv(variable.data());
-  const std::string command = "\"" + testing_support::ProgramPath("test_baselib") +
-                              "\" --gtest_filter=FileShareChild.* > \"" + dir / "child.out" + "\" 2>&1";
+  // Our test folders have no blanks in their paths: no quoting, which the
+  // shells of the two systems read differently.
+  const std::string command = testing_support::ProgramPath("test_baselib") +
+                              " --gtest_filter=FileShareChild.* > " + dir / "child.out" + " 2>&1";
   const std::string sharing = "104/" + std::to_string(platform::err::kSharingViolation);
   struct Case {
     const char* holder;  // how this process holds the file

@@ -1,0 +1,301 @@
+#include "framework/ltools.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/keltools.h"
+#include "baselib/ucstfile.h"
+#include "platform/platform.h"
+#include "rtl/exception.h"
+#include "rtl/sysutils.h"
+
+namespace {
+
+// The Polish letters Ą Ć Ę Ł Ń Ó Ś Ż Ź ą ć ę ł ń ó ś ż ź in each encoding the
+// driver family writes: 0 code page 852, 1 Mazovia, 2 code page 1250, 6 plain
+// ASCII letters, the others character sets of devices.
+constexpr int kRows = 14;
+constexpr int kLetters = 18;
+constexpr unsigned char kLetterTable[kRows][kLetters] = {
+    {0xA4, 0x8F, 0xA8, 0x9D, 0xE3, 0xE0, 0x97, 0xBD, 0x8D, 0xA5, 0x86, 0xA9, 0x88, 0xE4, 0xA2, 0x98, 0xBE, 0xAB},
+    {0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA1, 0xA0, 0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA7, 0xA6},
+    {0xA5, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0x8C, 0xAF, 0x8F, 0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0xBF, 0x9F},
+    {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x88, 0x87, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F, 0x91, 0x90},
+    {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8},
+    {0x80, 0x82, 0x84, 0x8B, 0x8D, 0x8E, 0x92, 0x97, 0x99, 0xA0, 0xA2, 0xA4, 0xAB, 0xAD, 0xAE, 0xB2, 0xB7, 0xB9},
+    {0x41, 0x43, 0x45, 0x4C, 0x4E, 0x4F, 0x53, 0x5A, 0x5A, 0x61, 0x63, 0x65, 0x6C, 0x6E, 0x6F, 0x73, 0x7A, 0x7A},
+    {0xC0, 0xC3, 0xC6, 0xCC, 0xCE, 0xD0, 0xD5, 0xDD, 0xDC, 0xE0, 0xE3, 0xE6, 0xEC, 0xEE, 0xF0, 0xF5, 0xFD, 0xFC},
+    {0x79, 0x78, 0x7A, 0x6C, 0x4E, 0x74, 0x53, 0x5A, 0x5A, 0x79, 0x78, 0x7A, 0x6C, 0x4E, 0x74, 0x53, 0x5A, 0x5A},
+    {0x79, 0x78, 0x7A, 0x6C, 0x7B, 0x74, 0x7C, 0x7D, 0x7E, 0x79, 0x78, 0x7A, 0x6C, 0x7B, 0x74, 0x7C, 0x7D, 0x7E},
+    {0x02, 0x01, 0x03, 0xF8, 0x04, 0x99, 0x05, 0x06, 0x06, 0x02, 0x01, 0x03, 0xF8, 0x04, 0x99, 0x05, 0x06, 0x06},
+    {0xCC, 0xCD, 0xCE, 0xCF, 0xD0, 0xD1, 0xD2, 0xD4, 0xD3, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCB, 0xCA},
+    {0x7B, 0x7D, 0x7F, 0x81, 0x83, 0x85, 0x87, 0x8B, 0x89, 0x7C, 0x7E, 0x80, 0x82, 0x84, 0x86, 0x88, 0x8C, 0x8A},
+    {0xB8, 0xB9, 0x7D, 0xBA, 0xC0, 0xB6, 0xBB, 0xBF, 0xBC, 0xB8, 0xB9, 0x7D, 0xBA, 0xC0, 0xB6, 0xBB, 0xBF, 0xBC},
+};
+
+const char kCrLf[] = "\r\n";
+
+// Lines collected into large writes: an archive of a big export file costs
+// a few hundred writes instead of two per line.
+class LineSink {
+ public:
+  explicit LineSink(TMFile& file) : file_(file) {}
+  void Line(const std::string& line) {
+    buffer_ += line;
+    buffer_ += kCrLf;
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
+  void Flush() {
+    file_.Write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+  TMFile& file_;
+  std::string buffer_;
+};
+
+// Opens path for writing with the pointer at its end.
+void OpenForAppend(TMFile& file, const std::string& path) {
+  file.SetPath(path);
+  file.Open();
+  file.SetPointer(file.GetSize());
+}
+
+std::string NowAs(TdtFormat format) { return TdtTools().ToString(format); }
+
+int DigitValue(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u <= '9' ? u - 48 : u - 55;
+}
+
+}  // namespace
+
+void TLTools::BufToFile(const std::string& text, const std::string& path) {
+  TMFile file;
+  file.SetPath(path);
+  file.Open();
+  file.SetPointer(0);
+  file.SetEof();
+  file.Write(text);
+  file.Close();
+}
+
+void TLTools::BufToAppendFile(const std::string& text, const std::string& path) {
+  TMFile file;
+  OpenForAppend(file, path);
+  file.Write(text);
+  file.Close();
+}
+
+void TLTools::BufToFileEx(const std::string& text, const std::string& target,
+                          const std::string& temporary, bool append) {
+  platform::Env& env = platform::env();
+  if (append && env.FileExists(target)) {
+    RenFile(target, temporary);
+    BufToAppendFile(text, temporary);
+  } else {
+    // A temporary left over from an earlier failure must not end up in target.
+    BufToFile(text, temporary);
+  }
+  RenFile(temporary, target);
+}
+
+void TLTools::RenFile(const std::string& source, const std::string& target) {
+  if (source == target) return;  // deleting the target would lose the source
+  platform::Env& env = platform::env();
+  if (env.FileExists(target) && !env.DeleteFile(target))
+    throw rtl::Exception("Błąd usunięcia pliku " + target);
+  if (!env.RenameFile(source, target)) throw rtl::Exception("Błąd zmiany nazwy pliku " + target);
+}
+
+bool TLTools::IsFile(const std::string& path) { return platform::env().FileExists(path); }
+
+void TLTools::ArchiveFile(const std::string& source, const std::string& archive, bool eksport,
+                          int mode, bool withHeader, const std::string& extraLine) {
+  if (!platform::env().FileExists(source)) return;
+  TMFile in;
+  in.SetPath(source);
+  in.SetReadOnly(true);
+  in.Open();
+  TMFile out;
+  OpenForAppend(out, archive);
+  LineSink sink(out);
+  if (withHeader) {
+    if (eksport) {
+      sink.Line("\r\n----------- [EKSPORT WYKONANY DNIA: " + NowAs(fmt4YDateTime) +
+                "] ------------");
+      static const char* const kModes[] = {"OTWARTA ZM. FISK.", "ZAMKNIETA ZM. FISK.",
+                                           "WSZYSTKIE", "ZMIANA LISTY"};
+      if (mode >= 0 && mode <= 3) sink.Line(kModes[mode]);
+    } else {
+      sink.Line("\r\n------------ [IMPORT WYKONANY DNIA: " + NowAs(fmt4YDateTime) +
+                "] ------------");
+    }
+  }
+  if (!extraLine.empty()) sink.Line(extraLine);
+  std::string line;
+  while (in.ReadLine(line, kCrLf)) sink.Line(line);
+  sink.Flush();
+  out.Close();
+  in.Close();
+}
+
+std::string TLTools::plstring(std::string& text) {
+  if (SrcCodePage < 0 || SrcCodePage >= kRows || DstCodePage < 0 || DstCodePage >= kRows)
+    return text;
+  const unsigned char* src = kLetterTable[SrcCodePage];
+  const unsigned char* dst = kLetterTable[DstCodePage];
+  for (char& c : text) {
+    for (int j = 0; j < kLetters; ++j) {
+      if (static_cast<unsigned char>(c) == src[j]) {
+        c = static_cast<char>(dst[j]);
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+std::string TLTools::Vat2Str(int rate) { return rate == -1 ? "zw" : rtl::IntToStr(rate); }
+
+int TLTools::Str2Vat(const std::string& text) { return text == "zw" ? -1 : rtl::StrToInt(text); }
+
+std::string TLTools::CopyTill(const std::string& source, std::string& dest,
+                              const std::string& stops, int start) {
+  dest.clear();
+  for (std::size_t i = start > 1 ? static_cast<std::size_t>(start - 1) : 0; i < source.size();
+       ++i) {
+    if (stops.find(source[i]) != std::string::npos) break;
+    dest += source[i];
+  }
+  return dest;
+}
+
+bool TLTools::Is_Win_NT() { return (platform::env().Version() & 0x80000000u) == 0; }
+
+void TLTools::Bin2Hex(const unsigned char* bytes, char* out, int n) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int i = 0; i < n; ++i) {
+    out[2 * i] = kDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+  }
+}
+
+unsigned char TLTools::Hex2BinDigit(const char* digits) {
+  return static_cast<unsigned char>((DigitValue(digits[0]) * 16 + DigitValue(digits[1])) & 0xFF);
+}
+
+void TLTools::Hex2Bin(const char* chars, unsigned char* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = Hex2BinDigit(chars + 2 * i);
+}
+
+unsigned char TLTools::Dec2BinDigit(const char* digits) {
+  const int high = static_cast<unsigned char>(digits[0]) - 48;
+  const int low = static_cast<unsigned char>(digits[1]) - 48;
+  return static_cast<unsigned char>((high * 16 + low) & 0xFF);
+}
+
+void TLTools::Dec2Bin(const char* chars, unsigned char* out, int n) { Hex2Bin(chars, out, n); }
+
+void TLTools::Bin2Dec(const unsigned char* bytes, char* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    out[2 * i] = static_cast<char>((bytes[i] >> 4) + 48);
+    out[2 * i + 1] = static_cast<char>((bytes[i] & 0x0F) + 48);
+  }
+}
+
+void TLTools::SaveListToFile(const rtl::TStringList* list, const std::string& path) {
+  if (!list) return;
+  platform::Env& env = platform::env();
+  if (env.FileExists(path)) env.DeleteFile(path);
+  try {
+    TMFile file;
+    file.SetPath(path);
+    file.Open();
+    // Where the old file could not be deleted, none of it may stay behind the new lines.
+    file.SetPointer(0);
+    file.SetEof();
+    LineSink sink(file);
+    for (int i = 0; i < list->Count(); ++i) sink.Line((*list)[i]);
+    sink.Flush();
+    file.Close();
+  } catch (const std::exception&) {
+  }
+}
+
+void TLTools::InitDebug(const std::string& path) {
+  DebugFile = path;
+  try {
+    BufToAppendFile("\r\n--- [KOMUNIKACJA Z DNIA: " + NowAs(fmt4YDateTime) + "] ---\r\n", path);
+    DebugOn = true;
+  } catch (const std::exception&) {
+  }
+}
+
+void TLTools::DebugIt(const std::string& label, const std::string& text) {
+  if (!DebugOn) return;
+  BufToAppendFile(NowAs(fmtTimeHMSms) + " " + label + " " + text + kCrLf, DebugFile);
+}
+
+void TLTools::DebugItHex(const void* bytes, int size) {
+  if (!DebugOn) return;
+  const unsigned char* b = static_cast<const unsigned char*>(bytes);
+  const int n = size > 0 ? size : 0;
+  std::string dump;
+  for (int start = 0; start == 0 || start < n; start += 16) {
+    const int end = std::min(start + 16, n);
+    std::string hex, chars;
+    for (int i = start; i < end; ++i) {
+      hex += rtl::Format("%02X ", b[i]);
+      chars += b[i] < 32 ? '.' : static_cast<char>(b[i]);
+    }
+    hex.resize(48, ' ');
+    chars.resize(16, ' ');
+    dump += (start == 0 ? NowAs(fmtTimeHMSms) : std::string(12, ' ')) + "   " + hex + "  " + chars +
+            kCrLf;
+  }
+  BufToAppendFile(dump, DebugFile);
+}
+
+std::string TLTools::StrMax(const std::string& text, int max, bool dots) {
+  std::string copy = text.substr(0, max > 0 ? static_cast<std::size_t>(max) : 0);
+  if (dots && copy.size() < text.size() && copy.size() > 3) copy.replace(copy.size() - 3, 3, "...");
+  return copy;
+}
+
+std::string TLTools::StrSize(std::string& text, int size, char fill, e_just pad, e_just cut) {
+  const std::size_t want = size > 0 ? static_cast<std::size_t>(size) : 0;
+  if (text.size() > want) {
+    if (cut != just_right)
+      text.resize(want);
+    else
+      text.erase(0, text.size() - want);
+  } else if (text.size() < want) {
+    if (pad != just_right)
+      text.append(want - text.size(), fill);
+    else
+      text.insert(0, want - text.size(), fill);
+  }
+  return text;
+}
+
+int TLTools::Str2Int(const std::string& text, unsigned decimals) {
+  TxfTools value;
+  value.FromString(text, 10, false);
+  const long double scaled =
+      TxfTools(value.Value() * std::pow(10.0L, static_cast<long double>(decimals))).Round(0);
+  // A number that does not fit must not wrap into a plausible one.
+  if (!(scaled >= -2147483648.0L && scaled <= 2147483647.0L))
+    throw rtl::EConvertError("[TfTools] Błąd wprowadzania wartości liczbowej");
+  return static_cast<int>(scaled);
+}
+
+void TLTools::KorygujCyfreKontrolnaEAN13(std::string& text) {
+  std::string digits = rtl::Trim(TxTools(text).DelAnyOtherChar("0123456789"));
+  digits.resize(12, '0');
+  int sum = 0;
+  for (int i = 0; i < 12; ++i) sum += (digits[static_cast<std::size_t>(i)] - '0') * ((11 - i) % 2 == 0 ? 3 : 1);
+  text = digits + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
