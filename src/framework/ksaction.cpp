@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "baselib/kelerror.h"
+#include "baselib/ucstfile.h"
 #include "platform/platform.h"
 #include "plugin/kslib.h"
 #include "rtl/msgbox.h"
@@ -222,22 +223,18 @@ int KSAction::DodajOdrzucony(const std::string& kod, const std::string& nazwa, i
 }
 
 void KSAction::DopiszDoLogu(const std::string& naglowek) {
-  platform::Env& e = platform::env();
-  platform::FileHandle f = platform::kInvalidFile;
   try {
     std::string wpis =
         std::string(80, '-') + "\r\n" + naglowek + "\r\n" + Odrzucone.Text() + "\r\n" + "\r\n";
-    f = e.OpenFile(PlikLogu(), true, platform::Disposition::OpenAlways, false);
-    if (f == platform::kInvalidFile) return;
-    std::uint32_t zapisane = 0;
-    bool ok = e.SeekFile(f, 0, platform::SeekFrom::End, nullptr) &&
-              e.WriteFile(f, wpis.data(), static_cast<std::uint32_t>(wpis.size()), &zapisane) &&
-              zapisane == wpis.size();
-    e.CloseFile(f);
-    f = platform::kInvalidFile;
-    if (ok) Odrzucone.Clear();
+    TMFile plik;  // closed by its destructor on every path
+    plik.SetReadOnly(false);
+    plik.SetPath(PlikLogu());
+    plik.Open();
+    plik.SetPointer(plik.GetSize());
+    plik.Write(wpis);
+    plik.Close();
+    Odrzucone.Clear();
   } catch (...) {
-    if (f != platform::kInvalidFile) e.CloseFile(f);
   }
 }
 
