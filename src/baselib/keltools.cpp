@@ -115,11 +115,18 @@ std::string TxTools::DelAnyOtherChar(const std::string& set) const {
   return r;
 }
 
-int TxTools::FindStr(const std::string& s, bool ignoreCase, int start) const {
-  if (s.empty() || s.size() > s_.size()) return -1;
-  std::size_t i = ignoreCase ? rtl::AnsiUpperCase(s_).find(rtl::AnsiUpperCase(s), StartOf(start))
-                             : s_.find(s, StartOf(start));
+namespace {
+// Index of `needle` in `hay` at or after start, -1 if none or empty.
+int FindIn(const std::string& hay, const std::string& needle, int start) {
+  if (needle.empty() || needle.size() > hay.size()) return -1;
+  std::size_t i = hay.find(needle, StartOf(start));
   return i == std::string::npos ? -1 : static_cast<int>(i);
+}
+}  // namespace
+
+int TxTools::FindStr(const std::string& s, bool ignoreCase, int start) const {
+  if (ignoreCase) return FindIn(rtl::AnsiUpperCase(s_), rtl::AnsiUpperCase(s), start);
+  return FindIn(s_, s, start);
 }
 
 int TxTools::FindChar(char c, int start) const {
@@ -153,8 +160,10 @@ bool TxTools::ContainsAnyChar(const std::string& set) const { return FindAnyChar
 bool TxTools::ContainsAnyOtherChar(const std::string& set) const { return FindAnyOtherChar(set) >= 0; }
 
 int TxTools::CountStr(const std::string& s, bool ignoreCase) const {
+  const std::string hay = ignoreCase ? rtl::AnsiUpperCase(s_) : s_;
+  const std::string needle = ignoreCase ? rtl::AnsiUpperCase(s) : s;
   int n = 0;
-  for (int i = FindStr(s, ignoreCase, 0); i >= 0; i = FindStr(s, ignoreCase, i + static_cast<int>(s.size())))
+  for (int i = FindIn(hay, needle, 0); i >= 0; i = FindIn(hay, needle, i + static_cast<int>(needle.size())))
     ++n;
   return n;
 }

@@ -261,6 +261,22 @@ TEST(TdtToolsTest, RegionalFormatsWidenTheYear) {
   }
 }
 
+// Whatever the computer's settings are, the regional formats read back what
+// they write.
+TEST(TdtToolsTest, SystemSettingsReadWhatTheyWrite) {
+  RegionalGuard g(rtl::Regional());
+  rtl::ResetRegional();
+  const bool oneWordTime = rtl::Regional().longTimeFormat.find(' ') == std::string::npos;
+  for (double v : {At(2001, 5, 6, 7, 8, 9), At(2024, 12, 31, 23, 0, 0), At(1999, 1, 12, 0, 0, 1)}) {
+    for (TdtFormat f : {fmtDate, fmt4YDate, fmtDateTime, fmt4YDateTime}) {
+      bool withTime = f == fmtDateTime || f == fmt4YDateTime;
+      if (withTime && !oneWordTime) continue;
+      std::string text = TdtTools(v).ToString(f);
+      EXPECT_EQ(TdtTools().FromString(text, f).Value(), withTime ? v : TdtTools(v).Date()) << text;
+    }
+  }
+}
+
 TEST(TdtToolsTest, DateReadersAcceptAndRefuse) {
   RegionalGuard g(Polish());
   const std::string date = "[TdtTools] Błąd wprowadzania daty. Poprawny format: yyyy-mm-dd";
