@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "baselib/kelerror.h"
+#include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
 #include "plugin/kslib.h"
 #include "rtl/msgbox.h"
-#include "rtl/regional.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -17,43 +17,6 @@ const std::string kStatus(1, kKolumnaStatusu);
 // The percentage of `pozycja` in a stage of `maks` (maks >= 1), truncated.
 std::string Procent(int pozycja, int maks) {
   return rtl::IntToStr(static_cast<long long>(pozycja) * 100 / maks) + " %";
-}
-
-// A local time in a date or time pattern of the regional settings
-// (y, m, d, h, n, s runs; "/" and ":" stand for the separators).
-std::string FormatujWzorzec(const std::string& wzorzec, const platform::LocalTime& t,
-                            const rtl::FormatSettings& ustawienia) {
-  std::string out;
-  for (std::size_t i = 0; i < wzorzec.size();) {
-    char c = rtl::LowerCase(std::string(1, wzorzec[i]))[0];
-    std::size_t j = i;
-    while (j < wzorzec.size() && rtl::LowerCase(std::string(1, wzorzec[j]))[0] == c) ++j;
-    std::size_t n = j - i;
-    auto liczba = [&](int v, bool dwie) { out += rtl::Format(dwie ? "%02d" : "%d", v); };
-    switch (c) {
-      case 'y':
-        if (n <= 2) liczba(t.year % 100, true);
-        else out += rtl::Format("%04d", t.year);
-        break;
-      case 'm': liczba(t.month, n >= 2); break;
-      case 'd': liczba(t.day, n >= 2); break;
-      case 'h': liczba(t.hour, n >= 2); break;
-      case 'n': liczba(t.minute, n >= 2); break;
-      case 's': liczba(t.second, n >= 2); break;
-      case '/': out.append(n, ustawienia.dateSeparator); break;
-      case ':': out.append(n, ustawienia.timeSeparator); break;
-      default: out.append(wzorzec, i, n); break;
-    }
-    i = j;
-  }
-  return out;
-}
-
-// The current local date and time in the short date and long time formats.
-std::string Teraz() {
-  const rtl::FormatSettings& r = rtl::Regional();
-  platform::LocalTime t = platform::env().Now();
-  return FormatujWzorzec(r.shortDateFormat, t, r) + " " + FormatujWzorzec(r.longTimeFormat, t, r);
 }
 
 }  // namespace
@@ -255,7 +218,7 @@ void KSAction::PodsumowanieOdrzuconych() {
     for (int i = 0; i < l.linie.Count() && i < 10; ++i) DodajKomunikat(l.rodzaj, "..." + l.linie[i]);
     if (l.linie.Count() > 10) DodajKomunikat(l.rodzaj, "i tak dalej...");
   }
-  DopiszDoLogu("Eksport danych z dnia " + Teraz() + "\n\rTowary odrzucone i ostrzeżenia:");
+  DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");
 }
 
 // ---------------------------------------------------------------- dispatch

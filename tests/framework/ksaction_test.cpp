@@ -12,6 +12,7 @@
 #include "baselib/kelerror.h"
 #include "framework/ksaction.h"
 #include "plugin/kslib.h"
+#include "rtl/regional.h"
 #include "support/fake_env.h"
 #include "support/host.h"
 #include "support/tempdir.h"
@@ -428,6 +429,13 @@ TEST(KSAction, RejectedGoodsAndLogFile) {
 }
 
 TEST(KSAction, RefusalSummary) {
+  testing_support::FakeClockEnv clock;  // 2026-03-02 10:00:00
+  platform::ScopedEnv scoped(clock);
+  rtl::FormatSettings polish;
+  polish.shortDateFormat = "dd.mm.yyyy";
+  polish.longTimeFormat = "hh:nn:ss";
+  polish.dateSeparator = '.';
+  rtl::SetRegional(polish);
   testing_support::TempDir dir;
   FakeHost host;
   host.Katalog = dir.path();
@@ -443,8 +451,13 @@ TEST(KSAction, RefusalSummary) {
   EXPECT_EQ(host.Linie, expected);
   EXPECT_TRUE(a.Odrzucone.Empty());
   std::string log = testing_support::ReadFileBytes(dir / "kasa.log");
-  EXPECT_EQ(log.rfind(std::string(80, '-') + "\r\nEksport danych z dnia ", 0), 0u) << log;
-  EXPECT_NE(log.find("\n\rTowary odrzucone i ostrzeżenia:\r\nT1 (1)\r\n"), std::string::npos);
+  rtl::ResetRegional();
+  EXPECT_EQ(log.rfind(std::string(80, '-') +
+                          "\r\nEksport danych z dnia 02.03.2026 10:00:00"
+                          "\n\rTowary odrzucone i ostrzeżenia:\r\nT1 (1)\r\n",
+                      0),
+            0u)
+      << log;
   EXPECT_NE(log.find("T12 (12)\r\n\r\n\r\n"), std::string::npos);
 
   // Once per object; nothing at all for an empty list or when switched off.
