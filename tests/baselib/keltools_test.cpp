@@ -11,6 +11,7 @@
 #include "rtl/component.h"
 #include "rtl/exception.h"
 #include "rtl/regional.h"
+#include "support/fake_env.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -275,6 +276,23 @@ TEST(TdtToolsTest, SystemSettingsReadWhatTheyWrite) {
       EXPECT_EQ(TdtTools().FromString(text, f).Value(), withTime ? v : TdtTools(v).Date()) << text;
     }
   }
+}
+
+TEST(TdtToolsTest, CurrentTimeAndTwoDigitYearsFollowTheClock) {
+  testing_support::FakeClockEnv clock;  // 2026-03-02 10:00:00
+  platform::ScopedEnv scoped(clock);
+  clock.Advance(1234);
+  EXPECT_EQ(Stamp(TdtTools().Value()), "20260302100001234");
+  RegionalGuard g(Settings("dd.mm.yy", '.', ','));
+  struct Case {
+    const char* text;
+    const char* stamp;
+  } cases[] = {{"6.5", "20260506000000000"},  // no year: this year
+               {"1.1.76", "19760101000000000"},
+               {"1.1.75", "20750101000000000"},
+               {"1.1.0", "20000101000000000"},
+               {"1.1.1875", "18750101000000000"}};
+  for (const Case& c : cases) EXPECT_EQ(Stamp(TdtTools().FromString(c.text, fmtDate).Value()), c.stamp) << c.text;
 }
 
 TEST(TdtToolsTest, DateReadersAcceptAndRefuse) {
