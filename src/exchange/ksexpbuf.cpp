@@ -284,47 +284,54 @@ void KSExpBuf::Count(int status, int delta) {
   }
 }
 
-void KSExpBuf::Columns::PutTow(const KSTowRec& r, int nrBuf) {
-  plu->SetAsInteger(r.plu);
-  koldod->SetAsInteger(r.koldod);
-  kod->SetAsString(r.kod);
-  cena->SetAsExtended(r.cena);
-  cena_hurt->SetAsExtended(r.cena_hurt);
-  cena_noc->SetAsExtended(r.cena_noc);
-  cena_dod->SetAsExtended(r.cena_dod);
-  nazwa->SetAsString(r.nazwa);
-  stawka->SetAsInteger(r.stawka);
-  stawka_prec->SetAsInteger(r.stawka_prec);
-  jedn->SetAsInteger(r.jedn);
-  czy_wazony->SetAsInteger(B(r.czy_wazony));
-  precyzja->SetAsInteger(r.precyzja);
-  wagowo_ilosciowy->SetAsInteger(B(r.wagowo_ilosciowy));
-  opakowanie->SetAsInteger(B(r.opakowanie));
-  cena_otwarta->SetAsInteger(B(r.cena_otwarta));
-  kod_opakowania->SetAsString(r.kod_opakowania);
-  plu_opakowania->SetAsInteger(r.plu_opakowania);
-  nr_asort->SetAsInteger(r.nr_asort);
-  status->SetAsInteger(r.status);
-  nr_buf->SetAsInteger(nrBuf);
-  plu_rec->SetAsString(r.plu_rec);
-  tr_ok->SetAsInteger(B(r.tr_ok));
-  flag->SetAsInteger(B(r.flag));
-  add_rec->SetAsInteger(B(r.add_rec));
-  org_barcode->SetAsString(r.org_barcode);
-  org_status->SetAsInteger(r.org_status);
-  opis1->SetAsString(r.opis1);
-  opis2->SetAsString(r.opis2);
-  PKWiU->SetAsString(r.PKWiU);
-  SWW->SetAsString(r.SWW);
-  TerminW->SetAsInteger(r.TerminW);
-  fd_nr_src_buf->SetAsInteger(r.fd_nr_src_buf);
-  fd_from_ecr->SetAsInteger(B(r.fd_from_ecr));
-  fd_tow_z_kontr->SetAsInteger(B(r.fd_tow_z_kontr));
-  opis3->SetAsString(r.opis3);
-  opis4->SetAsString(r.opis4);
-  poziom_cen->SetAsInteger(r.poziom_cen);
-  ile_w_kodzie->SetAsInteger(r.ile_w_kodzie);
-  fd_dod_rabat_tow->SetAsExtended(r.fd_dod_rabat_tow);
+void KSExpBuf::Columns::PutTow(const KSTowRec& r, int nrBuf, bool fresh) {
+  // A text column of a fresh row already reads "", so empty texts need no
+  // writing there (numbers are written: an empty number reads "" as text).
+  auto Int = [](TMField* f, int v) { f->SetAsInteger(v); };
+  auto Str = [fresh](TMField* f, const std::string& v) {
+    if (!fresh || !v.empty()) f->SetAsString(v);
+  };
+  auto Ext = [](TMField* f, long double v) { f->SetAsExtended(v); };
+  Int(plu, r.plu);
+  Int(koldod, r.koldod);
+  Str(kod, r.kod);
+  Ext(cena, r.cena);
+  Ext(cena_hurt, r.cena_hurt);
+  Ext(cena_noc, r.cena_noc);
+  Ext(cena_dod, r.cena_dod);
+  Str(nazwa, r.nazwa);
+  Int(stawka, r.stawka);
+  Int(stawka_prec, r.stawka_prec);
+  Int(jedn, r.jedn);
+  Int(czy_wazony, B(r.czy_wazony));
+  Int(precyzja, r.precyzja);
+  Int(wagowo_ilosciowy, B(r.wagowo_ilosciowy));
+  Int(opakowanie, B(r.opakowanie));
+  Int(cena_otwarta, B(r.cena_otwarta));
+  Str(kod_opakowania, r.kod_opakowania);
+  Int(plu_opakowania, r.plu_opakowania);
+  Int(nr_asort, r.nr_asort);
+  Int(status, r.status);
+  Int(nr_buf, nrBuf);
+  Str(plu_rec, r.plu_rec);
+  Int(tr_ok, B(r.tr_ok));
+  Int(flag, B(r.flag));
+  Int(add_rec, B(r.add_rec));
+  Str(org_barcode, r.org_barcode);
+  Int(org_status, r.org_status);
+  Str(opis1, r.opis1);
+  Str(opis2, r.opis2);
+  Str(PKWiU, r.PKWiU);
+  Str(SWW, r.SWW);
+  Int(TerminW, r.TerminW);
+  Int(fd_nr_src_buf, r.fd_nr_src_buf);
+  Int(fd_from_ecr, B(r.fd_from_ecr));
+  Int(fd_tow_z_kontr, B(r.fd_tow_z_kontr));
+  Str(opis3, r.opis3);
+  Str(opis4, r.opis4);
+  Int(poziom_cen, r.poziom_cen);
+  Int(ile_w_kodzie, r.ile_w_kodzie);
+  Ext(fd_dod_rabat_tow, r.fd_dod_rabat_tow);
 }
 
 namespace {
@@ -378,7 +385,7 @@ void KSExpBuf::Columns::GetTow(KSTowRec& r) const {
 
 void KSExpBuf::DodajRec(KSTowRec* rec) {
   Towary->Append();
-  col_->PutTow(*rec, Towary->GetPosition());
+  col_->PutTow(*rec, Towary->GetPosition(), true);
   ++IloscTowarow;
   Count(rec->status, 1);
   if (rec->opakowanie) ++IloscOpakowan;
@@ -393,7 +400,7 @@ void KSExpBuf::CzytajRec(int row, KSTowRec* rec) {
 void KSExpBuf::ZapiszRec(int row, KSTowRec* rec) {
   Towary->SetPosition(row);
   int old = col_->status->GetAsInteger();
-  col_->PutTow(*rec, rec->nr_buf);
+  col_->PutTow(*rec, rec->nr_buf, false);
   Count(old, -1);
   Count(rec->status, 1);
 }

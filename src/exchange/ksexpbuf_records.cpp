@@ -27,11 +27,36 @@ const char* StatusText(int status) {
 
 namespace ksexp {
 
-int Int(const std::string& w) { return rtl::StrToInt(w); }
+namespace {
 
-int IntDef(const std::string& w, int fallback) { return rtl::StrToIntDef(w, fallback); }
+// Most numbers in the file are short runs of digits; those are read here
+// directly, everything else goes to the general conversions.
+bool ShortDigits(const std::string& w, int& v) {
+  if (w.empty() || w.size() > 9) return false;
+  int x = 0;
+  for (char c : w) {
+    if (c < '0' || c > '9') return false;
+    x = x * 10 + (c - '0');
+  }
+  v = x;
+  return true;
+}
+
+}  // namespace
+
+int Int(const std::string& w) {
+  int v;
+  return ShortDigits(w, v) ? v : rtl::StrToInt(w);
+}
+
+int IntDef(const std::string& w, int fallback) {
+  int v;
+  return ShortDigits(w, v) ? v : rtl::StrToIntDef(w, fallback);
+}
 
 long double Number(const std::string& w) {
+  int whole;
+  if (ShortDigits(w, whole)) return whole;
   // The leading decimal number of the word, read the way strtold reads it in
   // the C locale, but only in decimal notation: no hexadecimal, infinity or
   // not-a-number, whatever locale the host set.
@@ -124,7 +149,7 @@ void KSTowRec::Clear() {
   precyzja = 0;
   wagowo_ilosciowy = opakowanie = false;
   cena_otwarta = true;
-  kod_opakowania = "0";
+  kod_opakowania.assign(1, '0');
   plu_opakowania = nr_asort = 0;
   status = stBrak;
   nr_buf = -1;

@@ -27,7 +27,8 @@ struct KSExpBuf::Columns {
   TMField *KontrId, *Nazwa, *Skrot, *Ulica, *Kod, *Miasto, *Telefon, *NIP, *KodKarty,
       *TermWaznKarty, *KartaAktywna, *PoziomRabatu, *RabatOdbiorcy, *NrBuf, *IloscPunktow;
 
-  // The current goods row from and into a record.
-  void PutTow(const KSTowRec& r, int nrBuf);
+  // The current goods row from and into a record; `fresh` for a row just
+  // appended.
+  void PutTow(const KSTowRec& r, int nrBuf, bool fresh);
   void GetTow(KSTowRec& r) const;
 };
