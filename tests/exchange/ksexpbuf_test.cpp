@@ -349,7 +349,21 @@ TEST(KSExpBufRead, StagesAndPausesWhenAnOperationIsAttached) {
                        std::string("0+Zapis wyniku eksportu::") + st + "0 %",
                        std::string("0=Zapis wyniku eksportu::") + st + "100 %",
                        std::string("0=Zapis wyniku eksportu:") + st + "OK"}));
+  // A file that cannot be opened ends the stage as an error.
+  lines.clear();
+  EXPECT_THROW(b.ZapiszWynikEksp(dir / ("brak" + std::string(1, platform::PathDelimiter()) +
+                                        "wynik.exp")),
+               rtl::Exception);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "2=Zapis wyniku eksportu:");
   g_lines = nullptr;
+}
+
+TEST(KSExpBufRead, AMissingFileFailsWithoutAnArchive) {
+  TempDir dir;
+  KSExpBuf b;
+  EXPECT_THROW(b.ReadFromFile(dir / "kasa.exp", false, -1), rtl::Exception);
+  EXPECT_FALSE(testing_support::PathExists(dir / "ARCH2.EXP"));
 }
 
 // ------------------------------------------------- records and counters
