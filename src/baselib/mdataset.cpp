@@ -168,6 +168,8 @@ TMDataSet::TMDataSet(rtl::TComponent* owner)
     : TMCustomDataSet(owner), FValues(std::make_unique<TMFieldValueList>()) {}
 
 TMDataSet::~TMDataSet() {
+  // Observers go first: they are not told of the closing.
+  DetachInterfaces();
   try {
     SetActive(false);
   } catch (...) {

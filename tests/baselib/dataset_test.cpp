@@ -127,6 +127,8 @@ TEST_F(DataSetTest, RenameAndRetypeOfAnOpenSet) {
   EXPECT_EQ(CodeOf([&] { f->SetType(mftString); }), 0);
   ds->Close();
   f->SetName("nazwa");
+  f->SetName("Nazwa");  // its own name in other letters is no clash
+  EXPECT_EQ(f->FieldName(), "Nazwa");
   f->SetType(mftInteger);
   EXPECT_EQ(ds->FindField("kod"), nullptr);
   EXPECT_EQ(CodeOf([&] { ds->FieldByName("kod"); }), 337);
@@ -395,36 +397,36 @@ TEST_F(DataSetTest, BookmarksTravelWithTheirRows) {
     for (int i = 0; i < ds->GetBookmarkCount(); ++i) m.push_back(ds->GetBookmarkPositions(i));
     return m;
   };
-  ds->SetPosition(1);
-  ds->SetBookmark(true);
-  ds->SetPosition(3);
-  ds->SetBookmark(true);
+  for (int p : {1, 2, 3}) {
+    ds->SetPosition(p);
+    ds->SetBookmark(true);
+  }
   ds->SetPosition(2);
-  ds->Insert();
-  EXPECT_EQ(marks(), (std::vector<int>{1, 4}));
+  ds->Insert();  // before row 2, which moves on with the rows after it
+  EXPECT_EQ(marks(), (std::vector<int>{1, 3, 4}));
   ds->SetPosition(1);
   ds->Delete();
-  EXPECT_EQ(marks(), (std::vector<int>{3}));
-  ds->SetPosition(3);
-  EXPECT_TRUE(ds->GetBookmark());
-  EXPECT_EQ(ds->FieldByName("v")->GetAsInteger(), 3);  // still the row it was set on
-  // Exchange carries the flag with the row.
+  EXPECT_EQ(marks(), (std::vector<int>{2, 3}));
+  for (int p : {2, 3}) {
+    ds->SetPosition(p);
+    EXPECT_TRUE(ds->GetBookmark());
+    EXPECT_EQ(ds->FieldByName("v")->GetAsInteger(), p);  // still the rows they were set on
+  }
+  // Exchange carries the flags with the rows.
   ds->Exchange(0);
   EXPECT_EQ(ds->GetPosition(), 0);
-  EXPECT_EQ(marks(), (std::vector<int>{0}));
+  EXPECT_EQ(marks(), (std::vector<int>{0, 2}));
   EXPECT_EQ(ds->FieldByName("v")->GetAsInteger(), 3);
   // Walking the bookmarks.
   ds->SetPosition(4);
   ds->SetBookmark(true);
   ds->Last();
-  EXPECT_TRUE(ds->GotoFirstBookmark());
-  EXPECT_EQ(ds->GetPosition(), 0);
-  EXPECT_TRUE(ds->GotoNextBookmark());
-  EXPECT_EQ(ds->GetPosition(), 4);
-  EXPECT_FALSE(ds->GotoNextBookmark());
+  std::vector<int> walked;
+  for (bool ok = ds->GotoFirstBookmark(); ok; ok = ds->GotoNextBookmark()) walked.push_back(ds->GetPosition());
+  EXPECT_EQ(walked, (std::vector<int>{0, 2, 4}));
   // Appending does not move bookmarks; closing drops them.
   ds->Append();
-  EXPECT_EQ(marks(), (std::vector<int>{0, 4}));
+  EXPECT_EQ(marks(), (std::vector<int>{0, 2, 4}));
   ds->Close();
   ds->Open();
   EXPECT_EQ(ds->GetBookmarkCount(), 0);
