@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "exchange/ksexpbuf.h"
 #include "exchange/words.h"
 #include "framework/ksaction.h"
 #include "plugin/kslib.h"
 #include "rtl/stringlist.h"
+#include "scale/dbrecords.h"
 
 // The title of the driver's only extra window, extra function 0.
 extern const char* const kTytulOknaDibalCom;
@@ -62,6 +64,36 @@ class MorvaneAction : public KSAction {
   void FunkcjaDodatkowa(int numer);
   // The goods export of operations -2 and -5.
   void EksportTowarow();
+  // Writes the record file and, with a connection, runs DibalCom through
+  // its commands and decides the goods rows from its marks.
+  void GenerujIWyslij();
+  // TekstWyjsciowy into `tymczasowy`, which then replaces `plik`.
+  void ZapiszBufor(const std::string& plik, const std::string& tymczasowy);
+  // Replaces `cel` by `zrodlo`; raises "Błąd usunięcia pliku <cel>" or
+  // "Błąd zmiany nazwy pliku <cel>".
+  void ZamienPlik(const std::string& zrodlo, const std::string& cel);
+  // Creates every missing level of KatalogDrv.
+  void UtworzKatalog();
+  // Starts KatalogDrv's dibalcom.exe in that folder and returns at once.
+  void UruchomDibalCom();
+  // Hands DibalCom one command ("R\r\n", "s\r\n", "S\r\n") and waits until it
+  // has taken it; raises "Wyjście na życzenie użytkownika." when the host
+  // asks to stop.
+  void WyslijRozkaz(const std::string& rozkaz);
+  // Polls once a second until the file is gone (doZnikniecia) or exists;
+  // false when the host asks to stop, EAbort through SprawdzPrzerwanie.
+  bool CzekajNaPlik(const std::string& plik, bool doZnikniecia);
+  // Polls the record file once a second until DibalCom has marked
+  // OczekiwaneLinie lines, 30 seconds pass without a new mark, or the host
+  // asks to stop.
+  void CzekajNaDane();
+  // Reports the lines DibalCom left unmarked, sets the goods rows' tr_ok
+  // from them and appends them to kasa.log.
+  void SprawdzWyniki();
+  // The key that matches a record line of `seria` with its goods row; false
+  // for a line the result check does not consider (L3, L4).
+  static bool KluczRekordu(const std::string& seria, const std::string& linia,
+                           std::string& klucz);
 
   // Builds the scale records of every goods of Bufor into TekstWyjsciowy and
   // the rows' plu_rec; refused goods go to Odrzucone.
@@ -108,7 +140,13 @@ class MorvaneAction : public KSAction {
   // The capacity of the scale, read once per export when first needed.
   int Pojemnosc();
 
-  TLJWords przecinki_{","};  // splits opis2 and the L4 descriptions
+  TLJWords przecinki_{","};  // splits the L4 descriptions
+  TLJWords opis2Slowa_{","};  // the items of the last opis2 split
+  std::string opis2_;
+  bool opis2Podzielony_ = false;
+  // Working storage of the L4 lines, kept from goods to goods.
+  std::vector<std::string> pozycje_;
+  dibal::L4Texts teksty_;
   int pojemnosc_ = 0;
   bool pojemnoscCzytana_ = false;
 };

@@ -31,7 +31,7 @@ bool AllDigits(const std::string& s) {
 KodDecision Accept(long long value, int width) {
   KodDecision d;
   d.accepted = true;
-  d.kod = rtl::Format("%0*lld", width, value);
+  AppendZeroPadded(d.kod, value, static_cast<std::size_t>(width));
   return d;
 }
 

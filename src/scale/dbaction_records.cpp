@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "baselib/kelfield.h"
+#include "baselib/mdataset.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
@@ -75,6 +77,8 @@ void PriceZ(std::string& out, long double v, std::size_t width) {
 void Crlf(std::string& out) { out += "\r\n"; }
 
 }  // namespace
+
+void AppendZeroPadded(std::string& out, long long v, std::size_t width) { IntZ(out, v, width); }
 
 int KodWidth(const std::string& seria) { return seria == "M" ? 5 : 6; }
 int NazwaWidth(const std::string& seria) { return seria == "M" ? 14 : 24; }
@@ -157,17 +161,35 @@ void AppendL4(std::string& out, const std::string& adres, const std::string& kod
   }
 }
 
+namespace {
+
+// The usual item, one to four digits, as a number; -1 for anything else.
+int ShortNumber(const std::string& item) {
+  if (item.empty() || item.size() > 4) return -1;
+  int v = 0;
+  for (char ch : item) {
+    if (ch < '0' || ch > '9') return -1;
+    v = v * 10 + (ch - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
 bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts) {
   if (items.empty()) return false;
   for (const std::string& item : items) {
-    int v = rtl::StrToIntDef(rtl::Trim(item), -1);
+    int v = ShortNumber(item);
+    if (v < 0) v = rtl::StrToIntDef(rtl::Trim(item), -1);
     if (v < 0 || v > 9999) return false;
   }
   for (std::string& t : texts) t.clear();
   int t = 0, c = 0;
   for (const std::string& item : items) {
+    // Checked trimmed above, printed as given: " 7" reads 7, "7 " reads 0.
+    int v = ShortNumber(item);
     texts[t] += 'A';
-    IntZ(texts[t], rtl::StrToIntDef(item, 0), 4);
+    IntZ(texts[t], v >= 0 ? v : rtl::StrToIntDef(item, 0), 4);
     texts[t] += ',';
     if (++c == 8) {
       c = 0;
@@ -212,8 +234,14 @@ std::string RefusalLine(int plu, const std::string& kod, const std::string& powo
 // ---------------------------------------------------------------- MorvaneAction
 
 int MorvaneAction::LiczbaOpisu2(KSTowRec& towar, int n) {
-  if (przecinki_.SetText(towar.opis2) < n || n < 1) return 0;
-  return rtl::StrToIntDef(przecinki_.Word(n - 1), 0);
+  // The three numbers of one goods come from one split.
+  if (!opis2Podzielony_ || towar.opis2 != opis2_) {
+    opis2_ = towar.opis2;
+    opis2Slowa_.SetText(opis2_);
+    opis2Podzielony_ = true;
+  }
+  if (n < 1 || opis2Slowa_.Count() < n) return 0;
+  return rtl::StrToIntDef(opis2Slowa_.Word(n - 1), 0);
 }
 
 const std::string* MorvaneAction::OpisL4(const KSTowRec& towar) const {
@@ -229,22 +257,21 @@ std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod)
   const std::string* opis = OpisL4(towar);
   if (!opis) return std::string();
   int n = przecinki_.SetText(*opis);
-  std::vector<std::string> pozycje;
-  pozycje.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) pozycje.push_back(przecinki_.Word(i));
-  dibal::L4Texts teksty;
-  if (!dibal::L4TextsFromNumbers(pozycje, teksty)) return std::string();
+  pozycje_.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) pozycje_[static_cast<std::size_t>(i)] = przecinki_.Word(i);
+  if (!dibal::L4TextsFromNumbers(pozycje_, teksty_)) return std::string();
   std::string linie;
-  dibal::AppendL4(linie, Adres, kod, teksty);
+  linie.reserve(5 * 132);
+  dibal::AppendL4(linie, Adres, kod, teksty_);
   return linie;
 }
 
 std::string MorvaneAction::OpisL4Tekst(KSTowRec& towar, const std::string& kod) {
   const std::string* opis = OpisL4(towar);
-  dibal::L4Texts teksty;
-  dibal::L4TextsFromText(opis ? *opis : std::string(), teksty);
+  dibal::L4TextsFromText(opis ? *opis : std::string(), teksty_);
   std::string linie;
-  dibal::AppendL4(linie, Adres, kod, teksty);
+  linie.reserve(5 * 132);
+  dibal::AppendL4(linie, Adres, kod, teksty_);
   return linie;
 }
 
@@ -262,6 +289,11 @@ void MorvaneAction::PrzygotujTowary() {
   const int n = Bufor->IloscTowarow;
   RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
   Bufor->ResetFlags(false);
+  // Room for the records of every goods at once: the text grows in one piece.
+  const bool grupaL = Seria == "L" || Seria == "H";
+  const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
+  TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(n > 0 ? n : 0));
+  TMField* pluRec = Bufor->Towary->FieldByName("plu_rec");
   try {
     KSTowRec towar;
     std::string kod, rekord;
@@ -295,13 +327,12 @@ void MorvaneAction::PrzygotujTowary() {
       }
 
       rekord.clear();
-      bool grupaL = false;
+      rekord.reserve(rozmiar);
       if (Seria == "M") {
         dibal::Append22(rekord, f);
       } else if (Seria == "A" || Seria == "K") {
         dibal::AppendX1(rekord, f);
-      } else if (Seria == "L" || Seria == "H") {
-        grupaL = true;
+      } else if (grupaL) {
         dibal::AppendL2(rekord, f);
         dibal::AppendL3(rekord, f);
         std::string opisy = OpisL4Liczby(towar, kod);
@@ -316,11 +347,15 @@ void MorvaneAction::PrzygotujTowary() {
         continue;
       }
       OczekiwaneLinie += grupaL ? 7 : 1;
-      towar.plu_rec = rekord;
-      Bufor->ZapiszRec(i, &towar);
+      TekstWyjsciowy += rekord;
+      towar.plu_rec = std::move(rekord);
+      rekord = std::string();
+      // Of the row read above only plu_rec has changed (status and counters
+      // stay as they are), so that one column is what goes back.
+      Bufor->Towary->SetPosition(i);
+      pluRec->SetAsString(towar.plu_rec);
       // Without a connection no result will come from DibalCom.
       if (Zlacze == zlPlik) Bufor->SetTrOk(i, true);
-      TekstWyjsciowy += rekord;
     }
   } catch (...) {
     UstawTrybEtapu(etBlad);

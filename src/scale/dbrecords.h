@@ -32,6 +32,9 @@ struct RecordFields {
   int flagaDziesietna = 0;  // 1 for goods without decimal quantity
 };
 
+// Appends v as "%0*d" prints it: the sign, zeros up to the width, digits.
+void AppendZeroPadded(std::string& out, long long v, std::size_t width);
+
 // One "22" line (series M), 33 characters and CR LF.
 void Append22(std::string& out, const RecordFields& f);
 // One "X1" line (series A and K), 130 characters and CR LF.

@@ -1,0 +1,112 @@
+// The scale record builder over a large goods list: goods per second and
+// record bytes per second, for the whole walk over the export buffer and for
+// the record lines alone.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "exchange/ksexpbuf.h"
+#include "platform/abi.h"
+#include "scale/dbaction.h"
+#include "scale/dbrecords.h"
+
+namespace {
+
+// A silent host: parameters from a table, no message window.
+std::map<std::string, std::string>& Parametry() {
+  static std::map<std::string, std::string> p = {
+      {"DibalSeria", "L"},       {"DibalAdres", "02"},      {"DibalPort", "0"},
+      {"DibalBaudRate", "0"},    {"DibalDataBits", "1"},    {"Pojemnosc", "1000000"},
+      {"DibalKodyKD", "0"},      {"DibalKodPocz", "1"},     {"DibalKodKonc", "999999"},
+      {"DibalPlZnaki", "2"},     {"DibalAddTextsFrom", "1"}, {"DibalPodgrupaPLU", ""},
+  };
+  return p;
+}
+
+void HVX_STDCALL Parametr(int, int, const char* klucz, char* wartosc) {
+  auto it = Parametry().find(klucz);
+  std::string v = it == Parametry().end() ? "" : it->second;
+  std::strncpy(wartosc, v.c_str(), 300);
+  wartosc[300] = 0;
+}
+void HVX_STDCALL Info(int, int, int*, int*, char* s1, char* s2, char* s3) {
+  s1[0] = s2[0] = 0;
+  std::strcpy(s3, "");
+}
+void HVX_STDCALL Linia(int, int, int, const char*) {}
+int HVX_STDCALL Format(int, int, int, char*) { return 0; }
+
+KSTowRec Towar(int i) {
+  KSTowRec t;
+  t.plu = i + 1;
+  t.kod = std::to_string(i + 1);
+  t.nazwa = "Kiełbasa śląska wędzona nr " + std::to_string(i);
+  t.cena = 1299 + i % 100;
+  t.cena_hurt = 1100;
+  t.cena_noc = 1250;
+  t.precyzja = i % 2 ? 3 : 0;
+  t.TerminW = 14;
+  t.opis1 = i % 3 ? "12,0,9999,15" : "Produkt regionalny, przechowywać w chłodzie";
+  t.opis2 = "5,12,3";
+  t.status = i % 10 ? stAkt : stUsu;
+  return t;
+}
+
+void BM_PrzygotujTowary(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TMorvaneLibrary lib(1);
+  lib.RejestrujCallback(6, reinterpret_cast<void*>(&Parametr));
+  lib.RejestrujCallback(11, reinterpret_cast<void*>(&Info));
+  lib.RejestrujCallback(12, reinterpret_cast<void*>(&Linia));
+  lib.RejestrujCallback(13, reinterpret_cast<void*>(&Linia));
+  lib.RejestrujCallback(14, reinterpret_cast<void*>(&Format));
+  Parametry()["DibalKatalogDrv"] = ".";
+  MorvaneAction a(lib, 1);
+  a.CzytajUstawienia();
+  KSExpBuf bufor(nullptr);
+  for (int i = 0; i < n; ++i) {
+    KSTowRec t = Towar(i);
+    bufor.DodajRec(&t);
+  }
+  a.Bufor = &bufor;
+  std::size_t bajty = 0;
+  for (auto _ : state) {
+    a.TekstWyjsciowy.clear();
+    a.Wyslane = a.OczekiwaneLinie = 0;
+    a.PrzygotujTowary();
+    bajty += a.TekstWyjsciowy.size();
+    benchmark::DoNotOptimize(a.TekstWyjsciowy.data());
+  }
+  a.Bufor = nullptr;
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bajty));
+}
+BENCHMARK(BM_PrzygotujTowary)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The seven lines of a series L goods without the walk over the buffer.
+void BM_LinieSeriiL(benchmark::State& state) {
+  dibal::RecordFields f;
+  f.adres = "02";
+  f.kod = "000123";
+  f.nazwa = "Kielbasa slaska wedzona";
+  f.cena = 1299;
+  dibal::L4Texts teksty;
+  dibal::L4TextsFromNumbers({"12", "0", "9999", "15"}, teksty);
+  std::string out;
+  std::size_t bajty = 0;
+  for (auto _ : state) {
+    out.clear();
+    dibal::AppendL2(out, f);
+    dibal::AppendL3(out, f);
+    dibal::AppendL4(out, f.adres, f.kod, teksty);
+    bajty += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bajty));
+}
+BENCHMARK(BM_LinieSeriiL);
+
+}  // namespace
