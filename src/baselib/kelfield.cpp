@@ -79,7 +79,7 @@ bool TMField::IsTheSameName(const std::string& a, const std::string& b) {
 void TMField::SetName(const std::string& name) {
   std::string t = rtl::Trim(name);
   if (t == FFieldName) return;
-  if (TMCustomDataSet* ds = GetDataSet()) ds->CheckNotActive();
+  CheckNotBoundToOpenSet();
   t = ValidateName(t);
   if (!t.empty()) {
     if (const rtl::TCollection* c = Collection()) {
@@ -94,9 +94,14 @@ void TMField::SetName(const std::string& name) {
 
 void TMField::SetType(TMFieldType type) {
   if (type == FDataType) return;
-  if (TMCustomDataSet* ds = GetDataSet()) ds->CheckNotActive();
+  CheckNotBoundToOpenSet();
   FDataType = type;
   DBType = type;
+}
+
+void TMField::CheckNotBoundToOpenSet() const {
+  if (DSIndex < 0) return;
+  if (const TMCustomDataSet* ds = GetDataSet()) ds->CheckNotActive();
 }
 
 void TMField::SetDropList(const rtl::TStringList* list) {

@@ -228,6 +228,9 @@ class TMField : public rtl::TCollectionItem {
   void StoreDateTime(TMCustomDataSet* ds, TMDateTime v);
 
   TMFieldType StorageType(const TMCustomDataSet* ds) const;
+  // A field bound to the storage of an open set keeps its name and type
+  // (EMDataError 342).
+  void CheckNotBoundToOpenSet() const;
   // CheckDataSet, answering the data set.
   TMCustomDataSet* CheckedDataSet(bool allowEmpty) const;
   // The data set after CheckDataSet(false), null when the field is unbound.

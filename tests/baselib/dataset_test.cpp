@@ -623,6 +623,14 @@ TEST_F(DataSetTest, FieldsAddedForAnOutsideSourceGoAwayOnRebinding) {
   EXPECT_EQ(kod->DBIndex, -1);
   EXPECT_EQ(ds->Fields().ByDSIndex(0), kod);
   EXPECT_EQ(CodeOf([&] { ds->Fields().ByDSIndex(1); }), 338);
+  // A field added to the open set is unbound: null to read, deaf to writes.
+  ds->Append();
+  TMField* late = ds->Fields().Add();
+  late->SetName("late");
+  late->SetType(mftInteger);
+  late->SetAsInteger(3);
+  EXPECT_TRUE(late->GetIsNull());
+  EXPECT_EQ(late->GetAsInteger(), 0);
   ds->Close();
   EXPECT_EQ(kod->DSIndex, -1);
   // Destroying a bound field closes its set.
