@@ -262,7 +262,9 @@ void TMFile::ReadStringsFromFile(const std::string& path, rtl::TStringList& stri
       start = i + 1;
     }
     current.append(buffer.data() + start, static_cast<std::size_t>(n - start));
-    if (n < size) break;
+    // Only an empty read ends the file: a pipe or a network share may
+    // answer fewer bytes than asked in the middle of it.
+    if (n == 0) break;
   }
   if (!current.empty()) strings.Add(current);
   file.Close();

@@ -184,6 +184,30 @@ TEST(FileState, FailedSystemCallsNameTheCall) {
   }
 }
 
+// A write call that reports success for only part of the bytes.
+class ShortWriteEnv : public platform::EnvWrapper {
+ public:
+  ShortWriteEnv() : EnvWrapper(platform::DefaultEnv()) {}
+  bool WriteFile(platform::FileHandle f, const void* b, std::uint32_t n,
+                 std::uint32_t* written) override {
+    return target_.WriteFile(f, b, n / 2, written);
+  }
+};
+
+TEST(FileState, AShortWriteIsReported) {
+  TempDir dir;
+  ShortWriteEnv shortWrites;
+  platform::ScopedEnv scoped(shortWrites);
+  TMFile f;
+  f.SetPath(dir / "a.txt");
+  f.Open();
+  EMFileError e = Raised([&] { f.Write("abcd", 4); });
+  EXPECT_EQ(e.Code, 110);
+  auto* inner = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->ApiName, "WriteFile");
+}
+
 TEST(FileError, TextsNameTheFileAndTheCode) {
   TMFile f;
   f.SetName("wynik");
@@ -227,6 +251,9 @@ TEST(FileReadLine, EachTerminatorIsSwallowedOnceAfterTheLine) {
       {"a\n\nb", "\r\n", {"a", "", "b"}},
       {"a\r\n\r\nb", "\r\n", {"a", "", "b"}},
       {"a\r\rb", "\r\n", {"a", "", "b"}},
+      {"a\r\n\nb", "\r\n", {"a", "", "b"}},
+      {"a\n\r\rb", "\r\n", {"a", "", "b"}},
+      {std::string("a\r\0\0b", 5), "\r\n", {"a", "", "b"}},
       {std::string("a\0b", 3), "\r\n", {"a", "b"}},
       {std::string("a\0\0b", 4), "\r\n", {"a", "", "b"}},
       {std::string("a\r\0\nb", 5), "\r\n", {"a", "b"}},
@@ -292,6 +319,21 @@ TEST(FileReadLine, BlockBordersAndFilePointer) {
   EXPECT_EQ(ReadLines(dir / "l.txt", "\r\n"), lines);
 }
 
+// A line end split between two reads is still one line end.
+TEST(FileReadLine, LineEndsAcrossReads) {
+  TempDir dir;
+  for (std::size_t n : {255, 256, 257, 65534, 65535, 65536, 131071}) {
+    for (const char* end : {"\r\n", "\n\r", "\n\n"}) {
+      SCOPED_TRACE(testing::Message() << n << " " << testing::PrintToString(std::string(end)));
+      const std::string first(n, 'x');
+      WriteFileBytes(dir / "l.txt", first + end + "b");
+      Lines expected = {first, "b"};
+      if (std::string(end) == "\n\n") expected.insert(expected.begin() + 1, "");
+      EXPECT_EQ(ReadLines(dir / "l.txt", "\r\n"), expected);
+    }
+  }
+}
+
 TEST(FileReadLine, WritingAfterReadingGoesWhereTheNextLineStarts) {
   TempDir dir;
   WriteFileBytes(dir / "l.txt", "one\r\ntwo\r\nthree\r\n");
@@ -338,6 +380,35 @@ TEST(FileStrings, ReadStringsPairsCrLfAcrossBlocks) {
   rtl::TStringList list;
   EMFileError e = Raised([&] { TMFile::ReadStringsFromFile(dir / "none.txt", list, 4096); });
   EXPECT_EQ(e.Code, 104);
+}
+
+// A system that answers fewer bytes than asked before the end (a pipe, a
+// network share) still gives every string of the file, to either reader.
+class ShortReadEnv : public platform::EnvWrapper {
+ public:
+  explicit ShortReadEnv(std::uint32_t most) : EnvWrapper(platform::DefaultEnv()), most_(most) {}
+  bool ReadFile(platform::FileHandle f, void* b, std::uint32_t n, std::uint32_t* got) override {
+    return target_.ReadFile(f, b, n < most_ ? n : most_, got);
+  }
+
+ private:
+  std::uint32_t most_;
+};
+
+TEST(FileStrings, ShortReadsBeforeTheEndLoseNothing) {
+  TempDir dir;
+  const std::string bytes = "first\r\nsecond\r" + std::string(300, 'x') + "\n\nlast";
+  const Lines strings = {"first", "second", std::string(300, 'x'), "", "last"};
+  WriteFileBytes(dir / "s.txt", bytes);
+  for (std::uint32_t most : {1u, 7u, 63u, 200u}) {
+    SCOPED_TRACE(most);
+    ShortReadEnv env(most);
+    platform::ScopedEnv scoped(env);
+    rtl::TStringList list;
+    TMFile::ReadStringsFromFile(dir / "s.txt", list, 64);
+    EXPECT_EQ(ToVector(list), strings);
+    EXPECT_EQ(ReadLines(dir / "s.txt", "\r\n"), strings);
+  }
 }
 
 TEST(FileStrings, WriteStringsKeepsTheOrderAroundLongStrings) {

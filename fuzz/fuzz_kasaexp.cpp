@@ -1,0 +1,37 @@
+// Whole export files of random bytes through the reader: archived, read
+// into the tables, recounted, searched and written out as an export result.
+// A refused line must end the read with an error, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "exchange/ksexpbuf.h"
+#include "fuzz/fuzz_support.h"
+#include "rtl/exception.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string dir = fuzzing::Dir();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  fuzzing::WriteBytes(dir + "kasa.exp", text);
+  std::remove((dir + "ARCH2.EXP").c_str());
+  KSExpBuf buf;
+  try {
+    buf.ReadFromFile(dir + "kasa.exp", size % 2 == 0, static_cast<int>(size % 4));
+  } catch (const rtl::Exception&) {
+    // A refused line; the rows read so far stay.
+  }
+  // The archive holds the file as it was read.
+  if (fuzzing::ReadBytes(dir + "ARCH2.EXP").find(text) == std::string::npos) __builtin_trap();
+  try {
+    buf.PrzeliczTowary();
+    for (int i = 0; i < buf.IloscTowarow; ++i) {
+      KSTowRec rec;
+      buf.CzytajRec(i, &rec);
+      if (buf.FindRec(rec.kod, buf.IloscTowarow) < 0) __builtin_trap();
+      buf.SetTrOk(i, true);
+    }
+    buf.ZapiszWynikEksp(dir + "wynik.exp");
+  } catch (const rtl::Exception&) {
+  }
+  return 0;
+}
