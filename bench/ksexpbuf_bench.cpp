@@ -118,3 +118,22 @@ void BM_KSExpBufReadRatio(benchmark::State& state) {
 BENCHMARK(BM_KSExpBufReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+namespace {
+
+// The same file read with the goods index built and sorted by barcode.
+void BM_KSExpBufReadSorted(benchmark::State& state) {
+  ExportFile& f = File();
+  for (auto _ : state) {
+    KSExpBuf b(nullptr);
+    b.ReadFromFile(f.path, true, -1);
+    benchmark::DoNotOptimize(b.Sorted);
+    state.PauseTiming();
+    platform::env().DeleteFile(f.archive);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * f.lines);
+}
+BENCHMARK(BM_KSExpBufReadSorted)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -205,12 +205,7 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     if (Action) Action->UstawPozycje(n);
 
     const int rows = CountTowary();
-    if (sort && rows > 0 && !Sorted) {
-      CreateIndex();
-      Sort(0, rows - 1);
-      Sorted = true;
-      indexRows_ = rows;
-    }
+    if (sort && rows > 0 && !Sorted) BuildIndex(rows);
   } catch (...) {
     if (Action) {
       try {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "exchange/words.h"
 #include "rtl/object.h"
@@ -294,6 +295,12 @@ class KSExpBuf : public TLQuickSort {
   std::string jednNazwa_;
   int stawkaArg_ = 9999, stawkaNr_ = 1;
   int stawkaPrecArg_ = 99999, stawkaPrecNr_ = 1;
+  // Builds the index over the first n goods rows and sorts it.
+  void BuildIndex(int n);
   // The number of goods rows the index was sorted over (-1: never).
   int indexRows_ = -1;
+  // While BuildIndex sorts: the index and the barcodes it orders.
+  bool sorting_ = false;
+  std::vector<int> sortIndex_;
+  std::vector<std::string> sortKod_;
 };

@@ -2,6 +2,8 @@
 // search, the reconciliation with a device's own goods list, unit and VAT
 // lookups, and the export result file wynik.exp.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "baselib/mdataset.h"
 #include "baselib/ucstfile.h"
@@ -82,12 +84,18 @@ std::string KodAt(TMDataSet& towary, TMField* kod, int row) {
 // ordering: blanks and punctuation, digits, then letters in Polish alphabet
 // order, lower case before upper case).
 int KSExpBuf::SortCompare(int i, int j) {
+  if (sorting_)
+    return platform::env().CompareText(sortKod_[sortIndex_[i]], sortKod_[sortIndex_[j]], false);
   std::string a = KodAt(*Towary, col_->kod, IndexAt(*Indeks, col_->index, i));
   std::string b = KodAt(*Towary, col_->kod, IndexAt(*Indeks, col_->index, j));
   return platform::env().CompareText(a, b, false);
 }
 
 int KSExpBuf::ExChange(int i, int j) {
+  if (sorting_) {
+    std::swap(sortIndex_[i], sortIndex_[j]);
+    return 0;
+  }
   int a = IndexAt(*Indeks, col_->index, i);
   int b = IndexAt(*Indeks, col_->index, j);
   col_->index->SetAsInteger(a);  // the cursor is on row j
@@ -101,6 +109,35 @@ int KSExpBuf::FindCompare(int i) {
   return platform::env().CompareText(SzukanyKod, k, false);
 }
 
+void KSExpBuf::BuildIndex(int n) {
+  // The sort runs over copies of the index and the barcodes, which give the
+  // same order as the tables at a fraction of the cost; the order is then
+  // written into the index table.
+  CreateIndex();
+  sortIndex_.resize(static_cast<std::size_t>(n));
+  sortKod_.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    sortIndex_[i] = i;
+    sortKod_[i] = KodAt(*Towary, col_->kod, i);
+  }
+  sorting_ = true;
+  try {
+    Sort(0, n - 1);
+  } catch (...) {
+    sorting_ = false;
+    throw;
+  }
+  sorting_ = false;
+  for (int i = 0; i < n; ++i) {
+    Indeks->SetPosition(i);
+    col_->index->SetAsInteger(sortIndex_[i]);
+  }
+  std::vector<int>().swap(sortIndex_);
+  std::vector<std::string>().swap(sortKod_);
+  Sorted = true;
+  indexRows_ = n;
+}
+
 int KSExpBuf::FindRec(const std::string& kod, int n) {
   const int rows = CountTowary();
   if (n > rows) n = rows;
@@ -109,12 +146,7 @@ int KSExpBuf::FindRec(const std::string& kod, int n) {
   // The index covers exactly the first n rows: it is built again whenever a
   // search asks for other rows than those it was sorted over, such as rows
   // appended since.
-  if (!Sorted || indexRows_ != n) {
-    CreateIndex();
-    Sort(0, n - 1);
-    Sorted = true;
-    indexRows_ = n;
-  }
+  if (!Sorted || indexRows_ != n) BuildIndex(n);
   int k = Find(0, n - 1);
   return k < 0 ? -1 : IndexAt(*Indeks, col_->index, k);
 }

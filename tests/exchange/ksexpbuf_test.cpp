@@ -455,12 +455,22 @@ TEST(KSExpBufIndex, SortedReadOrdersByTheLocaleAndFindInsertPlaceAnswers) {
   KSExpBuf b;
   b.ReadFromFile(dir / "kasa.exp", true, -1);
   ASSERT_TRUE(b.Sorted);
-  std::vector<std::string> sorted;
-  for (int i = 0; i < 6; ++i) {
-    b.Indeks->SetPosition(i);
-    sorted.push_back(kody[b.Indeks->Fields()[0]->GetAsInteger()]);
-  }
-  EXPECT_EQ(sorted, (std::vector<std::string>{"10", "9", "a", "A", "b", "B"}));
+  auto order = [&] {
+    std::vector<std::string> sorted;
+    for (int i = 0; i < 6; ++i) {
+      b.Indeks->SetPosition(i);
+      sorted.push_back(kody[b.Indeks->Fields()[0]->GetAsInteger()]);
+    }
+    return sorted;
+  };
+  const std::vector<std::string> expect = {"10", "9", "a", "A", "b", "B"};
+  EXPECT_EQ(order(), expect);
+  // A search on an unsorted index sorts it through the tables themselves.
+  b.CreateIndex();
+  b.Sorted = false;
+  b.SzukanyKod = "A";
+  EXPECT_EQ(b.Find(0, 5), 3);
+  EXPECT_EQ(order(), expect);
   struct Case {
     const char* key;
     int place;
