@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/ltools.h"
 #include "rtl/exception.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
@@ -140,6 +141,7 @@ class KSAction : public TKSActionBase {
   rtl::TStringList Odrzucone;      // one line per rejected goods
   rtl::TStringList Ostrzezenia;    // warnings of the summary
   bool PodsumowanieWlaczone = true;
+  TLTools Narzedzia;               // the driver's toolbox for this operation
 
  private:
   bool podsumowanieWykonane_ = false;

@@ -123,15 +123,9 @@ bool MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod) {
 
 namespace {
 
-// The Polish letters Ą Ć Ę Ł Ń Ó Ś Ż Ź ą ć ę ł ń ó ś ż ź in the code pages a
-// scale may expect: Windows 1250 (the host's), Latin II 852 and plain ASCII.
-constexpr unsigned char kLitery[3][18] = {
-    {0xA5, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0x8C, 0xAF, 0x8F,
-     0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0xBF, 0x9F},
-    {0xA4, 0x8F, 0xA8, 0x9D, 0xE3, 0xE0, 0x97, 0xBD, 0x8D,
-     0xA5, 0x86, 0xA9, 0x88, 0xE4, 0xA2, 0x98, 0xBE, 0xAB},
-    {'A', 'C', 'E', 'L', 'N', 'O', 'S', 'Z', 'Z', 'a', 'c', 'e', 'l', 'n', 'o', 's', 'z', 'z'},
-};
+// Rows of the toolbox's letter table for each PlZnaki: Windows 1250, Latin II
+// 852, ASCII letters.
+constexpr int kWierszeLiter[3] = {2, 0, 6};
 
 }  // namespace
 
@@ -139,11 +133,7 @@ std::string MorvaneAction::FormatujNazwe(KSTowRec& towar) {
   std::string nazwa = towar.nazwa.substr(0, static_cast<std::size_t>(dibal::NazwaWidth(Seria)));
   if (PlZnaki < 0 || PlZnaki > 2)
     throw rtl::Exception("MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa");
-  if (PlZnaki == 0) return nazwa;
-  const unsigned char* cel = kLitery[PlZnaki];
-  for (char& c : nazwa) {
-    const unsigned char* z = std::find(kLitery[0], kLitery[0] + 18, static_cast<unsigned char>(c));
-    if (z != kLitery[0] + 18) c = static_cast<char>(cel[z - kLitery[0]]);
-  }
-  return nazwa;
+  Narzedzia.SrcCodePage = kWierszeLiter[0];
+  Narzedzia.DstCodePage = kWierszeLiter[PlZnaki];
+  return Narzedzia.plstring(nazwa);
 }

@@ -107,8 +107,8 @@ void MorvaneAction::ZapiszKonfiguracjeDibalCom() {
     linie.Add("-k 3001,3000");
     linie.Add("-d " + Adres + "#" + CzytajParametrStr("DibalIPAddress"));
   }
-  dibal::ZapiszPrzezTymczasowy(linie.Text(), KatalogDrv + dibal::kPlikKonfiguracji,
-                               KatalogDrv + dibal::kPlikKonfiguracjiTmp);
+  Narzedzia.BufToFileEx(linie.Text(), KatalogDrv + dibal::kPlikKonfiguracji,
+                        KatalogDrv + dibal::kPlikKonfiguracjiTmp, false);
 }
 
 void MorvaneAction::FunkcjaDodatkowa(int numer) {

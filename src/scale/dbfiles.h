@@ -1,5 +1,5 @@
 // The files the DIBAL driver shares with DibalCom, all in DibalCom's
-// directory, and how they are written: under a temporary name first, then
+// directory. Each is written under its temporary name first and then
 // renamed, so DibalCom never reads a half-written file.
 #pragma once
 
@@ -14,11 +14,5 @@ extern const char* const kPlikRekordowTmp;      // "dibal.tmp"
 extern const char* const kPlikRozkazu;          // "rozkaz.txt"
 extern const char* const kPlikRozkazuTmp;       // "rozkaz.tmp"
 extern const char* const kProgramDibalCom;      // "dibalcom.exe"
-
-// Writes `text` to `temporary`, then replaces `target` by it. Raises
-// "Błąd usunięcia pliku <target>" when an old target cannot be deleted and
-// "Błąd zmiany nazwy pliku <target>" when the rename fails.
-void ZapiszPrzezTymczasowy(const std::string& text, const std::string& target,
-                           const std::string& temporary);
 
 }  // namespace dibal
