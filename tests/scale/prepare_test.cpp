@@ -181,21 +181,30 @@ TEST_F(ScalePrepare, L4TextsFromTheChosenDescription) {
 }
 
 TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
-  Set({{"DibalSeria", "M"}, {"Pojemnosc", "2"}});
-  std::vector<KSTowRec> towary;
-  for (int i = 1; i <= 5; ++i) towary.push_back(Towar(i, std::to_string(i)));
-  Przygotuj(towary);
-  EXPECT_EQ(akcja->Wyslane, 5);
-  EXPECT_EQ(akcja->OczekiwaneLinie, 2);
-  EXPECT_EQ(akcja->TekstWyjsciowy.size(), 2u * 35u);
-  std::vector<std::string> oczekiwane;
-  for (int i = 3; i <= 5; ++i) {
-    oczekiwane.push_back("PLU: " + std::to_string(i) + "; KOD: " + std::to_string(i) +
-                         " (towar nie zmieści się w wadze)");
-    EXPECT_EQ(Wiersz(i - 1).plu_rec, "");
-    EXPECT_FALSE(Wiersz(i - 1).tr_ok);
+  const struct {
+    const char* pojemnosc;
+    int przyjete;
+  } cases[] = {{"2", 2}, {"5", 5}, {"0", 0}, {"", 0}, {"dużo", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pojemnosc);
+    Set({{"DibalSeria", "M"}, {"Pojemnosc", c.pojemnosc}});
+    std::vector<KSTowRec> towary;
+    for (int i = 1; i <= 5; ++i) towary.push_back(Towar(i, std::to_string(i)));
+    Przygotuj(towary);
+    EXPECT_EQ(akcja->Wyslane, 5);
+    EXPECT_EQ(akcja->OczekiwaneLinie, c.przyjete);
+    EXPECT_EQ(akcja->TekstWyjsciowy.size(), 35u * static_cast<std::size_t>(c.przyjete));
+    std::vector<std::string> oczekiwane;
+    for (int i = 1; i <= 5; ++i) {
+      bool przyjety = i <= c.przyjete;
+      if (!przyjety)
+        oczekiwane.push_back("PLU: " + std::to_string(i) + "; KOD: " + std::to_string(i) +
+                             " (towar nie zmieści się w wadze)");
+      EXPECT_EQ(Wiersz(i - 1).plu_rec.empty(), !przyjety) << i;
+      EXPECT_EQ(Wiersz(i - 1).tr_ok, przyjety) << i;
+    }
+    EXPECT_EQ(Odrzucone(), oczekiwane);
   }
-  EXPECT_EQ(Odrzucone(), oczekiwane);
 }
 
 TEST_F(ScalePrepare, RefusedCodesAreDealtWithAndTheRestGoesOn) {
