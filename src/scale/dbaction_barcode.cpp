@@ -61,7 +61,7 @@ KodDecision DecideLong(const KodRules& r, const std::string& kod) {
   int count = r.formaty ? std::min(r.formatyCount, r.formaty->Count()) : 0;
   for (int i = 0; i < count; ++i) {
     const std::string& f = r.formaty->Strings(i);
-    if (f.compare(0, 2, prefix) == 0 && f.size() >= 2) {
+    if (f.size() >= 2 && f.compare(0, 2, prefix) == 0) {
       format = &f;
       break;
     }
