@@ -193,8 +193,17 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
     plik.SetReadOnly(false);
     plik.SetPath(PlikLogu());
     plik.Open();
-    plik.SetPointer(plik.GetSize());
-    plik.Write(wpis);
+    const std::uint64_t koniec = plik.GetSize();
+    plik.SetPointer(koniec);
+    try {
+      plik.Write(wpis);
+    } catch (...) {
+      // A short write would leave half an entry behind: the log goes back
+      // to where it ended.
+      plik.SetPointer(koniec);
+      plik.SetEof();
+      throw;
+    }
     plik.Close();
     Odrzucone.Clear();
   } catch (...) {

@@ -14,6 +14,7 @@
 #include "plugin/kslib.h"
 #include "rtl/regional.h"
 #include "support/fake_env.h"
+#include "support/fault_env.h"
 #include "support/host.h"
 #include "support/tempdir.h"
 
@@ -426,6 +427,19 @@ TEST(KSAction, RejectedGoodsAndLogFile) {
   b.DodajOdrzucony("1", "X", 0);
   EXPECT_NO_THROW(b.DopiszDoLogu("N"));
   EXPECT_EQ(b.Odrzucone.Count(), 1);
+
+  // A write that stops halfway leaves no half entry behind.
+  const std::string before = testing_support::ReadFileBytes(dir / "kasa.log");
+  testing_support::FaultEnv faults(platform::DefaultEnv());
+  faults.FailAt(testing_support::FaultKind::Write, 1);
+  {
+    platform::ScopedEnv scoped(faults);
+    a.DodajOdrzucony("003", "Śliwki", 0);
+    EXPECT_NO_THROW(a.DopiszDoLogu("Krótki zapis"));
+  }
+  EXPECT_TRUE(faults.Fired());
+  EXPECT_EQ(testing_support::ReadFileBytes(dir / "kasa.log"), before);
+  EXPECT_EQ(a.Odrzucone.Count(), 1);
 }
 
 TEST(KSAction, RefusalSummary) {

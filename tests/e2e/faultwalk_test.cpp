@@ -1,0 +1,137 @@
+// The goods export walked through every point where the file system can
+// fail it: a clean run counts the opens, reads, writes, renames, deletions
+// and directory creations, then each of them fails in turn. Whatever fails,
+// the host hears of it under the operation's name, the files for DibalCom
+// are whole or absent, the archive only grows and the log keeps whole
+// entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/ksaction.h"
+#include "scale/scale_host.h"
+#include "support/fake_env.h"
+#include "support/fault_env.h"
+
+namespace {
+
+using testing_support::FakeClockEnv;
+using testing_support::FaultEnv;
+using testing_support::FaultKind;
+using testing_support::PathExists;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+const char* const kPlik =
+    "PLU;1;0;123;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD;;7\r\n"
+    "PLU;2;0;;Chleb;250;230;260;270;8;1;F;0;F;F;F;0;;3;AKT\r\n"
+    "PLU;3;0;124;Bułka;50;40;45;55;8;1;F;0;F;F;F;0;;3;CEN\r\n";
+
+const char* const kNaglowekBledu = "Podczas wykonywania operacji 'eksport' wystąpił błąd:";
+
+struct Kind {
+  FaultKind kind;
+  const char* name;
+};
+const Kind kKinds[] = {
+    {FaultKind::Open, "open"},     {FaultKind::Read, "read"},
+    {FaultKind::Write, "write"},   {FaultKind::Rename, "rename"},
+    {FaultKind::Delete, "delete"}, {FaultKind::CreateDirectory, "mkdir"},
+};
+
+// Whole log entries: each starts with a line of 80 dashes and ends with an
+// empty line.
+bool WholeEntries(const std::string& log) {
+  const std::string start = std::string(80, '-') + "\r\n";
+  if (log.empty()) return true;
+  if (log.compare(0, start.size(), start) != 0) return false;
+  if (log.size() < 4 || log.compare(log.size() - 4, 4, "\r\n\r\n") != 0) return false;
+  // Every entry start follows the end of the previous one.
+  for (std::size_t p = log.find(start, 1); p != std::string::npos; p = log.find(start, p + 1))
+    if (p < 4 || log.compare(p - 4, 4, "\r\n\r\n") != 0) return false;
+  return true;
+}
+
+struct Connection {
+  const char* name;
+  const char* port;  // DibalPort
+};
+
+class FaultWalk : public ::testing::TestWithParam<Connection>, public scale_test::ScaleHost {
+ protected:
+  FaultWalk() {
+    Set({{"DibalKodyKD", "0"}, {"DibalKodPocz", "1"}, {"DibalKodKonc", "500"},
+         {"DibalSeria", "M"}, {"DibalPort", GetParam().port}});
+  }
+
+  // One export from a fresh kasa.exp, without the files of an earlier run
+  // for DibalCom.
+  void Run(platform::Env& env) {
+    WriteFileBytes(dir / "kasa.exp", kPlik);
+    for (const char* f : {"dibal.exp", "dibctrl.txt", "rozkaz.txt"})
+      platform::env().DeleteFile(kat + f);
+    host.Linie.clear();
+    platform::ScopedEnv scoped(env);
+    int typ = 0;
+    char tekst[301] = "";
+    EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -2, 0), 0);
+  }
+  std::string Content(const std::string& path) {
+    return PathExists(path) ? ReadFileBytes(path) : std::string("<none>");
+  }
+  bool ErrorReported() const {
+    for (const auto& l : host.Okno())
+      if (l.rodzaj == rkBlad && l.tekst.rfind(kNaglowekBledu, 0) == 0) return true;
+    return false;
+  }
+};
+
+TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
+  FakeClockEnv clock;
+  FaultEnv faults(clock);
+  Run(faults);
+  const bool cleanFailed = ErrorReported();
+  const std::string dibal = Content(kat + "dibal.exp");
+  const std::string ctrl = Content(kat + "dibctrl.txt");
+  ASSERT_NE(dibal, "<none>");
+  int calls[6];
+  for (const Kind& k : kKinds) calls[static_cast<int>(k.kind)] = faults.Calls(k.kind);
+  EXPECT_GT(calls[static_cast<int>(FaultKind::Open)], 3);
+  EXPECT_GT(calls[static_cast<int>(FaultKind::Write)], 3);
+  EXPECT_GT(calls[static_cast<int>(FaultKind::Rename)], 0);
+
+  std::string archive = ReadFileBytes(dir / "ARCH2.EXP");
+  int walked = 0;
+  for (const Kind& k : kKinds) {
+    for (int n = 1; n <= calls[static_cast<int>(k.kind)]; ++n) {
+      SCOPED_TRACE(std::string(k.name) + " #" + std::to_string(n));
+      faults.FailAt(k.kind, n);
+      Run(faults);
+      ASSERT_TRUE(faults.Fired());
+      ++walked;
+      const std::string d = Content(kat + "dibal.exp");
+      const std::string c = Content(kat + "dibctrl.txt");
+      // Files for DibalCom are there whole or not at all.
+      EXPECT_TRUE(d == dibal || d == "<none>") << d;
+      EXPECT_TRUE(c == ctrl || c == "<none>") << c;
+      EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+      // A run that did not end as the clean one did tells the host why.
+      const bool complete = d == dibal && c == ctrl && PathExists(dir / "wynik.exp");
+      if (!complete && !cleanFailed) EXPECT_TRUE(ErrorReported());
+      const std::string grown = ReadFileBytes(dir / "ARCH2.EXP");
+      EXPECT_EQ(grown.compare(0, archive.size(), archive), 0) << "the archive lost data";
+      archive = grown;
+      EXPECT_TRUE(WholeEntries(Content(dir / "kasa.log"))) << Content(dir / "kasa.log");
+      platform::env().DeleteFile(dir / "wynik.exp");
+    }
+  }
+  EXPECT_GT(walked, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, FaultWalk,
+                         ::testing::Values(Connection{"file", "0"}, Connection{"serial", "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
