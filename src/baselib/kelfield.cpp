@@ -39,18 +39,10 @@ TMField::~TMField() {
   }
 }
 
-TMFields* TMField::GetFields() const {
+void TMField::SeeCollection() const {
   const rtl::TCollection* c = Collection();
-  if (c != FSeenCollection) {
-    FSeenCollection = c;
-    FSeenFields = dynamic_cast<TMFields*>(const_cast<rtl::TCollection*>(c));
-  }
-  return FSeenFields;
-}
-
-TMCustomDataSet* TMField::GetDataSet() const {
-  TMFields* f = GetFields();
-  return f ? f->GetDataSet() : nullptr;
+  FSeenCollection = c;
+  FSeenFields = dynamic_cast<TMFields*>(const_cast<rtl::TCollection*>(c));
 }
 
 std::string TMField::GetDisplayName() const {

@@ -60,8 +60,11 @@ class TMField : public rtl::TCollectionItem {
   TMField& operator=(const TMField&) = delete;
 
   // The list and the data set the field belongs to (null when none).
-  TMFields* GetFields() const;
-  TMCustomDataSet* GetDataSet() const;
+  TMFields* GetFields() const {
+    if (Collection() != FSeenCollection) SeeCollection();
+    return FSeenFields;
+  }
+  inline TMCustomDataSet* GetDataSet() const;
   std::string GetDisplayName() const override;
   std::string GetNamePath() const override;
 
@@ -248,6 +251,7 @@ class TMField : public rtl::TCollectionItem {
   rtl::TStringList FDropList;
   int FDropDownRows = 7;
 
+  void SeeCollection() const;
   // The list last seen as the owning collection, to avoid a cast per access.
   mutable const rtl::TCollection* FSeenCollection = nullptr;
   mutable TMFields* FSeenFields = nullptr;
@@ -293,3 +297,8 @@ class TMFields : public rtl::TCollection {
  private:
   TMCustomDataSet* FDataSet;
 };
+
+inline TMCustomDataSet* TMField::GetDataSet() const {
+  TMFields* f = GetFields();
+  return f ? f->GetDataSet() : nullptr;
+}

@@ -24,21 +24,7 @@ void TMCustomDataSet::ForgetActive() {
   FFields->ResetDSIndexes();
 }
 
-void TMCustomDataSet::CheckActive() const {
-  if (!FActive) throw EMDataError(341, "");
-}
-
-void TMCustomDataSet::CheckNotActive() const {
-  if (FActive) throw EMDataError(342, "");
-}
-
-void TMCustomDataSet::CheckNotEmpty() const {
-  if (GetIsEmpty()) throw EMDataError(343, "");
-}
-
-void TMCustomDataSet::CheckNotReadOnly() const {
-  if (GetReadOnly()) throw EMDataError(344, "");
-}
+void TMCustomDataSet::RaiseStateError(int code) { throw EMDataError(code, ""); }
 
 void TMCustomDataSet::SetData(void*) { throw EMDataError(346, ClassName()); }
 

@@ -149,10 +149,18 @@ class TMCustomDataSet : public rtl::TComponent {
   void DestroyInterfaceList() { DetachInterfaces(); }
 
   // EMDataError 341, 342, 343, 344.
-  void CheckActive() const;
-  void CheckNotActive() const;
-  void CheckNotEmpty() const;
-  void CheckNotReadOnly() const;
+  void CheckActive() const {
+    if (!FActive) RaiseStateError(341);
+  }
+  void CheckNotActive() const {
+    if (FActive) RaiseStateError(342);
+  }
+  void CheckNotEmpty() const {
+    if (GetIsEmpty()) RaiseStateError(343);
+  }
+  void CheckNotReadOnly() const {
+    if (GetReadOnly()) RaiseStateError(344);
+  }
   virtual void CheckCanModify() const { CheckNotReadOnly(); }
   virtual bool UseFieldDBTypes() const { return false; }
 
@@ -195,6 +203,8 @@ class TMCustomDataSet : public rtl::TComponent {
 
   // Marks the set closed without touching the storage (for destructors).
   void ForgetActive();
+  // Raises the EMDataError of a wrong state (no parameter).
+  [[noreturn]] static void RaiseStateError(int code);
 
  private:
   friend class TMDataInterface;
