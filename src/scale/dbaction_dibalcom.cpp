@@ -151,6 +151,11 @@ void MorvaneAction::UruchomDibalCom() {
   const std::string program = KatalogDrv + dibal::kProgramDibalCom;
   platform::Env& e = platform::env();
   if (!e.FileExists(program)) throw rtl::Exception("Brak sterownika " + program);
+  // A command left over from an earlier run would be the first thing the new
+  // DibalCom takes.
+  const std::string rozkaz = KatalogDrv + dibal::kPlikRozkazu;
+  if (e.FileExists(rozkaz) && !e.DeleteFile(rozkaz))
+    throw rtl::Exception("Błąd usunięcia pliku " + rozkaz);
   // DibalCom runs beside the driver: nothing waits for it or keeps it.
   if (!e.StartProcess(program, KatalogDrv))
     throw rtl::Exception("Nie powiodło się uruchomienie DibalCom!");
@@ -187,6 +192,30 @@ bool MorvaneAction::CzekajNaPlik(const std::string& plik, bool doZnikniecia) {
   }
 }
 
+int MorvaneAction::PoliczOznaczoneLinie(const std::string& plik, std::string& tekst) {
+  // The whole file in one read; while DibalCom holds it for writing the
+  // open fails and this pass counts nothing.
+  tekst.clear();
+  try {
+    TMFile f;
+    f.SetReadOnly(true);
+    f.SetPath(plik);
+    f.Open();
+    tekst.resize(static_cast<std::size_t>(f.GetSize()));
+    std::size_t mam = 0;
+    while (mam < tekst.size()) {
+      int n = f.Read(tekst.data() + mam, static_cast<int>(tekst.size() - mam));
+      if (n <= 0) break;
+      mam += static_cast<std::size_t>(n);
+    }
+    tekst.resize(mam);
+    f.Close();
+  } catch (const rtl::Exception&) {
+    // What was read before the failure still counts.
+  }
+  return PoliczOznaczone(tekst);
+}
+
 void MorvaneAction::CzekajNaDane() {
   platform::Env& e = platform::env();
   const std::string plik = KatalogDrv + dibal::kPlikRekordow;
@@ -195,28 +224,7 @@ void MorvaneAction::CzekajNaDane() {
   std::uint64_t od = 0;
   std::string tekst;
   while (!CzyPrzerwac()) {
-    // The whole file in one read; while DibalCom holds it for writing the
-    // open fails and this pass counts nothing.
-    int ile = 0;
-    tekst.clear();
-    try {
-      TMFile f;
-      f.SetReadOnly(true);
-      f.SetPath(plik);
-      f.Open();
-      tekst.resize(static_cast<std::size_t>(f.GetSize()));
-      std::size_t mam = 0;
-      while (mam < tekst.size()) {
-        int n = f.Read(tekst.data() + mam, static_cast<int>(tekst.size() - mam));
-        if (n <= 0) break;
-        mam += static_cast<std::size_t>(n);
-      }
-      tekst.resize(mam);
-      f.Close();
-    } catch (const rtl::Exception&) {
-      // What was read before the failure still counts.
-    }
-    ile = PoliczOznaczone(tekst);
+    const int ile = PoliczOznaczoneLinie(plik, tekst);
     UstawPozycje(ile);
     if (ile >= OczekiwaneLinie) break;
     const std::uint64_t teraz = e.TickMs();

@@ -31,6 +31,8 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
 
   bool StartProcess(const std::string& program, const std::string& directory) override {
     starts.push_back(program + "|" + directory);
+    // A real DibalCom would take a command file it finds at once.
+    if (PathExists(dir + "rozkaz.txt")) commandAtStart = ReadFileBytes(dir + "rozkaz.txt");
     if (!startOk) return false;
     running = true;
     return true;
@@ -47,6 +49,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
     commands.clear();
     running = sending = false;
     marked = 0;
+    commandAtStart.clear();
   }
 
   // One pass of DibalCom between two pauses of the driver.
@@ -95,6 +98,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
   std::vector<std::string> commands;
   bool running = false, sending = false;
   int marked = 0;
+  std::string commandAtStart;
 };
 
 // Callback 5 answering "go on" and "stop" in turn: the abort check of a
@@ -326,15 +330,17 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
   }
 }
 
-TEST_F(DibalComExport, AStaleCommandFileIsReplaced) {
+TEST_F(DibalComExport, AStaleCommandFileIsGoneBeforeDibalComStarts) {
   WriteFileBytes(kat + "rozkaz.txt", "S\r\n\r\n");
   WriteFileBytes(kat + "rozkaz.tmp", "stary, dłuższy rozkaz\r\n");
   EXPECT_EQ(Operacja(), 0);
+  EXPECT_EQ(dibalcom.commandAtStart, "");
   EXPECT_EQ(dibalcom.commands,
             (std::vector<std::string>{"R\r\n\r\n", "s\r\n\r\n", "S\r\n\r\n"}));
   EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
 
   // A stale command file that cannot be deleted stops the export.
+  dibalcom.Reset();
   testing_support::FaultEnv faults(dibalcom);
   platform::ScopedEnv inner(faults);
   faults.FailAt(testing_support::FaultKind::Delete, 1, "rozkaz.txt");
@@ -347,6 +353,8 @@ TEST_F(DibalComExport, AStaleCommandFileIsReplaced) {
             bledy.end());
   EXPECT_FALSE(PathExists(dir / "wynik.exp"));
   EXPECT_EQ(ReadFileBytes(kat + "rozkaz.txt"), "S\r\n\r\n");
+  // The new DibalCom never sees the old command.
+  EXPECT_TRUE(dibalcom.starts.empty());
 }
 
 TEST_F(DibalComExport, TheHostRefusingTheResult) {

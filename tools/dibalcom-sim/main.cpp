@@ -14,7 +14,8 @@
 //   batch=N                lines marked per batch (default 5)
 //   exit_at_once=1         exit right after start
 //   idle_exit_seconds=N    exit after N seconds without a command (default 60)
-// It appends what it does to dibalcom-sim.log in the same folder.
+// It appends what it does to dibalcom-sim.log in the same folder, ending
+// with "end" and its exit code.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -164,7 +165,8 @@ long MarkSome(const Settings& s, long count, long& markedSoFar, bool& allDone) {
 
 }  // namespace
 
-int main() {
+// The stand-in's life: answers its exit code.
+int Run() {
   Settings s = LoadSettings();
   AppendLog("start");
   if (s.exitAtOnce) {
@@ -205,4 +207,11 @@ int main() {
     }
     env().Sleep(sending ? s.markDelayMs : 50);
   }
+}
+
+int main() {
+  int code = Run();
+  // Tests wait for this line before they clean the folder up.
+  AppendLog("end " + std::to_string(code));
+  return code;
 }
