@@ -87,6 +87,10 @@ class MorvaneAction : public KSAction {
   // OczekiwaneLinie lines, 30 seconds pass without a new mark, or the host
   // asks to stop.
   void CzekajNaDane();
+  // One pass of that wait: the lines of the record file `plik` whose third
+  // character is "*", read whole into `tekst` (kept from pass to pass); a
+  // file that cannot be opened or read counts what was read before.
+  static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
   // Reports the lines DibalCom left unmarked, sets the goods rows' tr_ok
   // from them and appends them to kasa.log.
   void SprawdzWyniki();

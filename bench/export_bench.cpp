@@ -1,0 +1,210 @@
+// The two passes of a DibalCom run that read the record file: one counting
+// pass of the wait for DibalCom's marks over a 140,000-line dibal.exp (the
+// records of 20,000 L-series goods) against `wc -l` on the same file, and
+// the result check for 2,000 and 20,000 goods that DibalCom left unmarked,
+// whose times should grow with the number of goods and no faster.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "exchange/ksexpbuf.h"
+#include "platform/abi.h"
+#include "platform/platform.h"
+#include "scale/dbaction.h"
+#include "scale/dbfiles.h"
+
+namespace {
+
+// A silent host: parameters from a table, the exchange folder from the
+// fixture, no message window.
+std::map<std::string, std::string>& Parametry() {
+  static std::map<std::string, std::string> p = {
+      {"DibalSeria", "L"},        {"DibalAdres", "02"},        {"DibalPort", "0"},
+      {"DibalBaudRate", "0"},     {"DibalDataBits", "1"},      {"Pojemnosc", "1000000"},
+      {"DibalKodyKD", "0"},       {"DibalKodPocz", "1"},       {"DibalKodKonc", "999999"},
+      {"DibalPlZnaki", "2"},      {"DibalAddTextsFrom", "1"},  {"DibalPodgrupaPLU", ""},
+      {"DibalGrupa", "0"},        {"PoziomCen", "0"},          {"DibalPluExact", "0"},
+  };
+  return p;
+}
+std::string& KatalogWymiany() {
+  static std::string k;
+  return k;
+}
+
+void Kopiuj(char* cel, const std::string& v) {
+  std::strncpy(cel, v.c_str(), 300);
+  cel[300] = 0;
+}
+void HVX_STDCALL Parametr(int, int, const char* klucz, char* wartosc) {
+  auto it = Parametry().find(klucz);
+  Kopiuj(wartosc, it == Parametry().end() ? "" : it->second);
+}
+void HVX_STDCALL Info(int, int, int* a, int* b, char* s1, char* s2, char* s3) {
+  *a = 1;
+  *b = 0;
+  s1[0] = s2[0] = 0;
+  Kopiuj(s3, KatalogWymiany());
+}
+void HVX_STDCALL Linia(int, int, int, const char*) {}
+int HVX_STDCALL Format(int, int, int, char*) { return 0; }
+int HVX_STDCALL Przerwij(int, int) { return 0; }
+
+// A bench folder in the temporary directory with its DibalCom folder.
+struct Folder {
+  std::string path;      // with its delimiter
+  std::string dibalcom;  // with its delimiter
+  explicit Folder(const std::string& name) {
+    platform::Env& e = platform::env();
+    path = e.TempDirectory() + name;
+    e.CreateDirectory(path);
+    path += platform::PathDelimiter();
+    dibalcom = path + "Dibalcom";
+    e.CreateDirectory(dibalcom);
+    dibalcom += platform::PathDelimiter();
+  }
+  ~Folder() {
+    platform::Env& e = platform::env();
+    for (const char* f : {dibal::kPlikRekordow, dibal::kPlikRekordowTmp})
+      e.DeleteFile(dibalcom + f);
+    e.RemoveDirectory(dibalcom.substr(0, dibalcom.size() - 1));
+    e.DeleteFile(path + "kasa.log");
+    e.RemoveDirectory(path.substr(0, path.size() - 1));
+  }
+};
+
+KSTowRec Towar(int i) {
+  KSTowRec t;
+  t.plu = i + 1;
+  t.kod = std::to_string(i + 1);
+  t.nazwa = "Kiełbasa śląska wędzona nr " + std::to_string(i);
+  t.cena = 1299 + i % 100;
+  t.cena_hurt = 1100;
+  t.cena_noc = 1250;
+  t.precyzja = i % 2 ? 3 : 0;
+  t.TerminW = 14;
+  t.opis1 = i % 3 ? "12,0,9999,15" : "Produkt regionalny, przechowywać w chłodzie";
+  t.opis2 = "5,12,3";
+  t.status = i % 4 == 0 ? stDod : stAkt;
+  return t;
+}
+
+// One export of n L-series goods up to the record file: the library object,
+// the operation object over its buffer, records built and written to
+// dibal.exp in the DibalCom folder with no line marked.
+class Eksport {
+ public:
+  Eksport(const Folder& folder, int n) : lib_(1) {
+    lib_.RejestrujCallback(5, reinterpret_cast<void*>(&Przerwij));
+    lib_.RejestrujCallback(6, reinterpret_cast<void*>(&Parametr));
+    lib_.RejestrujCallback(11, reinterpret_cast<void*>(&Info));
+    lib_.RejestrujCallback(12, reinterpret_cast<void*>(&Linia));
+    lib_.RejestrujCallback(13, reinterpret_cast<void*>(&Linia));
+    lib_.RejestrujCallback(14, reinterpret_cast<void*>(&Format));
+    Parametry()["DibalKatalogDrv"] = folder.dibalcom;
+    KatalogWymiany() = folder.path;
+    akcja_ = std::make_unique<MorvaneAction>(lib_, 1);
+    akcja_->CzytajUstawienia();
+    for (int i = 0; i < n; ++i) {
+      KSTowRec t = Towar(i);
+      bufor_.DodajRec(&t);
+    }
+    akcja_->Bufor = &bufor_;
+    akcja_->PrzygotujTowary();
+    plik_ = folder.dibalcom + dibal::kPlikRekordow;
+    akcja_->ZapiszBufor(plik_, folder.dibalcom + dibal::kPlikRekordowTmp);
+  }
+  ~Eksport() { akcja_->Bufor = nullptr; }
+
+  MorvaneAction& Akcja() { return *akcja_; }
+  const std::string& Plik() const { return plik_; }
+  int Linie() const { return akcja_->OczekiwaneLinie; }
+  // Marks every line but each third goods' seven as sent, as DibalCom does.
+  int Oznacz() {
+    std::string& t = akcja_->TekstWyjsciowy;
+    int oznaczone = 0, linia = 0;
+    for (std::size_t p = 0; p + 2 < t.size(); ++linia) {
+      if ((linia / 7) % 3 != 0) {
+        t[p + 2] = '*';
+        ++oznaczone;
+      }
+      std::size_t koniec = t.find('\n', p);
+      if (koniec == std::string::npos) break;
+      p = koniec + 1;
+    }
+    const std::string tmp = plik_.substr(0, plik_.size() - 3) + "tmp";
+    akcja_->ZapiszBufor(plik_, tmp);
+    return oznaczone;
+  }
+
+ private:
+  TMorvaneLibrary lib_;
+  KSExpBuf bufor_{nullptr};
+  std::unique_ptr<MorvaneAction> akcja_;
+  std::string plik_;
+};
+
+constexpr int kTowaryZnaczniki = 20000;  // 140,000 record lines
+
+// One counting pass of the wait for DibalCom's marks.
+void BM_CzekajNaDanePass(benchmark::State& state) {
+  Folder folder("morvane-marks-bench");
+  Eksport eksport(folder, kTowaryZnaczniki);
+  const int oznaczone = eksport.Oznacz();
+  int ile = 0;
+  std::string tekst;  // kept from pass to pass, as the wait keeps it
+  for (auto _ : state) {
+    ile = MorvaneAction::PoliczOznaczoneLinie(eksport.Plik(), tekst);
+    benchmark::DoNotOptimize(ile);
+  }
+  if (ile != oznaczone) state.SkipWithError("wrong count of marked lines");
+  state.counters["lines"] = eksport.Linie();
+  state.counters["marked"] = ile;
+  state.SetItemsProcessed(state.iterations() * eksport.Linie());
+}
+BENCHMARK(BM_CzekajNaDanePass)->Unit(benchmark::kMillisecond);
+
+// `wc -l` on the same file, its process start included.
+void BM_CzekajNaDaneWcL(benchmark::State& state) {
+  Folder folder("morvane-marks-bench");
+  Eksport eksport(folder, kTowaryZnaczniki);
+  eksport.Oznacz();
+  const std::string command = "wc -l < '" + eksport.Plik() + "' > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("wc -l is not available");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_CzekajNaDaneWcL)->Unit(benchmark::kMillisecond);
+
+// The result check over a record file that DibalCom left wholly unmarked:
+// one refusal line per goods, every goods row decided not transferred.
+void BM_SprawdzWyniki(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Folder folder("morvane-results-bench");
+  Eksport eksport(folder, n);
+  MorvaneAction& a = eksport.Akcja();
+  for (auto _ : state) {
+    a.SprawdzWyniki();
+    state.PauseTiming();
+    platform::env().DeleteFile(folder.path + "kasa.log");  // the log only grows
+    state.ResumeTiming();
+  }
+  int nieprzeslane = 0;
+  for (int i = 0; i < a.Bufor->IloscTowarow; ++i) {
+    KSTowRec t;
+    a.Bufor->CzytajRec(i, &t);
+    if (!t.tr_ok) ++nieprzeslane;
+  }
+  if (nieprzeslane != n) state.SkipWithError("goods left transferred");
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SprawdzWyniki)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Picks the figures of bench/summary.txt out of the benchmark program's JSON
+# output ($1): the data set's heap bytes per goods row, a positional access
+# near the cursor in a million-item deque, one counting pass over the
+# 140,000-line record file against `wc -l`, and the result check's growth
+# from 2,000 to 20,000 goods. Prints `name: value` lines; n/a where a
+# benchmark did not run.
+set -euo pipefail
+json=$1
+pick() {  # benchmark name, field
+  jq -r --arg n "$1" --arg f "$2" \
+    '[.benchmarks[] | select(.name == $n and (.error_occurred | not)) | .[$f]][0] // "n/a"' "$json"
+}
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'
+}
+num() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "n/a") print a; else printf "%." d "f\n", a }'; }
+# Times are read in the benchmark's own unit; both sides of a ratio share it.
+echo "dataset_bytes_per_row: $(num "$(pick BM_GoodsAppend bytes_per_row)" 0)"
+echo "deque_positional_ns: $(num "$(pick BM_DequeNearCursor/1000000 real_time)" 1)"
+echo "marks_pass_140k_ms: $(num "$(pick BM_CzekajNaDanePass real_time)" 2)"
+echo "wc_l_140k_ms: $(num "$(pick BM_CzekajNaDaneWcL real_time)" 2)"
+echo "marks_pass_140k_ratio: $(ratio "$(pick BM_CzekajNaDanePass real_time)" "$(pick BM_CzekajNaDaneWcL real_time)")"
+echo "result_check_2k_ms: $(num "$(pick BM_SprawdzWyniki/2000 real_time)" 2)"
+echo "result_check_20k_ms: $(num "$(pick BM_SprawdzWyniki/20000 real_time)" 2)"
+echo "result_check_scaling: $(ratio "$(pick BM_SprawdzWyniki/20000 real_time)" "$(pick BM_SprawdzWyniki/2000 real_time)")"
