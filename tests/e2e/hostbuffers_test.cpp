@@ -148,7 +148,9 @@ TEST(HostBuffers, OperationTextsOfEveryLength) {
     GuardedBuffer s(301, 'h');
     typ = c.typ;
     Driver().SerKasPodtrzymajSesje(reg.lib(), &typ, s.data(), 0, 1);
-    if (c.typ == 0) EXPECT_TRUE(s.Sound());
+    if (c.typ == 0) {
+      EXPECT_TRUE(s.Sound());
+    }
   }
 }
 
