@@ -1,0 +1,292 @@
+// The goods export end to end: hostsim loads the built library and runs
+// the export; the library starts the DibalCom stand-in, installed as
+// dibalcom.exe in a DibalCom folder, the way it starts the real program.
+// The test reads what a host and DibalCom would find afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/programs.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using testing_support::PathExists;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// Five goods with short codes, every status; Polish letters in CP1250 as the
+// host writes them (the literals are stored as CP1250).
+const char* const kKasa =
+    "PLU;1;0;101;Ser żółty gouda;2599;2300;2700;2599;5;1;T;3;F;F;F;0;;1;DOD\r\n"
+    "PLU;2;0;102;Szynka wiejska;3999;3600;4100;3999;5;1;T;3;F;F;F;0;;1;AKT\r\n"
+    "PLU;3;0;103;Kiełbasa śląska;1899;1700;1950;1899;5;1;T;3;F;F;F;0;;1;CEN\r\n"
+    "PLU;4;0;104;Łosoś wędzony;5999;5400;6100;5999;5;1;T;3;F;F;F;0;;1;USU\r\n"
+    "PLU;5;0;105;Śledź w oleju;1299;1100;1350;1299;23;1;F;0;F;F;F;0;;1;DOD\r\n";
+
+const char* const kWynikWszystkie =
+    "PLU;1;0;101;DOD\r\nPLU;2;0;102;AKT\r\nPLU;3;0;103;CEN\r\nPLU;4;0;104;USU\r\n"
+    "PLU;5;0;105;DOD\r\n";
+
+// kasa.log with the date of each entry's header masked.
+std::string BezDaty(std::string log) {
+  const std::string od = "Eksport danych z dnia ";
+  for (std::size_t p = 0; (p = log.find(od, p)) != std::string::npos;) {
+    p += od.size();
+    std::size_t k = log.find("\n\r", p);
+    if (k == std::string::npos) break;
+    log.replace(p, k - p, "<data>");
+  }
+  return log;
+}
+
+// One kasa.log entry of the result check, date masked.
+std::string Wpis(const std::vector<std::string>& klucze) {
+  std::string w = std::string(80, '-') + "\r\nEksport danych z dnia <data>\n\rTowary odrzucone:\r\n";
+  for (const auto& k : klucze) w += k + "\r\n";
+  return w + "\r\n\r\n";
+}
+
+class ExportE2E : public ::testing::Test {
+ protected:
+  ExportE2E() {
+    const char d = platform::PathDelimiter();
+    wymiana = dir / "wymiana" + d;
+    katalog = dir / "Dibalcom";
+    kat = katalog + d;
+    platform::env().CreateDirectory(dir / "wymiana");
+    platform::env().CreateDirectory(katalog);
+    EXPECT_TRUE(testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"),
+                                          kat + "dibalcom.exe"));
+    WriteFileBytes(wymiana + "kasa.exp", kKasa);
+    ustawienia = {
+        {"param.DibalKatalogDrv", katalog}, {"param.DibalSeria", "M"},
+        {"param.DibalAdres", "02"},         {"param.DibalGrupa", "3"},
+        {"param.DibalPort", "10"},          {"param.DibalBaudRate", "5"},
+        {"param.DibalDataBits", "1"},       {"param.DibalIPAddress", "192.168.1.50"},
+        {"param.Pojemnosc", "1000"},        {"param.PoziomCen", "0"},
+        {"param.DibalKodyKD", "0"},         {"param.DibalKodPocz", "1"},
+        {"param.DibalKodKonc", "999"},      {"param.DibalPlZnaki", "0"},
+        {"param.DibalPodgrupaPLU", ""},     {"param.DibalPluExact", "0"},
+        {"param.DibalAddTextsFrom", "0"},   {"device.dir", wymiana},
+        {"stop", "0"},                      {"store", "1"},
+    };
+  }
+
+  // Runs operation -2 through hostsim; answers its output (UTF-8). Waits
+  // for a stand-in it started to end, so the folder can go.
+  std::string Eksport() {
+    std::string ini;
+    for (const auto& [k, v] : ustawienia) ini += k + "=" + v + "\n";
+    WriteFileBytes(dir / "host.ini", ini);
+    std::string out = dir / "out.txt";
+    std::string cmd = "\"" + testing_support::ProgramPath("hostsim") + "\" \"" +
+                      testing_support::LibraryPath() + "\" operation -2 --settings \"" +
+                      dir / "host.ini" + "\" > \"" + out + "\"";
+    // cmd.exe drops the outer pair of quotes of a command line.
+    if (std::string(MORVANE_EXE_SUFFIX) == ".exe") cmd = "\"" + cmd + "\"";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string log = kat + "dibalcom-sim.log";
+    for (int i = 0; i < 900 && PathExists(log); ++i) {
+      if (ReadFileBytes(log).find("\r\nend ") != std::string::npos) break;
+      platform::env().Sleep(100);
+    }
+    return ReadFileBytes(out);
+  }
+
+  // The error lines of hostsim's window, without their kind.
+  static std::vector<std::string> Bledy(const std::string& out) {
+    std::vector<std::string> b;
+    for (std::size_t p = 0; p < out.size();) {
+      std::size_t e = out.find('\n', p);
+      if (e == std::string::npos) e = out.size();
+      std::string line = out.substr(p, e - p);
+      for (const char* prefix : {"  error  ", "~ error  "})
+        if (line.rfind(prefix, 0) == 0) b.push_back(line.substr(9));
+      p = e + 1;
+    }
+    return b;
+  }
+
+  // The record file of the current settings, written without a connection.
+  std::string RekordyBezPolaczenia() {
+    auto zapamietane = ustawienia;
+    ustawienia["param.DibalPort"] = "0";
+    Eksport();
+    ustawienia = zapamietane;
+    std::string rekordy = ReadFileBytes(kat + "dibal.exp");
+    for (const char* f : {"dibal.exp", "dibctrl.txt"}) platform::env().DeleteFile(kat + f);
+    for (const char* f : {"wynik.exp", "kasa.log"}) platform::env().DeleteFile(wymiana + f);
+    return rekordy;
+  }
+
+  void SimIni(const std::string& text) { WriteFileBytes(kat + "dibalcom-sim.ini", text); }
+
+  // After a failed export: no result, DibalCom's files whole, the archive
+  // only grown.
+  void SprawdzPoBledzie(const std::string& rekordy, const std::string& archiwum) {
+    EXPECT_FALSE(PathExists(wymiana + "wynik.exp"));
+    if (PathExists(kat + "dibal.exp")) {
+      std::string teraz = ReadFileBytes(kat + "dibal.exp");
+      ASSERT_EQ(teraz.size(), rekordy.size());
+      for (std::size_t i = 0; i < teraz.size(); ++i)
+        if (teraz[i] != rekordy[i]) {
+          EXPECT_EQ(teraz[i], '*') << i;
+        }
+    }
+    if (PathExists(kat + "rozkaz.txt")) {
+      std::string r = ReadFileBytes(kat + "rozkaz.txt");
+      EXPECT_TRUE(r == "R\r\n\r\n" || r == "s\r\n\r\n" || r == "S\r\n\r\n") << r;
+    }
+    std::string a = ReadFileBytes(wymiana + "ARCH2.EXP");
+    EXPECT_GT(a.size(), archiwum.size());
+    EXPECT_EQ(a.substr(0, archiwum.size()), archiwum);
+  }
+
+  TempDir dir;
+  std::string wymiana, katalog, kat;
+  std::map<std::string, std::string> ustawienia;
+};
+
+TEST_F(ExportE2E, EverySeriesWithAllLinesMarked) {
+  struct Case {
+    const char* seria;
+    std::size_t linie;
+  } cases[] = {{"M", 5}, {"A", 5}, {"L", 35}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seria);
+    ustawienia["param.DibalSeria"] = c.seria;
+    std::string rekordy = RekordyBezPolaczenia();
+    // A command left from an earlier run never reaches the new DibalCom.
+    WriteFileBytes(kat + "rozkaz.txt", "S\r\n\r\n");
+    platform::env().DeleteFile(kat + "dibalcom-sim.log");
+
+    std::string out = Eksport();
+    EXPECT_TRUE(Bledy(out).empty()) << out;
+    EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), kWynikWszystkie);
+    EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis({}));
+    // Every line marked, nothing else changed.
+    std::string oznaczone = rekordy;
+    std::size_t linie = 0;
+    for (std::size_t p = 0; p + 2 < oznaczone.size(); ++linie) {
+      oznaczone[p + 2] = '*';
+      std::size_t e = oznaczone.find("\r\n", p);
+      if (e == std::string::npos) break;
+      p = e + 2;
+    }
+    EXPECT_EQ(linie, c.linie);
+    EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"), oznaczone);
+    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+    EXPECT_FALSE(PathExists(kat + "dibal.tmp"));
+    std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
+    EXPECT_EQ(sim, "start\r\ncommand R\r\ncommand s\r\ncommand S\r\nstop, marked " +
+                       std::to_string(c.linie) + "\r\nend 0\r\n");
+    EXPECT_NE(out.find(U8(u8"-DibalCom przesyła dane:")), std::string::npos) << out;
+    platform::env().DeleteFile(wymiana + "kasa.log");
+  }
+}
+
+TEST_F(ExportE2E, WithoutConnectionOrGoodsNoDibalComRuns) {
+  struct Case {
+    const char* nazwa;
+    const char* port;
+    std::string kasa;
+    std::string wynik;
+    bool rekordy;
+  } cases[] = {
+      {"PLIK", "0", kKasa, kWynikWszystkie, true},
+      {"nothing to send", "10",
+       "PLU;7;0;5000;Ser żółty gouda;2599;2300;2700;2599;5;1;T;3;F;F;F;0;;1;DOD\r\n",
+       "PLU;7;0;5000;DOD\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    ustawienia["param.DibalPort"] = c.port;
+    WriteFileBytes(wymiana + "kasa.exp", c.kasa);
+    WriteFileBytes(kat + "dibctrl.txt", "stary");
+    platform::env().DeleteFile(kat + "dibal.exp");
+    std::string out = Eksport();
+    EXPECT_TRUE(Bledy(out).empty()) << out;
+    EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), c.wynik);
+    EXPECT_EQ(PathExists(kat + "dibal.exp"), c.rekordy);
+    EXPECT_FALSE(PathExists(kat + "dibalcom-sim.log"));
+    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+    EXPECT_FALSE(PathExists(wymiana + "kasa.log"));
+    if (c.port[0] == '0') {
+      EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
+    }
+  }
+}
+
+// The one real wait of 30 seconds: DibalCom leaves one goods' line and
+// stops marking after two more, so the count never reaches the end.
+TEST_F(ExportE2E, UnmarkedLinesAfterMarksStop) {
+  std::string rekordy = RekordyBezPolaczenia();
+  SimIni("leave_unmarked=Szynka\r\nstop_after=2\r\n");
+  platform::env().DeleteFile(kat + "dibalcom-sim.log");
+  std::uint64_t start = platform::env().TickMs();
+  std::string out = Eksport();
+  std::uint64_t ms = platform::env().TickMs() - start;
+  std::printf("export with marks stopping: %llu ms\n", static_cast<unsigned long long>(ms));
+
+  EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), "PLU;1;0;101;DOD\r\nPLU;3;0;103;CEN\r\n");
+  const std::vector<std::string> klucze = {"00102 Szynka wiejska", "00104 Łosoś wędzony ",
+                                           "00105 Śledź w oleju "};
+  EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis(klucze));
+  EXPECT_EQ(Bledy(out),
+            (std::vector<std::string>{U8(u8"...00102 Szynka wiejska"), U8(u8"...00104 Łosoś wędzony"),
+                                      U8(u8"...00105 Śledź w oleju")}))
+      << out;
+  EXPECT_NE(out.find(U8(u8"- towary odrzucone przez dibalcom: :")), std::string::npos);
+  EXPECT_NE(ReadFileBytes(kat + "dibalcom-sim.log").find("\r\nstop, marked 2\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+  EXPECT_EQ(ReadFileBytes(kat + "dibal.exp").size(), rekordy.size());
+}
+
+TEST_F(ExportE2E, FailedExportsLeaveWholeFiles) {
+  struct Case {
+    const char* nazwa;
+    const char* sim;  // dibalcom-sim.ini
+    bool usunProgram;
+    std::map<std::string, std::string> ustaw;
+    std::vector<std::string> bledy;  // one of them is among the error lines
+  } cases[] = {
+      {"dibalcom.exe missing", "", true, {}, {"Brak sterownika "}},  // + the path
+      {"commands never taken, the host stops", "take_commands=0\r\nidle_exit_seconds=3\r\n",
+       false, {{"stop.after", "3"}},
+       {U8(u8"Wyjście na życzenie użytkownika."), U8(u8"Operacja 'eksport' została przerwana")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    std::string rekordy = RekordyBezPolaczenia();
+    std::string archiwum = ReadFileBytes(wymiana + "ARCH2.EXP");
+    SimIni(c.sim);
+    if (c.usunProgram) platform::env().DeleteFile(kat + "dibalcom.exe");
+    platform::env().DeleteFile(kat + "dibalcom-sim.log");
+    auto zapamietane = ustawienia;
+    for (const auto& [k, v] : c.ustaw) ustawienia[k] = v;
+
+    std::string out = Eksport();
+    ustawienia = zapamietane;
+    std::vector<std::string> bledy = Bledy(out);
+    bool znaleziony = false;
+    for (const auto& b : bledy)
+      for (const auto& oczekiwany : c.bledy)
+        if (b == oczekiwany || b == oczekiwany + kat + "dibalcom.exe") znaleziony = true;
+    EXPECT_TRUE(znaleziony) << out;
+    SprawdzPoBledzie(rekordy, archiwum);
+    EXPECT_FALSE(PathExists(wymiana + "kasa.log"));
+    testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"), kat + "dibalcom.exe");
+    platform::env().DeleteFile(kat + "rozkaz.txt");
+  }
+}
+
+}  // namespace
