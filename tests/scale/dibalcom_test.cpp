@@ -163,6 +163,7 @@ class DibalComExport : public ::testing::Test, public scale_test::ScaleHost {
 
   FakeDibalCom dibalcom;
   platform::ScopedEnv scoped;
+  std::uint64_t stopAt = 0;  // fake time at which the host asked to stop
 };
 
 const std::string kSep(1, kKolumnaStatusu);
@@ -278,7 +279,10 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
        [](DibalComExport& t) {
          t.dibalcom.takeCommands = false;
          t.dibalcom.onPass = [&t](FakeDibalCom& d) {
-           if (d.ElapsedMs() > 5000) t.host.Stop = 1;
+           if (d.ElapsedMs() > 5000 && !t.host.Stop) {
+             t.host.Stop = 1;
+             t.stopAt = d.ElapsedMs();
+           }
          };
        },
        "Operacja 'eksport' została przerwana", 0},
@@ -293,7 +297,10 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
        [](DibalComExport& t) {
          t.dibalcom.perPass = 1;
          t.dibalcom.onPass = [&t](FakeDibalCom& d) {
-           if (d.marked == 2) t.host.Stop = 1;
+           if (d.marked == 2 && !t.host.Stop) {
+             t.host.Stop = 1;
+             t.stopAt = d.ElapsedMs();
+           }
          };
        },
        "Operacja 'eksport' została przerwana", 2},
@@ -313,6 +320,10 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
     EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.blad), bledy.end())
         << (bledy.empty() ? "" : bledy.back());
     EXPECT_EQ(dibalcom.commands.size(), c.rozkazy);
+    // The stop is seen on the next pass.
+    if (stopAt) {
+      EXPECT_LE(dibalcom.ElapsedMs() - stopAt, 1000u);
+    }
     SprawdzPoBledzie(archiwum);
     // The record file is whole; it has only been marked.
     if (PathExists(kat + "dibal.exp")) {
@@ -325,6 +336,7 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
     WriteFileBytes(kat + "dibalcom.exe", "program");
     dibalcom.Reset();
     host.Stop = 0;
+    stopAt = 0;
     for (int n : testing_support::FakeHost::Numery())
       lib.RejestrujCallback(n, testing_support::FakeHost::Funkcja(n));
   }
