@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,54 @@ bool WholeEntries(const std::string& log) {
   return true;
 }
 
+// Plays DibalCom in the test's own process on the fake clock: "started",
+// it takes each command file on the next sleep (keeping what it found) and,
+// after the start command, marks every line of the record file as sent.
+// Its own file work bypasses the injected faults, as DibalCom's would.
+class DibalComPlayer : public FakeClockEnv {
+ public:
+  explicit DibalComPlayer(std::string kat) : kat_(std::move(kat)) {
+    SetOnSleep([this](std::uint64_t) { Play(); });
+  }
+  bool StartProcess(const std::string& program, const std::string&) override {
+    running_ = program == kat_ + "dibalcom.exe";
+    sending_ = false;
+    return running_;
+  }
+  std::vector<std::string> Commands;  // every command file as it was taken
+  std::string Written;                // the record file as it was before marking
+
+ private:
+  void Play() {
+    if (!running_) return;
+    const std::string rozkaz = kat_ + "rozkaz.txt";
+    if (PathExists(rozkaz)) {
+      Commands.push_back(ReadFileBytes(rozkaz));
+      platform::DefaultEnv().DeleteFile(rozkaz);
+      if (Commands.back().rfind("s", 0) == 0) sending_ = true;
+      if (Commands.back().rfind("S", 0) == 0) running_ = sending_ = false;
+    }
+    const std::string rekordy = kat_ + "dibal.exp";
+    if (sending_ && PathExists(rekordy)) {
+      std::string t = ReadFileBytes(rekordy);
+      if (Written.empty()) Written = t;
+      for (std::size_t p = 0; p + 2 < t.size(); p = t.find('\n', p) + 1) {
+        t[p + 2] = '*';
+        if (t.find('\n', p) == std::string::npos) break;
+      }
+      WriteFileBytes(rekordy, t);
+    }
+  }
+
+  std::string kat_;
+  bool running_ = false;
+  bool sending_ = false;
+};
+
 struct Connection {
   const char* name;
   const char* port;  // DibalPort
+  bool dibalcom;     // DibalCom is installed and played
 };
 
 class FaultWalk : public ::testing::TestWithParam<Connection>, public scale_test::ScaleHost {
@@ -89,11 +135,19 @@ class FaultWalk : public ::testing::TestWithParam<Connection>, public scale_test
 };
 
 TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
-  FakeClockEnv clock;
+  DibalComPlayer clock(kat);
+  if (GetParam().dibalcom) WriteFileBytes(kat + "dibalcom.exe", "");
   FaultEnv faults(clock);
   Run(faults);
   const bool cleanFailed = ErrorReported();
+  EXPECT_EQ(cleanFailed, !GetParam().dibalcom && std::string(GetParam().port) != "0");
+  const std::set<std::string> commands(clock.Commands.begin(), clock.Commands.end());
+  EXPECT_EQ(commands.size(), GetParam().dibalcom ? 3u : 0u);
+  clock.Commands.clear();
   const std::string dibal = Content(kat + "dibal.exp");
+  // With DibalCom the record file is found as written or as marked.
+  const std::string written = GetParam().dibalcom ? clock.Written : dibal;
+  EXPECT_NE(written, "");
   const std::string ctrl = Content(kat + "dibctrl.txt");
   ASSERT_NE(dibal, "<none>");
   int calls[6];
@@ -113,8 +167,10 @@ TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
       ++walked;
       const std::string d = Content(kat + "dibal.exp");
       const std::string c = Content(kat + "dibctrl.txt");
-      // Files for DibalCom are there whole or not at all.
-      EXPECT_TRUE(d == dibal || d == "<none>") << d;
+      // Files for DibalCom are there whole or not at all, also while it runs.
+      EXPECT_TRUE(d == dibal || d == written || d == "<none>") << d;
+      for (const std::string& r : clock.Commands) EXPECT_EQ(commands.count(r), 1u) << r;
+      clock.Commands.clear();
       EXPECT_TRUE(c == ctrl || c == "<none>") << c;
       EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
       // A run that did not end as the clean one did tells the host why.
@@ -128,10 +184,13 @@ TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
     }
   }
   EXPECT_GT(walked, 10);
+  RecordProperty("failure_points", walked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, FaultWalk,
-                         ::testing::Values(Connection{"file", "0"}, Connection{"serial", "1"}),
+                         ::testing::Values(Connection{"file", "0", false},
+                                           Connection{"serial", "1", false},
+                                           Connection{"dibalcom", "1", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
