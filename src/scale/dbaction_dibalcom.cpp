@@ -3,6 +3,7 @@
 // command file and watched while it marks the lines it has sent, and the
 // goods rows decided from those marks.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -35,15 +36,40 @@ std::string Kolumny(const std::string& s, std::size_t from, std::size_t count) {
   return s.substr(from - 1, count);
 }
 
+// The next position of one character in a text, each search going on from
+// the last one found, so that a walk over all lines reads the text once
+// per character.
+class Nastepny {
+ public:
+  Nastepny(const std::string& tekst, char znak) : tekst_(tekst), znak_(znak) {}
+  // The first position at or after `od` that holds the character, the
+  // text's size when none does.
+  std::size_t Od(std::size_t od) {
+    if (!znany_ || pozycja_ < od) {
+      const void* p = std::memchr(tekst_.data() + od, znak_, tekst_.size() - od);
+      pozycja_ = p ? static_cast<std::size_t>(static_cast<const char*>(p) - tekst_.data())
+                   : tekst_.size();
+      znany_ = true;
+    }
+    return pozycja_;
+  }
+
+ private:
+  const std::string& tekst_;
+  char znak_;
+  std::size_t pozycja_ = 0;
+  bool znany_ = false;
+};
+
 // Counts the marked lines of a record file's bytes. Lines end at CR, LF or
 // NUL; CR LF (or LF CR) ends one line.
 int PoliczOznaczone(const std::string& tekst) {
   int n = 0;
   std::size_t start = 0;
   const std::size_t size = tekst.size();
+  Nastepny cr(tekst, '\r'), lf(tekst, '\n'), nul(tekst, '\0');
   while (start < size) {
-    std::size_t end = start;
-    while (end < size && tekst[end] != '\r' && tekst[end] != '\n' && tekst[end] != '\0') ++end;
+    std::size_t end = std::min({cr.Od(start), lf.Od(start), nul.Od(start)});
     if (end - start >= 3 && tekst[start + 2] == '*') ++n;
     if (end < size) {
       char first = tekst[end++];
@@ -194,25 +220,25 @@ bool MorvaneAction::CzekajNaPlik(const std::string& plik, bool doZnikniecia) {
 
 int MorvaneAction::PoliczOznaczoneLinie(const std::string& plik, std::string& tekst) {
   // The whole file in one read; while DibalCom holds it for writing the
-  // open fails and this pass counts nothing.
-  tekst.clear();
+  // open fails and this pass counts nothing. The text keeps its size from
+  // the last pass, so a file of the same size is read over it unfilled.
+  std::size_t mam = 0;
   try {
     TMFile f;
     f.SetReadOnly(true);
     f.SetPath(plik);
     f.Open();
     tekst.resize(static_cast<std::size_t>(f.GetSize()));
-    std::size_t mam = 0;
     while (mam < tekst.size()) {
       int n = f.Read(tekst.data() + mam, static_cast<int>(tekst.size() - mam));
       if (n <= 0) break;
       mam += static_cast<std::size_t>(n);
     }
-    tekst.resize(mam);
     f.Close();
   } catch (const rtl::Exception&) {
     // What was read before the failure still counts.
   }
+  tekst.resize(mam);
   return PoliczOznaczone(tekst);
 }
 
