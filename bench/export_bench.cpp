@@ -2,7 +2,8 @@
 // pass of the wait for DibalCom's marks over a 140,000-line dibal.exp (the
 // records of 20,000 L-series goods) against `wc -l` on the same file, and
 // the result check for 2,000 and 20,000 goods that DibalCom left unmarked,
-// whose times should grow with the number of goods and no faster.
+// whose times should grow with the number of goods and no faster. Each is
+// repeated; the medians go into the summary.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -166,7 +167,7 @@ void BM_CzekajNaDanePass(benchmark::State& state) {
   state.counters["marked"] = ile;
   state.SetItemsProcessed(state.iterations() * eksport.Linie());
 }
-BENCHMARK(BM_CzekajNaDanePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CzekajNaDanePass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // `wc -l` on the same file, its process start included.
 void BM_CzekajNaDaneWcL(benchmark::State& state) {
@@ -181,7 +182,7 @@ void BM_CzekajNaDaneWcL(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_CzekajNaDaneWcL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CzekajNaDaneWcL)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The result check over a record file that DibalCom left wholly unmarked:
 // one refusal line per goods, every goods row decided not transferred.
@@ -205,6 +206,11 @@ void BM_SprawdzWyniki(benchmark::State& state) {
   if (nieprzeslane != n) state.SkipWithError("goods left transferred");
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_SprawdzWyniki)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SprawdzWyniki)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

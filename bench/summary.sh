@@ -7,9 +7,13 @@
 # benchmark did not run.
 set -euo pipefail
 json=$1
-pick() {  # benchmark name, field
-  jq -r --arg n "$1" --arg f "$2" \
-    '[.benchmarks[] | select(.name == $n and (.error_occurred | not)) | .[$f]][0] // "n/a"' "$json"
+pick() {  # benchmark name, field: the median of a repeated benchmark, else its one run
+  jq -r --arg n "$1" --arg f "$2" '
+    [.benchmarks[] | select(.error_occurred | not)
+      | select((.run_type == "aggregate" and .aggregate_name == "median"
+                and (.run_name | sub("/repeats:[0-9]+$"; "")) == $n)
+               or (.run_type != "aggregate" and .name == $n))
+      | .[$f]][0] // "n/a"' "$json"
 }
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'
