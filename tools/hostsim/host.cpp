@@ -191,7 +191,10 @@ void MessageWindow::Replace(int kind, const std::string& cp1250) {
     std::fprintf(out_, "\033[A\r\033[K  %s\n", Render(kind, cp1250).c_str());
   else
     std::fprintf(out_, "~ %s\n", Render(kind, cp1250).c_str());
-  std::fflush(out_);
+  // A terminal shows each change at once. In a file or a pipe the changes
+  // (a progress stage may send one per goods) wait in the stream's buffer
+  // for the next new line or the end.
+  if (terminal_) std::fflush(out_);
   lastIsOurs_ = true;
 }
 
