@@ -31,3 +31,17 @@ mv out/bench/summary.txt.new out/bench/summary.txt
 echo
 echo "== out/bench/summary.txt"
 cat out/bench/summary.txt
+echo
+echo "== targets"
+awk -F': ' '
+  { v[$1] = $2 }
+  function check(name, ok, goal) {
+    printf "%-36s %-10s %s (%s)\n", name, v[name], ok ? "met" : "MISSED", goal
+  }
+  END {
+    check("export_100k_L_seconds", v["export_100k_L_seconds"] < 1, "under 1 s of work")
+    check("read_only_ratio", v["read_only_ratio"] <= 4, "at most 4")
+    check("export_peak_rss_bytes_per_goods", v["export_peak_rss_bytes_per_goods"] <= 3072, "at most 3 KB")
+    check("marks_pass_140k_ratio", v["marks_pass_140k_ratio"] <= 3, "at most 3")
+    check("result_check_scaling", v["result_check_scaling"] <= 15, "at most 15")
+  }' out/bench/summary.txt

@@ -2,8 +2,8 @@
 # Picks the figures of bench/summary.txt out of the benchmark program's JSON
 # output ($1): the data set's heap bytes per goods row, a positional access
 # near the cursor in a million-item deque, one counting pass over the
-# 140,000-line record file against `wc -l`, and the result check's growth
-# from 2,000 to 20,000 goods. Prints `name: value` lines; n/a where a
+# 140,000-line record file against `wc -l`, the result check's growth from
+# 2,000 to 20,000 goods, and the in-process times of the export's parts. Prints `name: value` lines; n/a where a
 # benchmark did not run.
 set -euo pipefail
 json=$1
@@ -20,6 +20,11 @@ ratio() {
 }
 num() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "n/a") print a; else printf "%." d "f\n", a }'; }
 # Times are read in the benchmark's own unit; both sides of a ratio share it.
+# Where an export's work goes, in this process: the export file split into
+# lines, the reader's whole read into its tables, the record builder.
+echo "kasa_exp_split_100k_ms: $(num "$(pick BM_ReadStringsFromFile real_time)" 1)"
+echo "kasa_exp_reader_100k_ms: $(num "$(pick BM_KSExpBufReadFromFile real_time)" 1)"
+echo "records_builder_100k_ms: $(num "$(pick BM_PrzygotujTowary/100000 real_time)" 1)"
 echo "dataset_bytes_per_row: $(num "$(pick BM_GoodsAppend bytes_per_row)" 0)"
 echo "deque_positional_ns: $(num "$(pick BM_DequeNearCursor/1000000 real_time)" 1)"
 echo "marks_pass_140k_ms: $(num "$(pick BM_CzekajNaDanePass real_time)" 2)"
