@@ -65,7 +65,7 @@ struct Stand {
 enum class Outcome {
   Export,   // dibal.exp as the default parameters give for `reference`
   Nothing,  // nothing to send: no dibal.exp, no error
-  Refusal,  // the goods refused: `line` in the window, an empty dibal.exp
+  Refusal,  // `line` in the window, dibal.exp holds `records` default records
   Error,    // the error lines under the operation's name, one starting with `line`
 };
 
@@ -75,6 +75,7 @@ struct Case {
   Outcome outcome;
   std::string line = "";  // Export: the address that starts every record instead of "00"
   std::string reference = kTowar;
+  int records = 0;
 };
 
 const std::string kNaglowek = "Podczas wykonywania operacji 'eksport' wystąpił błąd:";
@@ -87,6 +88,15 @@ const Case kCases[] = {
      Outcome::Nothing},
     {"million lines", [](Stand& s) { WriteFileBytes(s.dir / "kasa.exp", ManyLines(1000000)); },
      Outcome::Export},
+    // More goods than the scale holds: those beyond its capacity are refused.
+    {"goods beyond capacity",
+     [](Stand& s) {
+       std::string t;
+       for (int i = 0; i < 1500; ++i) t += kTowar;
+       s.host.Parametry["Pojemnosc"] = "1200";
+       WriteFileBytes(s.dir / "kasa.exp", t);
+     },
+     Outcome::Refusal, kPojemnosc, kTowar, 1200},
     {"1 MB name",
      [](Stand& s) {
        WriteFileBytes(s.dir / "kasa.exp",
@@ -216,11 +226,19 @@ TEST_P(Hostile, EndsWithAnErrorOrAnExport) {
       EXPECT_FALSE(blad);
       EXPECT_TRUE(PathExists(s.dir / "wynik.exp"));
       break;
-    case Outcome::Refusal:
-      EXPECT_EQ(rekordy, "");
+    case Outcome::Refusal: {
+      std::string expected;
+      if (c.records > 0) {
+        Stand ref;
+        WriteFileBytes(ref.dir / "kasa.exp", c.reference);
+        const std::string rekord = Export(ref);
+        for (int i = 0; i < c.records; ++i) expected += rekord;
+      }
+      EXPECT_TRUE(rekordy == expected) << rekordy.size() << " bytes";
       EXPECT_TRUE(shown(c.line));
       EXPECT_FALSE(blad);
       break;
+    }
     case Outcome::Error:
       EXPECT_EQ(rekordy, "<none>");
       EXPECT_TRUE(blad);
