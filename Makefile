@@ -2,21 +2,24 @@
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 CTEST ?= ctest
+CONFIGURE := configure-linux configure-windows configure-linux-test configure-bench
 
-.PHONY: all bootstrap demo linux test test-linux test-windows windows bench bench-windows fuzz clean
+.PHONY: $(CONFIGURE) all bootstrap demo linux test test-linux test-windows windows bench bench-windows fuzz clean
 
 all: linux windows
 
 bootstrap:
 	@bash scripts/bootstrap.sh
 
-build/%/CMakeCache.txt:
+# Configured on every run (a second or two): a build folder configured before a
+# tool or test program existed would not know its target otherwise.
+$(CONFIGURE): configure-%:
 	$(CMAKE) --preset $* >/dev/null
 
-linux: bootstrap build/linux/CMakeCache.txt
+linux: bootstrap configure-linux
 	$(CMAKE) --build build/linux -j $(JOBS)
 
-windows: bootstrap build/windows/CMakeCache.txt
+windows: bootstrap configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS) --target morvane hostsim $(if $(wildcard tools/dibalcom-sim/*.cpp),dibalcom-sim)
 
 demo: linux
@@ -24,16 +27,16 @@ demo: linux
 
 test: test-linux test-windows
 
-test-linux: bootstrap build/linux-test/CMakeCache.txt
+test-linux: bootstrap configure-linux-test
 	$(CMAKE) --build build/linux-test -j $(JOBS)
 	$(CTEST) --test-dir build/linux-test -j $(JOBS) --output-on-failure
 
-test-windows: bootstrap build/windows/CMakeCache.txt
+test-windows: bootstrap configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS)
 	bash scripts/check-dll.sh out/windows/morvane.dll
 	$(CTEST) --test-dir build/windows -j $(JOBS) --output-on-failure
 
-bench: bootstrap build/bench/CMakeCache.txt
+bench: bootstrap configure-bench
 	$(CMAKE) --build build/bench -j $(JOBS)
 	@bash bench/run.sh
 
