@@ -105,6 +105,18 @@ std::string TMFieldValueList::GetString(Row row, int c) const {
   return std::string(reinterpret_cast<const char*>(cell + sizeof h), h.length);
 }
 
+void TMFieldValueList::GetStringInto(Row row, int c, std::string& out) const {
+  const unsigned char* cell;
+  std::memcpy(&cell, Slot(row, c), sizeof cell);
+  if (!cell) {
+    out.clear();
+    return;
+  }
+  TextHeader h;
+  std::memcpy(&h, cell, sizeof h);
+  out.assign(reinterpret_cast<const char*>(cell + sizeof h), h.length);
+}
+
 int TMFieldValueList::GetInteger(Row row, int c) const {
   std::int32_t v;
   std::memcpy(&v, Slot(row, c), sizeof v);
@@ -281,6 +293,36 @@ void TMDataSet::SetCurrentExtendedFieldValue(int dsIndex, int, TMExtended v) {
 
 void TMDataSet::SetCurrentDateTimeFieldValue(int dsIndex, int, TMDateTime v) {
   if (Row row = ValueRowFor(dsIndex, mftDateTime)) FValues->SetDouble(row, dsIndex, v);
+}
+
+TMDataSet::Row TMDataSet::ReadRow() const {
+  if (!Active() || FValues->Rows.GetCount() <= 0) return nullptr;
+  return ValueRow();
+}
+
+TMDataSet::Row TMDataSet::WriteRow() const {
+  if (HasInterfaces() || GetReadOnly()) return nullptr;
+  return ReadRow();
+}
+
+void TMDataSet::RowString(Row row, int c, std::string& out) const {
+  if (FValues->HasValue(row, c))
+    FValues->GetStringInto(row, c, out);
+  else
+    out.clear();
+}
+
+void TMDataSet::SetRowInteger(Row row, int c, int v) const {
+  if (!FValues->HasValue(row, c) || FValues->GetInteger(row, c) != v) FValues->SetInteger(row, c, v);
+}
+
+void TMDataSet::SetRowExtended(Row row, int c, TMExtended v) const {
+  // Equal is not the same bits (0 and -0): the value stored first stays.
+  if (!FValues->HasValue(row, c) || !(FValues->GetExtended(row, c) == v)) FValues->SetExtended(row, c, v);
+}
+
+void TMDataSet::SetRowString(Row row, int c, const std::string& v) const {
+  FValues->SetString(row, c, v);
 }
 
 void TMDataSet::DoInsert() {

@@ -45,6 +45,8 @@ class TMFieldValueList : public rtl::TObject {
   bool HasValue(Row row, int c) const { return (row[kUserSize + c / 8] >> (c % 8)) & 1; }
   void SetNull(Row row, int c) const;
   std::string GetString(Row row, int c) const;
+  // The text into `out`, reusing its capacity ("" for no text).
+  void GetStringInto(Row row, int c, std::string& out) const;
   int GetInteger(Row row, int c) const;
   double GetDouble(Row row, int c) const;  // float and date-time columns
   TMExtended GetExtended(Row row, int c) const;
@@ -101,6 +103,31 @@ class TMDataSet : public TMCustomDataSet {
   // Bytes of one row block with the current columns (without text cells).
   std::size_t RowBlockSize() const { return FValues->RowSize(); }
 
+  // Row-level access for copying whole records without a field call per
+  // value. ReadRow answers the row that field access reaches (the outside
+  // row, else the cursor row) when the set is open and not empty; WriteRow
+  // the same when the set may also be written there silently: writable and
+  // without observers. Otherwise null: the caller goes through the fields,
+  // which raise the errors and tell the observers.
+  using Row = TMFieldValueList::Row;
+  Row ReadRow() const;
+  Row WriteRow() const;
+  // Whether column `c` exists with type `t`; the Row accessors below need it.
+  bool ColumnIs(int c, TMFieldType t) const { return c >= 0 && c < FColumnCount && FValues->ColumnType(c) == t; }
+  // Values as the fields read them from their own column type: a null
+  // value reads 0, 0.0 or "".
+  int RowInteger(Row row, int c) const { return FValues->HasValue(row, c) ? FValues->GetInteger(row, c) : 0; }
+  TMExtended RowExtended(Row row, int c) const {
+    return FValues->HasValue(row, c) ? FValues->GetExtended(row, c) : 0.0L;
+  }
+  // The text into `out`, reusing its capacity.
+  void RowString(Row row, int c, std::string& out) const;
+  // Values as the fields store them: an equal value already there stays
+  // untouched.
+  void SetRowInteger(Row row, int c, int v) const;
+  void SetRowExtended(Row row, int c, TMExtended v) const;
+  void SetRowString(Row row, int c, const std::string& v) const;
+
  protected:
   int DoGetCount() const override { return FValues->Rows.GetCount(); }
   void DoInsert() override;
@@ -113,7 +140,6 @@ class TMDataSet : public TMCustomDataSet {
   int GetRealPosition() const override { return GetCurrPos(); }
 
  private:
-  using Row = TMFieldValueList::Row;
   // The row under the cursor (null without rows).
   Row CursorRow() const;
   // The row field access goes to: the external row, else the cursor row.

@@ -69,6 +69,7 @@ KSExpBuf::KSExpBuf(KSAction* action)
       col_(std::make_unique<Columns>()) {
   Columns& c = *col_;
   TMDataSet& t = *Towary;
+  c.towary = &t;
   c.plu = AddField(t, "plu", mftInteger);
   c.koldod = AddField(t, "koldod", mftInteger);
   c.kod = AddField(t, "kod", mftString);
@@ -279,103 +280,174 @@ void KSExpBuf::Count(int status, int delta) {
   }
 }
 
-void KSExpBuf::Columns::PutTow(const KSTowRec& r, int nrBuf, bool fresh) {
+namespace {
+
+// How PutTow writes a value: through the field, or straight into the row of
+// the goods table when the field's column has the type the value is kept in
+// (a field of another type goes through its own conversion).
+struct FieldWriter {
+  void Int(TMField* f, int v) const { f->SetAsInteger(v); }
+  void Ext(TMField* f, long double v) const { f->SetAsExtended(v); }
+  void Str(TMField* f, const std::string& v) const { f->SetAsString(v); }
+};
+
+struct RowWriter {
+  const TMDataSet& ds;
+  TMDataSet::Row row;
+  void Int(TMField* f, int v) const {
+    if (ds.ColumnIs(f->DSIndex, mftInteger))
+      ds.SetRowInteger(row, f->DSIndex, v);
+    else
+      f->SetAsInteger(v);
+  }
+  void Ext(TMField* f, long double v) const {
+    if (ds.ColumnIs(f->DSIndex, mftExtended))
+      ds.SetRowExtended(row, f->DSIndex, v);
+    else
+      f->SetAsExtended(v);
+  }
+  void Str(TMField* f, const std::string& v) const {
+    if (ds.ColumnIs(f->DSIndex, mftString))
+      ds.SetRowString(row, f->DSIndex, v);
+    else
+      f->SetAsString(v);
+  }
+};
+
+struct FieldReader {
+  int Int(const TMField* f) const { return f->GetAsInteger(); }
+  long double Ext(const TMField* f) const { return f->GetAsExtended(); }
+  void Str(const TMField* f, std::string& out) const { out = f->GetAsString(); }
+};
+
+struct RowReader {
+  const TMDataSet& ds;
+  TMDataSet::Row row;
+  int Int(const TMField* f) const {
+    return ds.ColumnIs(f->DSIndex, mftInteger) ? ds.RowInteger(row, f->DSIndex) : f->GetAsInteger();
+  }
+  long double Ext(const TMField* f) const {
+    return ds.ColumnIs(f->DSIndex, mftExtended) ? ds.RowExtended(row, f->DSIndex) : f->GetAsExtended();
+  }
+  void Str(const TMField* f, std::string& out) const {
+    if (ds.ColumnIs(f->DSIndex, mftString))
+      ds.RowString(row, f->DSIndex, out);
+    else
+      out = f->GetAsString();
+  }
+};
+
+stTow AsStatus(int v) {
+  return v >= stDod && v <= stBrak ? static_cast<stTow>(v) : stBrak;
+}
+
+}  // namespace
+
+template <class W>
+void KSExpBuf::Columns::PutTowWith(const W& w, const KSTowRec& r, int nrBuf, bool fresh) const {
   // A text column of a fresh row already reads "", so empty texts need no
   // writing there (numbers are written: an empty number reads "" as text).
-  auto Int = [](TMField* f, int v) { f->SetAsInteger(v); };
-  auto Str = [fresh](TMField* f, const std::string& v) {
-    if (!fresh || !v.empty()) f->SetAsString(v);
+  auto Str = [&w, fresh](TMField* f, const std::string& v) {
+    if (!fresh || !v.empty()) w.Str(f, v);
   };
-  auto Ext = [](TMField* f, long double v) { f->SetAsExtended(v); };
-  Int(plu, r.plu);
-  Int(koldod, r.koldod);
+  w.Int(plu, r.plu);
+  w.Int(koldod, r.koldod);
   Str(kod, r.kod);
-  Ext(cena, r.cena);
-  Ext(cena_hurt, r.cena_hurt);
-  Ext(cena_noc, r.cena_noc);
-  Ext(cena_dod, r.cena_dod);
+  w.Ext(cena, r.cena);
+  w.Ext(cena_hurt, r.cena_hurt);
+  w.Ext(cena_noc, r.cena_noc);
+  w.Ext(cena_dod, r.cena_dod);
   Str(nazwa, r.nazwa);
-  Int(stawka, r.stawka);
-  Int(stawka_prec, r.stawka_prec);
-  Int(jedn, r.jedn);
-  Int(czy_wazony, B(r.czy_wazony));
-  Int(precyzja, r.precyzja);
-  Int(wagowo_ilosciowy, B(r.wagowo_ilosciowy));
-  Int(opakowanie, B(r.opakowanie));
-  Int(cena_otwarta, B(r.cena_otwarta));
+  w.Int(stawka, r.stawka);
+  w.Int(stawka_prec, r.stawka_prec);
+  w.Int(jedn, r.jedn);
+  w.Int(czy_wazony, B(r.czy_wazony));
+  w.Int(precyzja, r.precyzja);
+  w.Int(wagowo_ilosciowy, B(r.wagowo_ilosciowy));
+  w.Int(opakowanie, B(r.opakowanie));
+  w.Int(cena_otwarta, B(r.cena_otwarta));
   Str(kod_opakowania, r.kod_opakowania);
-  Int(plu_opakowania, r.plu_opakowania);
-  Int(nr_asort, r.nr_asort);
-  Int(status, r.status);
-  Int(nr_buf, nrBuf);
+  w.Int(plu_opakowania, r.plu_opakowania);
+  w.Int(nr_asort, r.nr_asort);
+  w.Int(status, r.status);
+  w.Int(nr_buf, nrBuf);
   Str(plu_rec, r.plu_rec);
-  Int(tr_ok, B(r.tr_ok));
-  Int(flag, B(r.flag));
-  Int(add_rec, B(r.add_rec));
+  w.Int(tr_ok, B(r.tr_ok));
+  w.Int(flag, B(r.flag));
+  w.Int(add_rec, B(r.add_rec));
   Str(org_barcode, r.org_barcode);
-  Int(org_status, r.org_status);
+  w.Int(org_status, r.org_status);
   Str(opis1, r.opis1);
   Str(opis2, r.opis2);
   Str(PKWiU, r.PKWiU);
   Str(SWW, r.SWW);
-  Int(TerminW, r.TerminW);
-  Int(fd_nr_src_buf, r.fd_nr_src_buf);
-  Int(fd_from_ecr, B(r.fd_from_ecr));
-  Int(fd_tow_z_kontr, B(r.fd_tow_z_kontr));
+  w.Int(TerminW, r.TerminW);
+  w.Int(fd_nr_src_buf, r.fd_nr_src_buf);
+  w.Int(fd_from_ecr, B(r.fd_from_ecr));
+  w.Int(fd_tow_z_kontr, B(r.fd_tow_z_kontr));
   Str(opis3, r.opis3);
   Str(opis4, r.opis4);
-  Int(poziom_cen, r.poziom_cen);
-  Int(ile_w_kodzie, r.ile_w_kodzie);
-  Ext(fd_dod_rabat_tow, r.fd_dod_rabat_tow);
+  w.Int(poziom_cen, r.poziom_cen);
+  w.Int(ile_w_kodzie, r.ile_w_kodzie);
+  w.Ext(fd_dod_rabat_tow, r.fd_dod_rabat_tow);
 }
 
-namespace {
-stTow AsStatus(int v) {
-  return v >= stDod && v <= stBrak ? static_cast<stTow>(v) : stBrak;
+template <class R>
+void KSExpBuf::Columns::GetTowWith(const R& g, KSTowRec& r) const {
+  r.plu = g.Int(plu);
+  r.koldod = g.Int(koldod);
+  g.Str(kod, r.kod);
+  r.cena = g.Ext(cena);
+  r.cena_hurt = g.Ext(cena_hurt);
+  r.cena_noc = g.Ext(cena_noc);
+  r.cena_dod = g.Ext(cena_dod);
+  g.Str(nazwa, r.nazwa);
+  r.stawka = g.Int(stawka);
+  r.stawka_prec = g.Int(stawka_prec);
+  r.jedn = g.Int(jedn);
+  r.czy_wazony = g.Int(czy_wazony) != 0;
+  r.precyzja = g.Int(precyzja);
+  r.wagowo_ilosciowy = g.Int(wagowo_ilosciowy) != 0;
+  r.opakowanie = g.Int(opakowanie) != 0;
+  r.cena_otwarta = g.Int(cena_otwarta) != 0;
+  g.Str(kod_opakowania, r.kod_opakowania);
+  r.plu_opakowania = g.Int(plu_opakowania);
+  r.nr_asort = g.Int(nr_asort);
+  r.status = AsStatus(g.Int(status));
+  r.nr_buf = g.Int(nr_buf);
+  g.Str(plu_rec, r.plu_rec);
+  r.tr_ok = g.Int(tr_ok) != 0;
+  r.flag = g.Int(flag) != 0;
+  r.add_rec = g.Int(add_rec) != 0;
+  g.Str(org_barcode, r.org_barcode);
+  r.org_status = AsStatus(g.Int(org_status));
+  g.Str(opis1, r.opis1);
+  g.Str(opis2, r.opis2);
+  g.Str(PKWiU, r.PKWiU);
+  g.Str(SWW, r.SWW);
+  r.TerminW = g.Int(TerminW);
+  r.fd_nr_src_buf = g.Int(fd_nr_src_buf);
+  r.fd_from_ecr = g.Int(fd_from_ecr) != 0;
+  r.fd_tow_z_kontr = g.Int(fd_tow_z_kontr) != 0;
+  g.Str(opis3, r.opis3);
+  g.Str(opis4, r.opis4);
+  r.poziom_cen = g.Int(poziom_cen);
+  r.ile_w_kodzie = g.Int(ile_w_kodzie);
+  r.fd_dod_rabat_tow = g.Ext(fd_dod_rabat_tow);
 }
-}  // namespace
+
+void KSExpBuf::Columns::PutTow(const KSTowRec& r, int nrBuf, bool fresh) {
+  if (TMDataSet::Row row = towary->WriteRow())
+    PutTowWith(RowWriter{*towary, row}, r, nrBuf, fresh);
+  else
+    PutTowWith(FieldWriter{}, r, nrBuf, fresh);
+}
 
 void KSExpBuf::Columns::GetTow(KSTowRec& r) const {
-  r.plu = plu->GetAsInteger();
-  r.koldod = koldod->GetAsInteger();
-  r.kod = kod->GetAsString();
-  r.cena = cena->GetAsExtended();
-  r.cena_hurt = cena_hurt->GetAsExtended();
-  r.cena_noc = cena_noc->GetAsExtended();
-  r.cena_dod = cena_dod->GetAsExtended();
-  r.nazwa = nazwa->GetAsString();
-  r.stawka = stawka->GetAsInteger();
-  r.stawka_prec = stawka_prec->GetAsInteger();
-  r.jedn = jedn->GetAsInteger();
-  r.czy_wazony = czy_wazony->GetAsInteger() != 0;
-  r.precyzja = precyzja->GetAsInteger();
-  r.wagowo_ilosciowy = wagowo_ilosciowy->GetAsInteger() != 0;
-  r.opakowanie = opakowanie->GetAsInteger() != 0;
-  r.cena_otwarta = cena_otwarta->GetAsInteger() != 0;
-  r.kod_opakowania = kod_opakowania->GetAsString();
-  r.plu_opakowania = plu_opakowania->GetAsInteger();
-  r.nr_asort = nr_asort->GetAsInteger();
-  r.status = AsStatus(status->GetAsInteger());
-  r.nr_buf = nr_buf->GetAsInteger();
-  r.plu_rec = plu_rec->GetAsString();
-  r.tr_ok = tr_ok->GetAsInteger() != 0;
-  r.flag = flag->GetAsInteger() != 0;
-  r.add_rec = add_rec->GetAsInteger() != 0;
-  r.org_barcode = org_barcode->GetAsString();
-  r.org_status = AsStatus(org_status->GetAsInteger());
-  r.opis1 = opis1->GetAsString();
-  r.opis2 = opis2->GetAsString();
-  r.PKWiU = PKWiU->GetAsString();
-  r.SWW = SWW->GetAsString();
-  r.TerminW = TerminW->GetAsInteger();
-  r.fd_nr_src_buf = fd_nr_src_buf->GetAsInteger();
-  r.fd_from_ecr = fd_from_ecr->GetAsInteger() != 0;
-  r.fd_tow_z_kontr = fd_tow_z_kontr->GetAsInteger() != 0;
-  r.opis3 = opis3->GetAsString();
-  r.opis4 = opis4->GetAsString();
-  r.poziom_cen = poziom_cen->GetAsInteger();
-  r.ile_w_kodzie = ile_w_kodzie->GetAsInteger();
-  r.fd_dod_rabat_tow = fd_dod_rabat_tow->GetAsExtended();
+  if (TMDataSet::Row row = towary->ReadRow())
+    GetTowWith(RowReader{*towary, row}, r);
+  else
+    GetTowWith(FieldReader{}, r);
 }
 
 void KSExpBuf::DodajRec(KSTowRec* rec) {

@@ -6,6 +6,7 @@
 
 #include "exchange/ksexpbuf.h"
 
+class TMDataSet;
 class TMField;
 
 // Progress reaches the host at most this often: about once a second while
@@ -27,8 +28,19 @@ struct KSExpBuf::Columns {
   TMField *KontrId, *Nazwa, *Skrot, *Ulica, *Kod, *Miasto, *Telefon, *NIP, *KodKarty,
       *TermWaznKarty, *KartaAktywna, *PoziomRabatu, *RabatOdbiorcy, *NrBuf, *IloscPunktow;
 
+  // The goods table the goods fields belong to.
+  TMDataSet* towary = nullptr;
+
   // The current goods row from and into a record; `fresh` for a row just
-  // appended.
+  // appended. Values go straight to the row where the table allows it
+  // (TMDataSet::ReadRow, WriteRow), else through the fields; both give the
+  // same values.
   void PutTow(const KSTowRec& r, int nrBuf, bool fresh);
   void GetTow(KSTowRec& r) const;
+
+ private:
+  template <class W>
+  void PutTowWith(const W& w, const KSTowRec& r, int nrBuf, bool fresh) const;
+  template <class R>
+  void GetTowWith(const R& g, KSTowRec& r) const;
 };

@@ -14,8 +14,13 @@ int TLJWords::SetText(std::string_view text) {
       words_.emplace_back(w);
     ++count_;
   };
+  // A one-character separator, the usual case, is found with a plain
+  // character search.
+  const bool single = Separator.size() == 1;
+  const char sep = single ? Separator[0] : '\0';
   while (!text.empty()) {
-    std::size_t p = Separator.empty() ? std::string_view::npos : text.find(Separator);
+    std::size_t p = single ? text.find(sep)
+                           : Separator.empty() ? std::string_view::npos : text.find(Separator);
     if (p == std::string_view::npos) {
       add(text);
       break;

@@ -1,0 +1,175 @@
+// Row-level access of the row-store data set against its fields: the same
+// stored values, the same reads, and no row where the fields must be used.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baselib/mdataset.h"
+#include "baselib/mdterror.h"
+
+namespace {
+
+// Columns: 0 integer, 1 extended, 2 string.
+std::unique_ptr<TMDataSet> MakeSet() {
+  auto ds = std::make_unique<TMDataSet>();
+  const TMFieldType types[] = {mftInteger, mftExtended, mftString};
+  for (int i = 0; i < 3; ++i) {
+    TMField* f = ds->Fields().Add();
+    f->SetName("c" + std::to_string(i));
+    f->SetType(types[i]);
+  }
+  ds->Open();
+  return ds;
+}
+
+// The bits of an extended value that the storage keeps.
+bool SameBits(TMExtended a, TMExtended b) {
+  const std::size_t n = std::numeric_limits<TMExtended>::digits == 64 ? 10 : sizeof(TMExtended);
+  return std::memcmp(&a, &b, n) == 0;
+}
+
+// One write of a column: absent members are left unwritten (null).
+struct Write {
+  bool setInt = false;
+  int i = 0;
+  bool setExt = false;
+  TMExtended x = 0;
+  bool setStr = false;
+  std::string s;
+};
+
+void ExpectSameRow(TMDataSet& fast, TMDataSet& slow) {
+  TMDataSet::Row row = fast.ReadRow();
+  ASSERT_NE(row, nullptr);
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(fast.Fields()[c]->GetIsNull(), slow.Fields()[c]->GetIsNull());
+    EXPECT_EQ(fast.Fields()[c]->GetAsString(), slow.Fields()[c]->GetAsString());
+  }
+  EXPECT_EQ(fast.RowInteger(row, 0), slow.Fields()[0]->GetAsInteger());
+  EXPECT_TRUE(SameBits(fast.RowExtended(row, 1), slow.Fields()[1]->GetAsExtended()));
+  EXPECT_TRUE(SameBits(fast.Fields()[1]->GetAsExtended(), slow.Fields()[1]->GetAsExtended()));
+  std::string text = "left over from an earlier row, longer than most";
+  fast.RowString(row, 2, text);
+  EXPECT_EQ(text, slow.Fields()[2]->GetAsString());
+}
+
+TEST(DataSetRows, RowAccessStoresAndReadsLikeTheFields) {
+  const int imax = std::numeric_limits<int>::max();
+  const int imin = std::numeric_limits<int>::min();
+  const TMExtended xmax = std::numeric_limits<TMExtended>::max();
+  const TMExtended xtiny = std::numeric_limits<TMExtended>::denorm_min();
+  const TMExtended inf = std::numeric_limits<TMExtended>::infinity();
+  const TMExtended nan = std::numeric_limits<TMExtended>::quiet_NaN();
+  const std::string longText(70000, 'x');
+  // Each case writes a fresh row, then writes the second image over it.
+  struct Case {
+    const char* name;
+    Write first, second;
+  } cases[] = {
+      {"nothing written", {}, {}},
+      {"empty text", {false, 0, false, 0, true, ""}, {}},
+      {"extremes", {true, imax, true, xmax, true, longText}, {true, imin, true, -xmax, true, "k"}},
+      {"tiny and infinite", {true, 0, true, xtiny, true, "a"}, {true, -1, true, inf, true, ""}},
+      {"nan", {true, 1, true, nan, true, "ab"}, {true, 1, true, nan, true, "ab"}},
+      // An equal value is not written: 0 stays 0, not -0.
+      {"zero then minus zero", {true, 0, true, 0.0L, true, "abc"}, {true, 0, true, -0.0L, true, "abc"}},
+      {"text grows and shrinks", {false, 0, false, 0, true, "short"}, {false, 0, false, 0, true, longText}},
+      {"long text then empty", {false, 0, false, 0, true, longText}, {false, 0, false, 0, true, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fast = MakeSet();
+    auto slow = MakeSet();
+    fast->Append();
+    slow->Append();
+    for (const Write* w : {&c.first, &c.second}) {
+      TMDataSet::Row row = fast->WriteRow();
+      ASSERT_NE(row, nullptr);
+      if (w->setInt) {
+        fast->SetRowInteger(row, 0, w->i);
+        slow->Fields()[0]->SetAsInteger(w->i);
+      }
+      if (w->setExt) {
+        fast->SetRowExtended(row, 1, w->x);
+        slow->Fields()[1]->SetAsExtended(w->x);
+      }
+      if (w->setStr) {
+        fast->SetRowString(row, 2, w->s);
+        slow->Fields()[2]->SetAsString(w->s);
+      }
+      ExpectSameRow(*fast, *slow);
+    }
+  }
+}
+
+TEST(DataSetRows, AnUnwrittenTextIsNullAndAnEmptyOneIsNot) {
+  auto ds = MakeSet();
+  ds->Append();
+  TMDataSet::Row row = ds->WriteRow();
+  std::string text = "stale";
+  ds->RowString(row, 2, text);
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(ds->Fields()[2]->GetIsNull());
+  ds->SetRowString(row, 2, "");
+  EXPECT_FALSE(ds->Fields()[2]->GetIsNull());
+  EXPECT_EQ(ds->RowInteger(row, 0), 0);
+  EXPECT_EQ(ds->RowExtended(row, 1), 0.0L);
+}
+
+TEST(DataSetRows, NoRowWhereTheFieldsMustBeUsed) {
+  auto ds = MakeSet();
+  EXPECT_EQ(ds->ReadRow(), nullptr);  // empty
+  EXPECT_EQ(ds->WriteRow(), nullptr);
+  ds->Append();
+  ds->Append();
+  ds->SetPosition(0);
+  ds->Fields()[0]->SetAsInteger(5);
+  EXPECT_EQ(ds->RowInteger(ds->ReadRow(), 0), 5);  // the cursor's row
+  EXPECT_EQ(ds->WriteRow(), ds->ReadRow());
+
+  {
+    // An observer hears of every field change, so writes go through the
+    // fields; reads tell it nothing and stay direct.
+    TMDataInterface observer;
+    observer.SetDataSet(ds.get());
+    EXPECT_EQ(ds->WriteRow(), nullptr);
+    EXPECT_NE(ds->ReadRow(), nullptr);
+  }
+  EXPECT_NE(ds->WriteRow(), nullptr);
+
+  ds->ReadOnly = true;
+  EXPECT_EQ(ds->WriteRow(), nullptr);
+  EXPECT_NE(ds->ReadRow(), nullptr);
+  ds->ReadOnly = false;
+
+  // An outside row replaces the cursor's row as it does for the fields.
+  void* outside = ds->GetExternalIndexData();
+  ds->SetPosition(1);
+  ds->UseExternalIndex(outside);
+  EXPECT_EQ(ds->RowInteger(ds->ReadRow(), 0), 5);
+  ds->UseExternalIndex(nullptr);
+  EXPECT_EQ(ds->RowInteger(ds->ReadRow(), 0), 0);
+
+  ds->Close();
+  EXPECT_EQ(ds->ReadRow(), nullptr);
+  EXPECT_EQ(ds->WriteRow(), nullptr);
+  EXPECT_FALSE(ds->ColumnIs(0, mftInteger));
+}
+
+TEST(DataSetRows, ColumnTypes) {
+  auto ds = MakeSet();
+  EXPECT_TRUE(ds->ColumnIs(0, mftInteger));
+  EXPECT_TRUE(ds->ColumnIs(1, mftExtended));
+  EXPECT_TRUE(ds->ColumnIs(2, mftString));
+  EXPECT_FALSE(ds->ColumnIs(2, mftInteger));
+  EXPECT_FALSE(ds->ColumnIs(-1, mftInteger));
+  EXPECT_FALSE(ds->ColumnIs(3, mftString));
+}
+
+}  // namespace
