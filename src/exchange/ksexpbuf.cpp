@@ -450,6 +450,27 @@ void KSExpBuf::Columns::GetTow(KSTowRec& r) const {
     GetTowWith(FieldReader{}, r);
 }
 
+int KSExpBuf::Columns::TowInt(const TMField* f) const {
+  if (TMDataSet::Row row = towary->ReadRow()) return RowReader{*towary, row}.Int(f);
+  return f->GetAsInteger();
+}
+
+void KSExpBuf::Columns::SetTowInt(TMField* f, int v) const {
+  if (TMDataSet::Row row = towary->WriteRow())
+    RowWriter{*towary, row}.Int(f, v);
+  else
+    f->SetAsInteger(v);
+}
+
+std::string KSExpBuf::Columns::TowStr(const TMField* f) const {
+  std::string out;
+  if (TMDataSet::Row row = towary->ReadRow())
+    RowReader{*towary, row}.Str(f, out);
+  else
+    out = f->GetAsString();
+  return out;
+}
+
 void KSExpBuf::DodajRec(KSTowRec* rec) {
   Towary->Append();
   col_->PutTow(*rec, Towary->GetPosition(), true);
@@ -466,7 +487,7 @@ void KSExpBuf::CzytajRec(int row, KSTowRec* rec) {
 
 void KSExpBuf::ZapiszRec(int row, KSTowRec* rec) {
   Towary->SetPosition(row);
-  int old = col_->status->GetAsInteger();
+  int old = col_->TowInt(col_->status);
   col_->PutTow(*rec, rec->nr_buf, false);
   Count(old, -1);
   Count(rec->status, 1);
@@ -479,17 +500,17 @@ void KSExpBuf::CzytajPluRec(int row, char* buffer) {
 
 std::string KSExpBuf::CzytajAnsiPluRec(int row) {
   Towary->SetPosition(row);
-  return col_->plu_rec->GetAsString();
+  return col_->TowStr(col_->plu_rec);
 }
 
 int KSExpBuf::CzytajStatus(int row) {
   Towary->SetPosition(row);
-  return col_->status->GetAsInteger();
+  return col_->TowInt(col_->status);
 }
 
 void KSExpBuf::UstawStatus(int row, stTow status) {
   Towary->SetPosition(row);
-  col_->status->SetAsInteger(status);
+  col_->SetTowInt(col_->status, status);
 }
 
 // ------------------------------------------------------------ contractors

@@ -23,12 +23,12 @@ void KSExpBuf::ResetFlags(bool v) {
 
 void KSExpBuf::SetFlag(int row, bool v) {
   Towary->SetPosition(row);
-  col_->flag->SetAsInteger(v ? 1 : 0);
+  col_->SetTowInt(col_->flag, v ? 1 : 0);
 }
 
 bool KSExpBuf::Flag(int row) {
   Towary->SetPosition(row);
-  return col_->flag->GetAsInteger() != 0;
+  return col_->TowInt(col_->flag) != 0;
 }
 
 void KSExpBuf::ResetTrOk(bool v) {
@@ -37,12 +37,12 @@ void KSExpBuf::ResetTrOk(bool v) {
 
 void KSExpBuf::SetTrOk(int row, bool v) {
   Towary->SetPosition(row);
-  col_->tr_ok->SetAsInteger(v ? 1 : 0);
+  col_->SetTowInt(col_->tr_ok, v ? 1 : 0);
 }
 
 bool KSExpBuf::TrOk(int row) {
   Towary->SetPosition(row);
-  return col_->tr_ok->GetAsInteger() != 0;
+  return col_->TowInt(col_->tr_ok) != 0;
 }
 
 void KSExpBuf::PrzeliczTowary() {
@@ -50,8 +50,8 @@ void KSExpBuf::PrzeliczTowary() {
   IloscDod = IloscAkt = IloscCen = IloscUsu = IloscOpakowan = 0;
   for (int i = 0; i < IloscTowarow; ++i) {
     Towary->SetPosition(i);
-    Count(col_->status->GetAsInteger(), 1);
-    if (col_->opakowanie->GetAsInteger() != 0) ++IloscOpakowan;
+    Count(col_->TowInt(col_->status), 1);
+    if (col_->TowInt(col_->opakowanie) != 0) ++IloscOpakowan;
   }
 }
 
@@ -367,17 +367,17 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
         }
       }
       Towary->SetPosition(i);
-      if (c.tr_ok->GetAsInteger() == 0 || c.add_rec->GetAsInteger() != 0) continue;
-      int plu = c.plu->GetAsInteger();
-      const char* status = StatusText(c.org_status->GetAsInteger());
+      if (c.TowInt(c.tr_ok) == 0 || c.TowInt(c.add_rec) != 0) continue;
+      int plu = c.TowInt(c.plu);
+      const char* status = StatusText(c.TowInt(c.org_status));
       if (plu == 0 || !*status) continue;
       ++IloscWynikow;
       buffer += "PLU;";
       buffer += rtl::IntToStr(plu);
       buffer += ';';
-      buffer += rtl::IntToStr(c.koldod->GetAsInteger());
+      buffer += rtl::IntToStr(c.TowInt(c.koldod));
       buffer += ';';
-      buffer += c.org_barcode->GetAsString();
+      buffer += c.TowStr(c.org_barcode);
       buffer += ';';
       buffer += status;
       buffer += "\r\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "exchange/ksexpbuf.h"
 
@@ -37,6 +38,11 @@ struct KSExpBuf::Columns {
   // same values.
   void PutTow(const KSTowRec& r, int nrBuf, bool fresh);
   void GetTow(KSTowRec& r) const;
+
+  // One value of the current goods row, the same way.
+  int TowInt(const TMField* f) const;
+  void SetTowInt(TMField* f, int v) const;
+  std::string TowStr(const TMField* f) const;
 
  private:
   template <class W>

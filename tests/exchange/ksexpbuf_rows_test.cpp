@@ -110,6 +110,20 @@ TEST(GoodsRows, DirectCopyGivesTheTableOfTheFieldCopy) {
   }
   EXPECT_EQ(Table(copy), Table(ordered));
 
+  // Single marks and statuses, both ways.
+  const int seen = watcher.changes;
+  for (KSExpBuf* b : {&fast, &slow}) {
+    b->SetFlag(1, true);
+    b->SetTrOk(2, false);
+    b->UstawStatus(3, stCen);
+  }
+  EXPECT_EQ(watcher.changes, seen + 3);
+  EXPECT_EQ(Table(fast), Table(slow));
+  EXPECT_TRUE(fast.Flag(1));
+  EXPECT_FALSE(fast.TrOk(2));
+  EXPECT_EQ(fast.CzytajStatus(3), stCen);
+  EXPECT_EQ(fast.CzytajAnsiPluRec(2), goods[2].plu_rec);
+
   // Rows written over: both ways again, with -0 over 0 kept as 0 and the
   // counters moved alike.
   for (int r = 0; r < 4; ++r) {
