@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_goods.h"
 #include "exchange/ksexpbuf.h"
 #include "platform/abi.h"
 #include "platform/platform.h"
@@ -78,21 +79,7 @@ struct Folder {
   }
 };
 
-KSTowRec Towar(int i) {
-  KSTowRec t;
-  t.plu = i + 1;
-  t.kod = std::to_string(i + 1);
-  t.nazwa = "Kiełbasa śląska wędzona nr " + std::to_string(i);
-  t.cena = 1299 + i % 100;
-  t.cena_hurt = 1100;
-  t.cena_noc = 1250;
-  t.precyzja = i % 2 ? 3 : 0;
-  t.TerminW = 14;
-  t.opis1 = i % 3 ? "12,0,9999,15" : "Produkt regionalny, przechowywać w chłodzie";
-  t.opis2 = "5,12,3";
-  t.status = i % 4 == 0 ? stDod : stAkt;
-  return t;
-}
+KSTowRec Towar(int i) { return bench_goods::Towar(i, i % 4 == 0 ? stDod : stAkt); }
 
 // One export of n L-series goods up to the record file: the library object,
 // the operation object over its buffer, records built and written to

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "bench_goods.h"
 #include "exchange/ksexpbuf.h"
 #include "platform/abi.h"
 #include "scale/dbaction.h"
@@ -38,21 +39,7 @@ void HVX_STDCALL Info(int, int, int*, int*, char* s1, char* s2, char* s3) {
 void HVX_STDCALL Linia(int, int, int, const char*) {}
 int HVX_STDCALL Format(int, int, int, char*) { return 0; }
 
-KSTowRec Towar(int i) {
-  KSTowRec t;
-  t.plu = i + 1;
-  t.kod = std::to_string(i + 1);
-  t.nazwa = "Kiełbasa śląska wędzona nr " + std::to_string(i);
-  t.cena = 1299 + i % 100;
-  t.cena_hurt = 1100;
-  t.cena_noc = 1250;
-  t.precyzja = i % 2 ? 3 : 0;
-  t.TerminW = 14;
-  t.opis1 = i % 3 ? "12,0,9999,15" : "Produkt regionalny, przechowywać w chłodzie";
-  t.opis2 = "5,12,3";
-  t.status = i % 10 ? stAkt : stUsu;
-  return t;
-}
+KSTowRec Towar(int i) { return bench_goods::Towar(i, i % 10 ? stAkt : stUsu); }
 
 void BM_PrzygotujTowary(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
