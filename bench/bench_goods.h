@@ -1,12 +1,62 @@
-// The goods the record benchmarks build from: Polish names longer than the
-// scales' widths, prices at three levels, both description forms.
+// What the record benchmarks share: a silent host for the driver and the
+// goods they build from (Polish names longer than the scales' widths, prices
+// at three levels, both description forms).
 #pragma once
 
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "exchange/ksexpbuf.h"
+#include "platform/abi.h"
+#include "plugin/kslib.h"
 
 namespace bench_goods {
+
+// The driver's parameters as the silent host answers them.
+inline std::map<std::string, std::string>& Parametry() {
+  static std::map<std::string, std::string> p = {
+      {"DibalSeria", "L"},        {"DibalAdres", "02"},        {"DibalPort", "0"},
+      {"DibalBaudRate", "0"},     {"DibalDataBits", "1"},      {"Pojemnosc", "1000000"},
+      {"DibalKodyKD", "0"},       {"DibalKodPocz", "1"},       {"DibalKodKonc", "999999"},
+      {"DibalPlZnaki", "2"},      {"DibalAddTextsFrom", "1"},  {"DibalPodgrupaPLU", ""},
+      {"DibalGrupa", "0"},        {"PoziomCen", "0"},          {"DibalPluExact", "0"},
+  };
+  return p;
+}
+// The exchange folder the host describes (with its delimiter), or "".
+inline std::string& KatalogWymiany() {
+  static std::string k;
+  return k;
+}
+
+inline void Kopiuj(char* cel, const std::string& v) {
+  std::strncpy(cel, v.c_str(), 300);
+  cel[300] = 0;
+}
+inline void HVX_STDCALL Parametr(int, int, const char* klucz, char* wartosc) {
+  auto it = Parametry().find(klucz);
+  Kopiuj(wartosc, it == Parametry().end() ? "" : it->second);
+}
+inline void HVX_STDCALL Info(int, int, int* a, int* b, char* s1, char* s2, char* s3) {
+  *a = 1;
+  *b = 0;
+  s1[0] = s2[0] = 0;
+  Kopiuj(s3, KatalogWymiany());
+}
+inline void HVX_STDCALL Linia(int, int, int, const char*) {}
+inline int HVX_STDCALL Format(int, int, int, char*) { return 0; }
+inline int HVX_STDCALL Przerwij(int, int) { return 0; }
+
+// Registers the silent host: never stops, shows nothing, no weighed formats.
+inline void Zarejestruj(TKSLibrary& lib) {
+  lib.RejestrujCallback(5, reinterpret_cast<void*>(&Przerwij));
+  lib.RejestrujCallback(6, reinterpret_cast<void*>(&Parametr));
+  lib.RejestrujCallback(11, reinterpret_cast<void*>(&Info));
+  lib.RejestrujCallback(12, reinterpret_cast<void*>(&Linia));
+  lib.RejestrujCallback(13, reinterpret_cast<void*>(&Linia));
+  lib.RejestrujCallback(14, reinterpret_cast<void*>(&Format));
+}
 
 // Goods number i (from 0) with the given status.
 inline KSTowRec Towar(int i, stTow status) {

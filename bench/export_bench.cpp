@@ -21,40 +21,8 @@
 
 namespace {
 
-// A silent host: parameters from a table, the exchange folder from the
-// fixture, no message window.
-std::map<std::string, std::string>& Parametry() {
-  static std::map<std::string, std::string> p = {
-      {"DibalSeria", "L"},        {"DibalAdres", "02"},        {"DibalPort", "0"},
-      {"DibalBaudRate", "0"},     {"DibalDataBits", "1"},      {"Pojemnosc", "1000000"},
-      {"DibalKodyKD", "0"},       {"DibalKodPocz", "1"},       {"DibalKodKonc", "999999"},
-      {"DibalPlZnaki", "2"},      {"DibalAddTextsFrom", "1"},  {"DibalPodgrupaPLU", ""},
-      {"DibalGrupa", "0"},        {"PoziomCen", "0"},          {"DibalPluExact", "0"},
-  };
-  return p;
-}
-std::string& KatalogWymiany() {
-  static std::string k;
-  return k;
-}
-
-void Kopiuj(char* cel, const std::string& v) {
-  std::strncpy(cel, v.c_str(), 300);
-  cel[300] = 0;
-}
-void HVX_STDCALL Parametr(int, int, const char* klucz, char* wartosc) {
-  auto it = Parametry().find(klucz);
-  Kopiuj(wartosc, it == Parametry().end() ? "" : it->second);
-}
-void HVX_STDCALL Info(int, int, int* a, int* b, char* s1, char* s2, char* s3) {
-  *a = 1;
-  *b = 0;
-  s1[0] = s2[0] = 0;
-  Kopiuj(s3, KatalogWymiany());
-}
-void HVX_STDCALL Linia(int, int, int, const char*) {}
-int HVX_STDCALL Format(int, int, int, char*) { return 0; }
-int HVX_STDCALL Przerwij(int, int) { return 0; }
+using bench_goods::KatalogWymiany;
+using bench_goods::Parametry;
 
 // A bench folder in the temporary directory with its DibalCom folder.
 struct Folder {
@@ -87,12 +55,7 @@ KSTowRec Towar(int i) { return bench_goods::Towar(i, i % 4 == 0 ? stDod : stAkt)
 class Eksport {
  public:
   Eksport(const Folder& folder, int n) : lib_(1) {
-    lib_.RejestrujCallback(5, reinterpret_cast<void*>(&Przerwij));
-    lib_.RejestrujCallback(6, reinterpret_cast<void*>(&Parametr));
-    lib_.RejestrujCallback(11, reinterpret_cast<void*>(&Info));
-    lib_.RejestrujCallback(12, reinterpret_cast<void*>(&Linia));
-    lib_.RejestrujCallback(13, reinterpret_cast<void*>(&Linia));
-    lib_.RejestrujCallback(14, reinterpret_cast<void*>(&Format));
+    bench_goods::Zarejestruj(lib_);
     Parametry()["DibalKatalogDrv"] = folder.dibalcom;
     KatalogWymiany() = folder.path;
     akcja_ = std::make_unique<MorvaneAction>(lib_, 1);

@@ -15,40 +15,14 @@
 
 namespace {
 
-// A silent host: parameters from a table, no message window.
-std::map<std::string, std::string>& Parametry() {
-  static std::map<std::string, std::string> p = {
-      {"DibalSeria", "L"},       {"DibalAdres", "02"},      {"DibalPort", "0"},
-      {"DibalBaudRate", "0"},    {"DibalDataBits", "1"},    {"Pojemnosc", "1000000"},
-      {"DibalKodyKD", "0"},      {"DibalKodPocz", "1"},     {"DibalKodKonc", "999999"},
-      {"DibalPlZnaki", "2"},     {"DibalAddTextsFrom", "1"}, {"DibalPodgrupaPLU", ""},
-  };
-  return p;
-}
-
-void HVX_STDCALL Parametr(int, int, const char* klucz, char* wartosc) {
-  auto it = Parametry().find(klucz);
-  std::string v = it == Parametry().end() ? "" : it->second;
-  std::strncpy(wartosc, v.c_str(), 300);
-  wartosc[300] = 0;
-}
-void HVX_STDCALL Info(int, int, int*, int*, char* s1, char* s2, char* s3) {
-  s1[0] = s2[0] = 0;
-  std::strcpy(s3, "");
-}
-void HVX_STDCALL Linia(int, int, int, const char*) {}
-int HVX_STDCALL Format(int, int, int, char*) { return 0; }
+using bench_goods::Parametry;
 
 KSTowRec Towar(int i) { return bench_goods::Towar(i, i % 10 ? stAkt : stUsu); }
 
 void BM_PrzygotujTowary(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TMorvaneLibrary lib(1);
-  lib.RejestrujCallback(6, reinterpret_cast<void*>(&Parametr));
-  lib.RejestrujCallback(11, reinterpret_cast<void*>(&Info));
-  lib.RejestrujCallback(12, reinterpret_cast<void*>(&Linia));
-  lib.RejestrujCallback(13, reinterpret_cast<void*>(&Linia));
-  lib.RejestrujCallback(14, reinterpret_cast<void*>(&Format));
+  bench_goods::Zarejestruj(lib);
   Parametry()["DibalKatalogDrv"] = ".";
   MorvaneAction a(lib, 1);
   a.CzytajUstawienia();
