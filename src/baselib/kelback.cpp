@@ -218,6 +218,7 @@ void TMBackup::SetActive(bool active) {
   }
   FMode = Mode::Idle;
   FIndexBuilt = false;
+  FGrowBlocks = false;
   FreeBlockIndex();
   FreeBlocks();
   TMCustomFile::SetActive(false);
@@ -449,7 +450,10 @@ bool TMBackup::ReadHeader(TMBackupHeader& header, int& blockCount, bool& lastFil
   start = finish = 0;
   SetPointer(0);
   char magic[kMagicLineLength];
-  if (DoRead(magic, kMagicLineLength) != kMagicLineLength ||
+  int got = 0;
+  // A pipe or a network share may answer fewer bytes than asked.
+  for (int n; got < kMagicLineLength && (n = DoRead(magic + got, kMagicLineLength - got)) > 0;) got += n;
+  if (got != kMagicLineLength ||
       std::memcmp(magic, "KL5DATA_BACKUP_FILE\r\n", kMagicLineLength) != 0)
     throw EMDataError(1302, "");
   std::uint8_t sum = 0;
@@ -803,9 +807,11 @@ int TMBackup::BeginRestore(TMBackupHeader& header, int& blockCount, bool& lastFi
     SetActive(true);
     TMDateTime start = 0, finish = 0;
     const bool sound = ReadHeader(header, blockCount, lastFile, start, finish);
-    // An unverified header may carry a damaged block size: room for the
-    // largest block keeps every block readable.
-    AllocBlocks(sound ? header.BlockSize : kMaxBlockSize);
+    // An unverified header may carry a damaged block size: a block that
+    // does not fit is tried again with room for the largest block.
+    const bool usable = header.BlockSize >= kMinBlockSize && header.BlockSize <= kMaxBlockSize;
+    AllocBlocks(sound || usable ? header.BlockSize : kDefaultBlockSize);
+    FGrowBlocks = !sound;
     FFirstBlockPos = FindBlockStart(GetPointer());
     FIndexBuilt = false;
     FreeBlockIndex();
@@ -1049,10 +1055,10 @@ bool TMBackup::RestoreValues(const char* buffer, TMCustomDataSet* dataSet, int l
 bool TMBackup::ReadBlockFromPointer(int length, std::uint8_t checksum, TMCustomDataSet* dataSet,
                                     std::uint64_t position) {
   CheckMode(Mode::Restoring);
-  if (!dataSet) return false;
-  if (length < 0 || length > 2 * FCodedCapacity) return false;
+  if (!dataSet || length < 0) return false;
   const std::uint64_t keep = GetPointer();
   auto body = [&]() -> bool {
+    if (length > 2 * FCodedCapacity) return false;
     SetPointer(position);
     if (ReadBlockData(length) < length) return false;
     std::uint8_t sum = checksum;
@@ -1090,6 +1096,11 @@ bool TMBackup::ReadBlockFromPointer(int length, std::uint8_t checksum, TMCustomD
   bool ok = false;
   try {
     ok = body();
+    if (!ok && FGrowBlocks && FBlockSize < kMaxBlockSize) {
+      FGrowBlocks = false;
+      AllocBlocks(kMaxBlockSize);
+      ok = body();
+    }
   } catch (...) {
     try {
       SetPointer(keep);

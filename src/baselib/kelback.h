@@ -233,6 +233,9 @@ class TMBackup : public TMCustomFile {
   std::vector<char> FOutput;      // 2 * FCodedCapacity + 1
   std::vector<TMBackupIndexNode> FIndex;
   bool FIndexBuilt = false;
+  // The header was not verified: its block size may be damaged, and the
+  // buffers grow to the largest block when a block does not fit.
+  bool FGrowBlocks = false;
   int FLastPos = -1;      // index list position of the last block read
   int FLastOrdinal = -1;  // its ordinal among the blocks of its data type
   std::uint64_t FFirstBlockPos = 0;  // where the blocks start (restoring)

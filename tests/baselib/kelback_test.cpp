@@ -844,35 +844,63 @@ TEST(Backup, AnUnfinishedFileRestoresWithResultTwo) {
   EXPECT_EQ(Rows(back), rows);
 }
 
+// The file's bytes with its header line `from` replaced by `to`; with
+// `fixChecksum` the header checksum is made to match again.
+std::string WithHeaderLine(std::string bytes, const std::string& from, const std::string& to, bool fixChecksum) {
+  bytes.replace(bytes.find(from), from.size(), to);
+  if (!fixChecksum) return bytes;
+  std::uint8_t sum = 0;
+  std::size_t p = 0;
+  for (std::size_t e; (e = bytes.find("\r\n", p)) != std::string::npos && bytes.compare(p, 10, "Checksum: ") != 0;
+       p = e + 2)
+    sum ^= Xor(rtl::Trim(bytes.substr(p, e - p)));
+  bytes.replace(p + 10, 2, Hex(sum, 2));
+  return bytes;
+}
+
 TEST(Backup, HeaderValuesOfAFileSizeNothingBeyondTheLargestBlock) {
   const struct {
     const char* value;
     bool fixChecksum;
     int result;
     int bufferBlock;
-  } cases[] = {{"2147483647", true, 0, 1048576}, {"-1", true, 0, 1024}, {"-2147483648", false, 1, 1048576},
-               {"many", false, 1, 1048576}};
+  } cases[] = {{"2147483647", true, 0, 1048576}, {"-1", true, 0, 1024}, {"-2147483648", false, 1, 16384},
+               {"many", false, 1, 16384}, {"2048", false, 1, 2048}};
   for (const auto& c : cases) {
     TempDir dir;
     std::vector<std::vector<std::string>> rows;
-    std::string bytes = ThreeBlocks(dir, rows);
-    const std::size_t at = bytes.find("Block size: 1024");
-    bytes.replace(at, 16, std::string("Block size: ") + c.value);
-    if (c.fixChecksum) {
-      std::uint8_t sum = 0;
-      std::size_t p = 0;
-      for (std::size_t e; (e = bytes.find("\r\n", p)) != std::string::npos && bytes.compare(p, 10, "Checksum: ") != 0;
-           p = e + 2)
-        sum ^= Xor(rtl::Trim(bytes.substr(p, e - p)));
-      bytes.replace(p + 10, 2, Hex(sum, 2));
-    }
+    const std::string bytes =
+        WithHeaderLine(ThreeBlocks(dir, rows), "Block size: 1024", std::string("Block size: ") + c.value, c.fixChecksum);
     WriteFileBytes(dir / "b.bak", bytes);
     Restore r(dir / "b.bak");
     EXPECT_EQ(r.result, c.result) << c.value;
     EXPECT_EQ(r.b.GetBlockSize(), c.bufferBlock) << c.value;
-    TMDataSet back;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Outcome(r.b, "Towary", i, back), "ok") << c.value;
+    EXPECT_LE(r.b.GetCodedCapacity(), 1048576) << c.value;
+    for (int i = 0; i < 3; ++i) {
+      TMDataSet back;
+      EXPECT_EQ(Outcome(r.b, "Towary", i, back), "ok") << c.value;
+      EXPECT_EQ(Rows(back), rows[static_cast<std::size_t>(i)]) << c.value;
+    }
   }
+}
+
+TEST(Backup, BlocksLargerThanADamagedHeaderSaysAreRead) {
+  TempDir dir;
+  auto ds = Goods(0, 2000);
+  TMBackup w;
+  w.SetPath(dir / "b.bak");
+  w.BeginBackup(HeaderWithBlocks(65536));
+  const int blocks = WriteAll(w, "Towary", *ds);
+  Finish(w);
+  WriteFileBytes(dir / "b.bak",
+                 WithHeaderLine(ReadFileBytes(dir / "b.bak"), "Block size: 65536", "Block size: 1024", false));
+  Restore r(dir / "b.bak");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.b.GetBlockSize(), 1024);
+  TMDataSet back;
+  for (int i = 0; i < blocks; ++i) ASSERT_EQ(Outcome(r.b, "Towary", i, back), "ok");
+  EXPECT_EQ(Rows(back), Rows(*ds));
+  EXPECT_EQ(r.b.GetBlockSize(), 1048576);
 }
 
 TEST(Backup, AHeaderThatGrewIsNotWrittenOverTheFirstBlock) {
