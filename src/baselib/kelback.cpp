@@ -86,8 +86,79 @@ int PrintDecimal(char* buffer, std::size_t size, T v) {
   else return std::snprintf(buffer, size, "%.12Lf", v);
 }
 
+// Appends v with 12 decimals, trailing zeros dropped, rounded exactly as
+// printf's "%.12Lf" rounds it, without printf's cost; false (nothing
+// appended) for values outside 2^-25 <= |v| < 2^63 other than 0.
+bool AppendFixed12(std::string& out, long double v) {
+  if (!std::isfinite(v)) return false;
+  const bool negative = std::signbit(v);
+  long double a = negative ? -v : v;
+  std::uint64_t whole = 0, digits = 0;
+  if (a != 0) {
+    int e = 0;
+    const long double m = std::frexp(a, &e);  // a = m * 2^e, 0.5 <= m < 1
+    if (e > 63 || e < -24) return false;
+    const std::uint64_t mant = static_cast<std::uint64_t>(std::ldexp(m, 64));  // a = mant * 2^(e - 64)
+    const int k = 64 - e;  // fraction bits, 1..88
+    std::uint64_t frac;
+    if (k < 64) {
+      whole = mant >> k;
+      frac = mant & ((std::uint64_t{1} << k) - 1);
+    } else {
+      frac = mant;
+    }
+    // frac / 2^k * 10^12 = frac * 5^12 / 2^(k - 12), rounded half to even.
+    constexpr std::uint64_t kFive12 = 244140625;
+    const std::uint64_t lo = (frac & 0xFFFFFFFFu) * kFive12;  // < 2^60
+    const std::uint64_t hi = (frac >> 32) * kFive12;          // < 2^60
+    // p = hi * 2^32 + lo as (ph, pl)
+    std::uint64_t pl = (hi << 32) + lo;
+    std::uint64_t ph = (hi >> 32) + (pl < lo ? 1 : 0);
+    const int s = k - 12;
+    if (s <= 0) {
+      digits = pl << -s;  // frac < 2^k <= 2^12: small and exact
+    } else {
+      std::uint64_t q, remHi, remLo, halfHi, halfLo;
+      if (s < 64) {
+        q = (pl >> s) | (s == 0 ? 0 : ph << (64 - s));
+        remHi = 0;
+        remLo = pl & ((std::uint64_t{1} << s) - 1);
+        halfHi = 0;
+        halfLo = std::uint64_t{1} << (s - 1);
+      } else {
+        q = ph >> (s - 64);
+        remHi = s == 64 ? 0 : ph & ((std::uint64_t{1} << (s - 64)) - 1);
+        remLo = pl;
+        halfHi = s == 64 ? 0 : std::uint64_t{1} << (s - 65);
+        halfLo = s == 64 ? std::uint64_t{1} << 63 : 0;
+      }
+      const bool above = remHi > halfHi || (remHi == halfHi && remLo > halfLo);
+      const bool equal = remHi == halfHi && remLo == halfLo;
+      digits = q + ((above || (equal && (q & 1))) ? 1 : 0);
+    }
+    if (digits >= 1000000000000ull) {
+      digits -= 1000000000000ull;
+      ++whole;
+    }
+  }
+  if (negative) out += '-';
+  char b[32];
+  auto r = std::to_chars(b, b + sizeof b, whole);
+  out.append(b, static_cast<std::size_t>(r.ptr - b));
+  if (digits != 0) {
+    char f[12];
+    for (int i = 11; i >= 0; --i) f[i] = static_cast<char>('0' + digits % 10), digits /= 10;
+    int n = 12;
+    while (f[n - 1] == '0') --n;
+    out += '.';
+    out.append(f, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 template <class T>
 void AppendDecimal(std::string& out, T v) {
+  if (AppendFixed12(out, static_cast<long double>(v))) return;
   char small[96];
   const int n = PrintDecimal(small, sizeof small, v);
   if (n < 0) return;
@@ -126,15 +197,17 @@ bool SpecialValue(const std::string& s, T& v) {
   return true;
 }
 
-double ParseFloat(const std::string& s) {
+double ParseFloat(const char* text, std::size_t length) {
   double v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v;
+  auto r = std::from_chars(text, text + length, v);
+  if (r.ec == std::errc() && r.ptr == text + length) return v;
+  const std::string s(text, length);
   if (SpecialValue(s, v)) return v;
   return TfTools().FromDBField(s).Value();
 }
 
-TMExtended ParseExtended(const std::string& s) {
+TMExtended ParseExtended(const char* text, std::size_t length) {
+  const std::string s(text, length);
   TMExtended v = 0;
   if (SpecialValue(s, v)) return v;
   return TxfTools().FromDBField(s).Value();
@@ -648,15 +721,17 @@ int TMBackup::StoreFieldDefinitions(char* buffer, int& used, const std::string& 
     }
     if (OnStoreFieldDefinition) OnStoreFieldDefinition(this, dataType, dataSet, i, type, name);
     if (rtl::Trim(name).empty()) break;
-    // The names a restore accepts: valid and unique.
+    // The names a restore accepts: valid and unique. A valid name holds
+    // only ASCII letters, digits and "_", so upper case compares it.
     name = TMField::ValidateName(name);
+    std::string upper = rtl::UpperCase(name);
     for (const std::string& other : names)
-      if (rtl::SameText(other, name)) throw EMDataError(334, name);
+      if (other == upper) throw EMDataError(334, name);
     if (i > 0) line += kSeparator;
     line += TypeLetter(type);
     line += name;
     if (static_cast<int>(line.size()) + 2 > room) throw EMDataError(1303, "");
-    names.push_back(name);
+    names.push_back(std::move(upper));
     FStoreTypes.push_back(LetterType(TypeLetter(type), type) ? type : mftString);
   }
   line += "\r\n";
@@ -971,37 +1046,46 @@ bool TMBackup::ParseRow(const char* buffer, int length, int& pos, const std::vec
       continue;
     }
     c.isNull = false;
-    FValue.clear();
-    for (int i = p; i < q; ++i) {
-      unsigned char b = static_cast<unsigned char>(buffer[i]);
-      if (b == static_cast<unsigned char>(kValueEscape)) {
-        bool ok = i + 1 < q;
-        const int v = ok ? TxTools::Char2Hex(buffer[++i], ok) : 0;
-        if (!ok) return false;
-        FValue += static_cast<char>(v);
-      } else if (b < 16) {
-        return false;  // never written raw
-      } else {
-        FValue += static_cast<char>(b);
+    // Most values hold no escaped byte and are read where they stand.
+    const char* text = buffer + p;
+    std::size_t length = static_cast<std::size_t>(q - p);
+    bool plain = true;
+    for (int i = p; i < q && plain; ++i) plain = static_cast<unsigned char>(buffer[i]) >= 16;
+    if (!plain) {
+      FValue.clear();
+      for (int i = p; i < q; ++i) {
+        unsigned char b = static_cast<unsigned char>(buffer[i]);
+        if (b == static_cast<unsigned char>(kValueEscape)) {
+          bool ok = i + 1 < q;
+          const int v = ok ? TxTools::Char2Hex(buffer[++i], ok) : 0;
+          if (!ok) return false;
+          FValue += static_cast<char>(v);
+        } else if (b < 16) {
+          return false;  // never written raw
+        } else {
+          FValue += static_cast<char>(b);
+        }
       }
+      text = FValue.data();
+      length = FValue.size();
     }
     switch (types[k]) {
       case mftInteger:
-        if (!ParseInt(FValue, c.i)) c.i = 0;
+        if (!ParseInt(text, text + length, c.i)) c.i = 0;
         break;
-      case mftFloat: c.f = ParseFloat(FValue); break;
-      case mftExtended: c.x = ParseExtended(FValue); break;
+      case mftFloat: c.f = ParseFloat(text, length); break;
+      case mftExtended: c.x = ParseExtended(text, length); break;
       case mftDateTime:
         try {
-          c.f = TdtTools(0.0).FromString(FValue, fmtDateTimeCompressed).Value();
+          c.f = TdtTools(0.0).FromString(std::string(text, length), fmtDateTimeCompressed).Value();
         } catch (const std::exception&) {
           c.isNull = true;  // not a date: restored as no date
         }
         break;
       default:
         c.textPos = FTexts.size();
-        c.textLen = FValue.size();
-        FTexts += FValue;
+        c.textLen = length;
+        FTexts.append(text, length);
         break;
     }
     cells.push_back(c);
