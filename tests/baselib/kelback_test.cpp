@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -337,6 +338,42 @@ TEST(Backup, HeaderValuesComeBackValidated) {
   plain.Validate();
   EXPECT_EQ(plain.PreviousBackup, 0.0);
   EXPECT_EQ(plain.BlockSize, 1048576);
+}
+
+// Every read answers at most a few bytes, as a pipe or a network share may.
+class ShortReadsEnv : public platform::EnvWrapper {
+ public:
+  ShortReadsEnv() : EnvWrapper(platform::DefaultEnv()) {}
+  bool ReadFile(platform::FileHandle f, void* b, std::uint32_t n, std::uint32_t* got) override {
+    const std::uint32_t sizes[] = {1, 7, 3, 4096, 2};
+    return target_.ReadFile(f, b, std::min(n, sizes[reads_++ % 5]), got);
+  }
+
+ private:
+  int reads_ = 0;
+};
+
+TEST(Backup, ShortReadsRestoreTheSameFile) {
+  TempDir dir;
+  auto source = EveryTypeTable();
+  auto goods = Goods(0, 300);
+  TMBackup w;
+  w.SetPath(dir / "b.bak");
+  w.BeginBackup(HeaderWithBlocks(2048));
+  const int goodsBlocks = WriteAll(w, "Towary", *goods);
+  const int allBlocks = WriteAll(w, "Wszystko", *source);
+  const int blocks = Finish(w);
+  ShortReadsEnv env;
+  platform::ScopedEnv scoped(env);
+  Restore r(dir / "b.bak");
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.blocks, blocks);
+  EXPECT_EQ(r.headerErrors + r.searchedLengths, 0);
+  TMDataSet goodsBack, allBack;
+  for (int i = 0; i < goodsBlocks; ++i) ASSERT_EQ(Outcome(r.b, "Towary", i, goodsBack), "ok");
+  for (int i = 0; i < allBlocks; ++i) ASSERT_EQ(Outcome(r.b, "Wszystko", i, allBack), "ok");
+  EXPECT_EQ(Rows(goodsBack), Rows(*goods));
+  EXPECT_EQ(Rows(allBack), Rows(*source));
 }
 
 TEST(Backup, AnEmptyBackupHasNoBlock) {
@@ -773,6 +810,15 @@ TEST(Backup, DamagedFilesKeepTheBlocksAroundTheDamage) {
          b.replace(at, line.size(), fixed);
        },
        0, 0, 1, {"0", "DT/1306", "2"}, {"0", "1", "2"}},
+      {"a length beyond 31 bits",
+       [&](std::string& b) {
+         const std::size_t at = second(b);
+         std::string line = HeaderLineAt(b, at);
+         std::string fixed = line.substr(0, 9) + "FFFFFFFF" + line.substr(17, line.size() - 19);
+         fixed += Hex(Xor(fixed), 2);
+         b.replace(at, line.size(), fixed);
+       },
+       0, 1, 1, {"0", "DT/1305", "2"}, {"0", "1", "2"}},
       {"a corrupted block", [&](std::string& b) { b[b.find("towar 15")] = 'T'; }, 0, 0, 0,
        {"0", "DT/1307", "2"}, {"0", "DT/1307", "2"}},
       {"a damaged block number", [&](std::string& b) { b[second(b) + 8] = 'G'; }, 0, 1, 0,
