@@ -57,7 +57,10 @@ std::vector<std::string> Rows(TMDataSet& ds) {
     std::string row;
     for (int i = 0; i < ds.GetFieldCount(); ++i) {
       const TMField* f = ds.Fields().GetFields(i);
-      row += f->FieldName() + ":" + std::to_string(f->DataType()) + "=";
+      row += f->FieldName();
+      row += ':';
+      row += std::to_string(f->DataType());
+      row += '=';
       char b[64];
       if (f->GetIsNull()) {
         row += "-";
@@ -67,7 +70,11 @@ std::vector<std::string> Rows(TMDataSet& ds) {
           case mftFloat: std::snprintf(b, sizeof b, "%.17g", f->GetAsFloat()), row += b; break;
           case mftExtended: std::snprintf(b, sizeof b, "%.15Lg", f->GetAsExtended()), row += b; break;
           case mftDateTime: row += Stamp(f->GetAsDateTime()); break;
-          default: row += "[" + f->GetAsString() + "]"; break;
+          default:
+            row += '[';
+            row += f->GetAsString();
+            row += ']';
+            break;
         }
       }
       row += "|";
