@@ -302,6 +302,44 @@ TEST(Backup, FileBytesOfAHeaderAndABlock) {
             header("Blocks: 000000001", "N", "20260302100001500") + BlockBytes(0, "Towary", raw));
 }
 
+TEST(Backup, NumbersAreStoredAsDecimalsWithUpToTwelvePlaces) {
+  const struct {
+    TMFieldType type;
+    TMExtended value;
+    const char* text;
+  } cases[] = {
+      {mftFloat, 0.1, "0.1"},
+      {mftFloat, -2.5, "-2.5"},
+      {mftFloat, 1e20, "100000000000000000000"},
+      {mftFloat, 1e-13, "0"},
+      {mftFloat, -1e-13, "-0"},
+      {mftFloat, 2.0 / 3.0, "0.666666666667"},
+      {mftFloat, 1234.5678901234, "1234.5678901234"},
+      {mftExtended, 1180591620717411303424.0L, "1180591620717411303424"},
+      {mftExtended, 0.1L, "0.1"},
+      {mftExtended, -2.0L / 3.0L, "-0.666666666667"},
+      {mftExtended, 999999.9999999999996L, "1000000"},
+      {mftInteger, -2147483647.0L - 1, "-2147483648"},
+      {mftDateTime, 45000.5, "20230315120000000"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto ds = Table({{"v", c.type}});
+    ds->Append();
+    TMField* f = ds->FieldByName("v");
+    if (c.type == mftFloat || c.type == mftDateTime) f->SetAsFloat(static_cast<double>(c.value));
+    else if (c.type == mftExtended) f->SetAsExtended(c.value);
+    else f->SetAsInteger(static_cast<int>(c.value));
+    TMBackup w;
+    w.SetPath(dir / "b.bak");
+    w.BeginBackup(TMBackupHeader());
+    WriteAll(w, "T", *ds);
+    Finish(w);
+    const std::string bytes = ReadFileBytes(dir / "b.bak");
+    EXPECT_NE(bytes.find(std::string("v\r\n") + c.text + "\r\n"), std::string::npos) << c.text;
+  }
+}
+
 TEST(Backup, HeaderValuesComeBackValidated) {
   TempDir dir;
   TMBackupHeader h;
