@@ -13,8 +13,10 @@ bootstrap:
 
 # Configured on every run (a second or two): a build folder configured before a
 # tool or test program existed would not know its target otherwise.
+# WERROR=ON makes warnings errors in the folders configured (make test sets
+# it); left empty, a folder keeps what it was configured with.
 $(CONFIGURE): configure-%:
-	$(CMAKE) --preset $* >/dev/null
+	$(CMAKE) --preset $* $(if $(WERROR),-DMORVANE_WERROR=$(WERROR)) >/dev/null
 
 linux: bootstrap configure-linux
 	$(CMAKE) --build build/linux -j $(JOBS)
@@ -26,6 +28,7 @@ demo: linux
 	@bash scripts/demo.sh
 
 test: test-linux test-windows
+test test-linux test-windows: WERROR = ON
 
 test-linux: bootstrap configure-linux-test
 	bash scripts/check-layers.sh

@@ -247,7 +247,9 @@ TEST_P(Hostile, EndsWithAnErrorOrAnExport) {
       bool after = false;
       for (const auto& l : s.host.Okno()) {
         after = after || l.tekst == kNaglowek;
-        if (after) EXPECT_EQ(l.rodzaj, rkBlad) << l.tekst;
+        if (after) {
+          EXPECT_EQ(l.rodzaj, rkBlad) << l.tekst;
+        }
       }
       break;
   }
