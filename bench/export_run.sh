@@ -20,7 +20,7 @@ GOODS=${MORVANE_BENCH_GOODS:-100000}
 SEED=${MORVANE_BENCH_SEED:-1218}
 RUNS=${MORVANE_BENCH_RUNS:-5}
 BENCH_OUT=${BENCH_OUT:-out/bench}
-GEN="$BENCH_OUT/morvane_kasagen"
+GEN="$BENCH_OUT/kasagen"
 windows=0
 [[ "${1:-}" == "--windows" ]] && windows=1
 
@@ -35,7 +35,7 @@ if [[ ! -x "$GEN" ]]; then
   # The generator is a Linux program of the bench build; the Windows run
   # borrows it.
   cmake --preset bench >/dev/null
-  cmake --build build/bench --target morvane_kasagen >/dev/null
+  cmake --build build/bench --target kasagen >/dev/null
 fi
 for f in "$LIB" "$HOSTSIM" "$GEN"; do
   [[ -e "$f" ]] || { echo "export_run: $f is missing" >&2; exit 1; }
