@@ -50,22 +50,21 @@ mkdir -p "$work/wymiana" "$work/Dibalcom"
 hostpath() {
   if ((windows)); then printf 'Z:%s\\' "$(printf '%s' "$1" | tr / '\\')"; else printf '%s/' "$1"; fi
 }
+runner=()
+((windows)) && runner=(scripts/wine-run)
+
+# The catalogue's defaults as the host starts from them.
+"${runner[@]}" "$HOSTSIM" "$LIB" defaults >"$work/defaults.ini"
 settings() {  # settings file of series $1
+  cat "$work/defaults.ini"
   cat <<INI
 device.number=1
 device.dir=$(hostpath "$work/wymiana")
 param.DibalKatalogDrv=$(hostpath "$work/Dibalcom")
 param.DibalSeria=$1
 param.DibalAdres=02
-param.DibalGrupa=0
-param.DibalPort=0
-param.DibalBaudRate=0
-param.DibalDataBits=1
-param.DibalIPAddress=192.168.0.12
 param.Pojemnosc=$((GOODS + 20000))
-param.PoziomCen=0
 param.DibalPluExact=0
-param.DibalPodgrupaPLU=
 param.DibalAddTextsFrom=1
 param.DibalKodyKD=10
 param.DibalKodPocz=1
@@ -95,9 +94,6 @@ timed() {
 }
 # The median of the lines on standard input, ordered by their first number.
 median() { sort -n | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'; }
-
-runner=()
-((windows)) && runner=(scripts/wine-run)
 
 # One export of series $1; leaves its figures in the file $work/$1.
 export_series() {
