@@ -54,6 +54,7 @@ bench() {
   [ -x /usr/bin/time ] || add time
 }
 fuzz() {
+  command -v cmake >/dev/null || add cmake
   if ! command -v clang++ >/dev/null; then
     add clang
     return
