@@ -79,14 +79,15 @@ void TLTools::BufToFile(const std::string& text, const std::string& path) {
   file.SetPointer(0);
   file.SetEof();
   file.Write(text);
-  file.Close();
+  // These files go to other programs: data the disk did not take is an error.
+  file.FlushAndClose();
 }
 
 void TLTools::BufToAppendFile(const std::string& text, const std::string& path) {
   TMFile file;
   OpenForAppend(file, path);
   file.Write(text);
-  file.Close();
+  file.FlushAndClose();
 }
 
 void TLTools::BufToFileEx(const std::string& text, const std::string& target,
@@ -105,9 +106,14 @@ void TLTools::BufToFileEx(const std::string& text, const std::string& target,
 void TLTools::RenFile(const std::string& source, const std::string& target) {
   if (source == target) return;  // deleting the target would lose the source
   platform::Env& env = platform::env();
-  if (env.FileExists(target) && !env.DeleteFile(target))
+  // In one step, so that target is never missing: it is the old file until
+  // it is the new one.
+  if (env.ReplaceFile(source, target)) return;
+  // Both still there: the old file could not be taken away (another
+  // program holds it, or it is read-only).
+  if (env.FileExists(target) && env.FileExists(source))
     throw rtl::Exception("Błąd usunięcia pliku " + target);
-  if (!env.RenameFile(source, target)) throw rtl::Exception("Błąd zmiany nazwy pliku " + target);
+  throw rtl::Exception("Błąd zmiany nazwy pliku " + target);
 }
 
 bool TLTools::IsFile(const std::string& path) { return platform::env().FileExists(path); }
