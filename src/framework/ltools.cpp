@@ -63,6 +63,24 @@ void OpenForAppend(TMFile& file, const std::string& path) {
   file.SetPointer(file.GetSize());
 }
 
+// The bytes of an existing file.
+std::string WholeFile(const std::string& path) {
+  TMFile file;
+  file.SetPath(path);
+  file.SetReadOnly(true);
+  file.Open();
+  std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const int n = file.Read(bytes.data() + got, static_cast<int>(bytes.size() - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  file.Close();
+  return bytes;
+}
+
 std::string NowAs(TdtFormat format) { return TdtTools().ToString(format); }
 
 int DigitValue(char c) {
@@ -94,8 +112,9 @@ void TLTools::BufToFileEx(const std::string& text, const std::string& target,
                           const std::string& temporary, bool append) {
   platform::Env& env = platform::env();
   if (append && env.FileExists(target)) {
-    RenFile(target, temporary);
-    BufToAppendFile(text, temporary);
+    // The old contents are copied, not moved away, so that target stays
+    // in place until the longer file replaces it.
+    BufToFile(WholeFile(target) + text, temporary);
   } else {
     // A temporary left over from an earlier failure must not end up in target.
     BufToFile(text, temporary);
