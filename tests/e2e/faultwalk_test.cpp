@@ -40,6 +40,7 @@ const Kind kKinds[] = {
     {FaultKind::Open, "open"},     {FaultKind::Read, "read"},
     {FaultKind::Write, "write"},   {FaultKind::Rename, "rename"},
     {FaultKind::Delete, "delete"}, {FaultKind::CreateDirectory, "mkdir"},
+    {FaultKind::Flush, "flush"},   {FaultKind::Close, "close"},
 };
 
 // Whole log entries: each starts with a line of 80 dashes and ends with an
@@ -150,7 +151,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
   EXPECT_NE(written, "");
   const std::string ctrl = Content(kat + "dibctrl.txt");
   ASSERT_NE(dibal, "<none>");
-  int calls[6];
+  int calls[8];
   for (const Kind& k : kKinds) calls[static_cast<int>(k.kind)] = faults.Calls(k.kind);
   EXPECT_GT(calls[static_cast<int>(FaultKind::Open)], 3);
   EXPECT_GT(calls[static_cast<int>(FaultKind::Write)], 3);
