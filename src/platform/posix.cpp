@@ -497,9 +497,9 @@ class PosixEnv : public Env {
       if (errno != ERANGE || b.size() >= (1u << 20)) return "";
       b.resize(b.size() * 2);
     }
-    return b.data();
+    return detail::Utf8ToCp1250(b.data());
   }
-  bool ChangeDirectory(const std::string& path) override { return ::chdir(path.c_str()) == 0; }
+  bool ChangeDirectory(const std::string& path) override { return ::chdir(Native(path).c_str()) == 0; }
 
   RegionalSettings Regional() override { return RegionalSettings(); }
 

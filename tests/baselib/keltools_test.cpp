@@ -696,6 +696,20 @@ TEST(TxToolsTest, CurrentDirectoryGoesThroughTheEnvInForce) {
   EXPECT_EQ(e.changedTo, "C:\\Brak");
 }
 
+// A folder with Polish letters, named in code page 1250 as every host text,
+// is entered and read back under the same name.
+TEST(TxToolsTest, CurrentDirectoryWithPolishLetters) {
+  testing_support::TempDir dir;
+  const std::string name = "Wymiana ąęłśż";
+  ASSERT_TRUE(platform::env().CreateDirectory(dir / name));
+  const std::string saved = TxTools::CurrentDirectory();
+  ASSERT_TRUE(TxTools::SetCurrentDirectoryA(dir / name));
+  const std::string now = TxTools::CurrentDirectory();
+  ASSERT_TRUE(TxTools::SetCurrentDirectoryA(saved));
+  ASSERT_GE(now.size(), name.size());
+  EXPECT_EQ(now.substr(now.size() - name.size()), name);
+}
+
 TEST(TxToolsTest, OemConversionRoundTrips) {
   const std::string polish = "ĄąĆćĘęŁłŃńÓóŚśŹźŻż";
   std::string oem = TxTools(polish).ToOEM();
