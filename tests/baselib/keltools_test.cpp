@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -133,6 +134,36 @@ TEST(TfToolsTest, RoundsHalfAwayFromZeroWithTolerance) {
   }
   EXPECT_FALSE(std::signbit(TfTools(-0.4).Round(0)));
   EXPECT_EQ(TfTools(2.5).Value(), 2.5);  // rounding leaves the object alone
+}
+
+// A value too large to carry the decimals rounds to itself, not to
+// infinity, in double and in extended precision and in the text reader.
+TEST(TfToolsTest, HugeValuesRoundToThemselves) {
+  struct Case {
+    double value;
+    int decimals;
+  } cases[] = {
+      {1e297, 12}, {-1e297, 12}, {1.7e308, 1}, {DBL_MAX, 12}, {-DBL_MAX, 3}, {1e300, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " at " << c.decimals);
+    TfTools f(c.value);
+    EXPECT_EQ(f.Round(c.decimals), c.value);
+    EXPECT_EQ(f.RoundDown(c.decimals), c.value);
+    EXPECT_EQ(f.RoundUp(c.decimals), c.value);
+  }
+  for (long double v : {1e4930L, -LDBL_MAX, LDBL_MAX}) {
+    SCOPED_TRACE(static_cast<double>(v));
+    TxfTools x(v);
+    EXPECT_EQ(x.Round(12), v);
+    EXPECT_EQ(x.RoundDown(3), v);
+    EXPECT_EQ(x.RoundUp(1), v);
+  }
+  RegionalGuard g(Polish());
+  EXPECT_EQ(TfTools().FromString("1e297", 12, false).Value(), 1e297);
+  EXPECT_EQ(TxfTools().FromString("-1,5e300", 10, true).Value(), static_cast<long double>(-1.5e300));
+  // Infinity stays what it is.
+  EXPECT_TRUE(std::isinf(TfTools(HUGE_VAL).Round(2)));
 }
 
 TEST(TxfToolsTest, HoldsAndPrintsExtendedPrecision) {
