@@ -213,10 +213,12 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 };
 
-// The Polish ordering of CP1250 text used where the system offers no
-// locale comparison: blanks and punctuation, then digits, then letters in
-// Polish alphabet order (a ą b c ć ...), lower case before upper case when
-// case matters.
+// The order that CompareStringA gives CP1250 text under a Polish user
+// locale, for systems that have no such comparison: blanks and symbols,
+// digits, then letters in Polish alphabet order (a ą b c ć ...) with every
+// other accented letter beside its base letter (é with e); accents, then
+// case (lower first) decide between otherwise equal texts, and hyphens and
+// apostrophes only after them. -1, 0 or 1.
 namespace detail {
 int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Text between code page 1250 and UTF-8, the encoding of file names on
