@@ -7,6 +7,7 @@
 #undef CreateDirectory
 #undef RemoveDirectory
 #undef MessageBox
+#undef ReplaceFile
 
 #include "platform/platform.h"
 
@@ -88,6 +89,9 @@ class Win32Env : public Env {
   bool DeleteFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }
   bool RenameFile(const std::string& from, const std::string& to) override {
     return ::MoveFileA(from.c_str(), to.c_str()) != 0;
+  }
+  bool ReplaceFile(const std::string& from, const std::string& to) override {
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   }
   bool CreateDirectory(const std::string& path) override {
     return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
@@ -173,6 +177,15 @@ class Win32Env : public Env {
     std::string d(b, n <= MAX_PATH + 1 ? n : 0);
     if (d.empty() || (d.back() != '\\' && d.back() != '/')) d += '\\';
     return d;
+  }
+
+  std::string CurrentDirectory() override {
+    char b[MAX_PATH + 1] = {0};
+    DWORD n = ::GetCurrentDirectoryA(sizeof b, b);
+    return std::string(b, n <= MAX_PATH ? n : 0);
+  }
+  bool ChangeDirectory(const std::string& path) override {
+    return ::SetCurrentDirectoryA(path.c_str()) != 0;
   }
 
   RegionalSettings Regional() override {

@@ -1,18 +1,24 @@
 // The files the DIBAL driver shares with DibalCom, all in DibalCom's
-// directory. Each is written under its temporary name first and then
-// renamed, so DibalCom never reads a half-written file.
+// directory. Each is written under its temporary name first and then takes
+// the old file's place in one step, so DibalCom never reads a half-written
+// file and never finds the file missing.
 #pragma once
 
 #include <string>
 
 namespace dibal {
 
-extern const char* const kPlikKonfiguracji;     // "dibctrl.txt"
-extern const char* const kPlikKonfiguracjiTmp;  // "dibctrl.tmp"
-extern const char* const kPlikRekordow;         // "dibal.exp"
-extern const char* const kPlikRekordowTmp;      // "dibal.tmp"
-extern const char* const kPlikRozkazu;          // "rozkaz.txt"
-extern const char* const kPlikRozkazuTmp;       // "rozkaz.tmp"
-extern const char* const kProgramDibalCom;      // "dibalcom.exe"
+// DibalCom's settings: the scale's connection, address and group.
+extern const char* const kPlikKonfiguracji;
+extern const char* const kPlikKonfiguracjiTmp;
+// The goods records DibalCom sends, one line each; DibalCom marks every
+// line it has sent.
+extern const char* const kPlikRekordow;
+extern const char* const kPlikRekordowTmp;
+// One command for DibalCom at a time; DibalCom deletes it when it takes it.
+extern const char* const kPlikRozkazu;
+extern const char* const kPlikRozkazuTmp;
+// The program itself, started in its directory.
+extern const char* const kProgramDibalCom;
 
 }  // namespace dibal
