@@ -3,7 +3,8 @@
 // their tables, then with bytes changed at random. The reader must never
 // crash, hang or size a buffer beyond the largest block; it answers only its
 // own errors, builds the same index twice, and a sound file gives back
-// every row. Reads come back in random chunk sizes.
+// every row. The files are in memory; reads come back in random chunk
+// sizes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -144,12 +145,22 @@ int RestoreAll(const std::string& path, bool coder, std::vector<std::pair<std::s
   return result;
 }
 
-// Chunked reads, and flushes that return at once: the writer flushes every
-// block, and waiting for the disk would only slow the search down.
-class FuzzEnv : public fuzzing::ChunkedEnv {
+// The in-memory files, every read answering at most the next size of a
+// cycle chosen per input (0: no limit).
+class FuzzEnv : public platform::EnvWrapper {
  public:
-  using ChunkedEnv::ChunkedEnv;
-  bool FlushFile(platform::FileHandle) override { return true; }
+  FuzzEnv(platform::Env& files, std::vector<std::uint32_t> chunks) : EnvWrapper(files), chunks_(std::move(chunks)) {}
+  bool ReadFile(platform::FileHandle f, void* b, std::uint32_t n, std::uint32_t* got) override {
+    if (!chunks_.empty()) {
+      const std::uint32_t cap = chunks_[next_++ % chunks_.size()];
+      if (cap != 0 && cap < n) n = cap;
+    }
+    return target_.ReadFile(f, b, n, got);
+  }
+
+ private:
+  std::vector<std::uint32_t> chunks_;
+  std::size_t next_ = 0;
 };
 
 }  // namespace
@@ -159,13 +170,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = in.Byte();
   std::vector<std::uint32_t> chunks;
   for (int i = in.Byte() % 4; i > 0; --i) chunks.push_back(in.Byte());
-  FuzzEnv env(chunks);
-  platform::ScopedEnv scoped(env);
-  const std::string path = fuzzing::Dir() + "backup.bak";
+  testing_support::MemEnv& files = fuzzing::Memory();
+  FuzzEnv env(files, chunks);
+  platform::SetEnv(&env);
+  struct BackToFiles {
+    testing_support::MemEnv& files;
+    ~BackToFiles() { platform::SetEnv(&files); }
+  } back{files};
+  const std::string path = fuzzing::MemDir() + "backup.bak";
   const bool coder = mode & 2;
 
   if ((mode & 1) == 0) {
-    fuzzing::WriteBytes(path, in.Rest());
+    files.Put(path, in.Rest());
     RestoreAll(path, coder, nullptr);
     return 0;
   }
@@ -227,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(restored[t].second == written[t].second, "a sound backup gives back every row");
 
   // The same file with bytes changed, inserted or removed.
-  std::string bytes = fuzzing::ReadBytes(path);
+  std::string bytes = files.Get(path);
   for (int m = in.Byte() % 8; m > 0 && !bytes.empty(); --m) {
     const std::size_t pos = in.Word() * 7u % bytes.size();
     const std::uint8_t op = in.Byte();
@@ -235,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (op % 3 == 1) bytes.erase(pos, 1 + in.Byte() % 16);
     else bytes.insert(pos, 1, static_cast<char>(in.Byte()));
   }
-  fuzzing::WriteBytes(path, bytes);
+  files.Put(path, bytes);
   RestoreAll(path, coder, nullptr);
   return 0;
 }
