@@ -14,5 +14,8 @@ extern const char* const kPlikRekordowTmp;      // "dibal.tmp"
 extern const char* const kPlikRozkazu;          // "rozkaz.txt"
 extern const char* const kPlikRozkazuTmp;       // "rozkaz.tmp"
 extern const char* const kProgramDibalCom;      // "dibalcom.exe"
+// Held open for writing by the export that works in the folder, so that a
+// second one sees it taken; left behind empty, it binds nobody.
+extern const char* const kPlikBlokady;          // "dibal.lck"
 
 }  // namespace dibal
