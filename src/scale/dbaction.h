@@ -116,7 +116,8 @@ class MorvaneAction : public KSAction {
   // for a line the result check does not consider (L3, L4).
   static bool KluczRekordu(const std::string& seria, const std::string& linia,
                            std::string& klucz);
-  // The key of a goods from the first line of its record text.
+  // The key of a goods from the first line of its record text (L2 for
+  // series L and H).
   static std::string KluczTowaru(const std::string& seria, const std::string& rekord);
 
   // Builds the scale records of every goods of Bufor into TekstWyjsciowy and

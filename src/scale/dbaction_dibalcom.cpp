@@ -393,7 +393,11 @@ void MorvaneAction::SprawdzWyniki() {
       if (!Oznaczona(wPliku, zapisana)) wszystkie = false;
     }
     wynik[static_cast<std::size_t>(j)] = wszystkie ? kPrzeslany : kNieprzeslany;
-    if (!wszystkie) Odrzucone.Add(KluczTowaru(Seria, rekord));
+    if (!wszystkie) {
+      // Named by its first line (L2 for series L and H).
+      rekord.erase(std::min(rekord.find_first_of("\r\n"), rekord.size()));
+      Odrzucone.Add(KluczTowaru(Seria, rekord));
+    }
   }
 
   const int ile = Odrzucone.Count();
