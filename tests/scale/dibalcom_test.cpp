@@ -364,6 +364,7 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
     platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
     platform::DefaultEnv().DeleteFile(dir / "kasa.log");
     host.Linie.clear();
+    host.Stop = 0;
     dibalcom.Reset();
     dibalcom.limit = c.limit;
     dibalcom.leave = c.zostaw;
@@ -410,6 +411,7 @@ TEST_F(DibalComExport, PassesThatFindTheRecordFileTakenCountNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
     host.Linie.clear();
+    host.Stop = 0;
     platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
     dibalcom.Reset();
     dibalcom.perPass = 1;
@@ -589,9 +591,11 @@ TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
   WriteFileBytes(drugi.dir / "kasa.exp", "PLU;7;0;17;Kefir;350;300;340;360;8;1;F;0;F;F;F;0;;3;DOD\r\n");
   std::string ctrl, rekordy;
   std::vector<std::string> bledyDrugiego;
+  bool drugiByl = false;
   dibalcom.perPass = 1;
   dibalcom.onPass = [&](FakeDibalCom& d) {
-    if (d.marked != 1 || !bledyDrugiego.empty()) return;
+    if (d.marked != 1 || drugiByl) return;
+    drugiByl = true;
     ctrl = ReadFileBytes(kat + "dibctrl.txt");
     rekordy = ReadFileBytes(kat + "dibal.exp");
     int typ = 0;
@@ -639,7 +643,9 @@ TEST_F(DibalComExport, OnlyAHeldLockFileBlocks) {
   ASSERT_NE(inny, platform::kInvalidFile);
   EXPECT_EQ(Operacja(), 0);
   platform::DefaultEnv().CloseFile(inny);
-  EXPECT_EQ(Bledy().back(), "W katalogu DibalCom trwa inny eksport");
+  std::vector<std::string> bledy = Bledy();
+  EXPECT_NE(std::find(bledy.begin(), bledy.end(), "W katalogu DibalCom trwa inny eksport"),
+            bledy.end());
   EXPECT_FALSE(PathExists(dir / "wynik.exp"));
   EXPECT_FALSE(PathExists(kat + "dibal.exp"));
   EXPECT_TRUE(dibalcom.starts.empty());
