@@ -11,8 +11,8 @@
 #include "exchange/ksexpbuf.h"
 #include "exchange/words.h"
 #include "framework/ksaction.h"
+#include "framework/kslib.h"
 #include "platform/platform.h"
-#include "plugin/kslib.h"
 #include "rtl/stringlist.h"
 #include "scale/dbrecords.h"
 

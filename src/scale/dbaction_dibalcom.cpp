@@ -253,16 +253,9 @@ bool MorvaneAction::DibalComZakonczony() {
 void MorvaneAction::WyslijRozkaz(const std::string& rozkaz) {
   const std::string tymczasowy = KatalogDrv + dibal::kPlikRozkazuTmp;
   const std::string plik = KatalogDrv + dibal::kPlikRozkazu;
-  {
-    TMFile f;
-    f.SetPath(tymczasowy);
-    f.Open();
-    f.SetPointer(0);
-    f.Write(rozkaz + "\r\n");
-    // A longer file left from elsewhere must not trail after the command.
-    f.SetEof();
-    f.Close();
-  }
+  // Emptied first: a longer file left from elsewhere must not trail after
+  // the command.
+  TLTools().BufToFile(rozkaz + "\r\n", tymczasowy);
   ZamienPlik(tymczasowy, plik);
   switch (CzekajNaPlik(plik, true)) {
     case kcGotowe:
