@@ -68,10 +68,17 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
     return f;
   }
   // The driver hands a command over: when, and which.
+  bool ReplaceFile(const std::string& from, const std::string& to) override {
+    Handed(from, to);
+    return FakeClockEnv::ReplaceFile(from, to);
+  }
   bool RenameFile(const std::string& from, const std::string& to) override {
+    Handed(from, to);
+    return FakeClockEnv::RenameFile(from, to);
+  }
+  void Handed(const std::string& from, const std::string& to) {
     if (to == dir + "rozkaz.txt" && PathExists(from))
       handedAt[ReadFileBytes(from).substr(0, 1)] = ElapsedMs();
-    return FakeClockEnv::RenameFile(from, to);
   }
 
   // Back to a DibalCom that works and has seen nothing.
@@ -377,6 +384,7 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
       // The wait gives up 30 seconds after the last new mark (or after the
       // start of sending, without one), on the first pass that can tell.
       EXPECT_EQ(dibalcom.lastMarkSeenAt, dibalcom.lastMarkAt);
+      ASSERT_EQ(dibalcom.handedAt.count("S"), 1u);
       std::uint64_t odOstatniego =
           dibalcom.handedAt["S"] - std::max(dibalcom.lastMarkAt, dibalcom.takenAt["s"]);
       EXPECT_GE(odOstatniego, 30000u);
@@ -422,6 +430,7 @@ TEST_F(DibalComExport, PassesThatFindTheRecordFileTakenCountNothing) {
     EXPECT_EQ(dibalcom.commands.size(), 3u);
     // 30 seconds after the driver could first see the last mark.
     EXPECT_EQ(dibalcom.seenMarked, 2);
+    ASSERT_EQ(dibalcom.handedAt.count("S"), 1u);
     std::uint64_t odOstatniego = dibalcom.handedAt["S"] - dibalcom.lastMarkSeenAt;
     EXPECT_GE(odOstatniego, 30000u);
     EXPECT_LT(odOstatniego, 31000u);
