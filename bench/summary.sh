@@ -33,3 +33,5 @@ echo "marks_pass_140k_ratio: $(ratio "$(pick BM_CzekajNaDanePass real_time)" "$(
 echo "result_check_2k_ms: $(num "$(pick BM_SprawdzWyniki/2000 real_time)" 2)"
 echo "result_check_20k_ms: $(num "$(pick BM_SprawdzWyniki/20000 real_time)" 2)"
 echo "result_check_scaling: $(ratio "$(pick BM_SprawdzWyniki/20000 real_time)" "$(pick BM_SprawdzWyniki/2000 real_time)")"
+# Contractors turned into goods with their card codes (100,000).
+echo "cards_100k_contractors_ms: $(num "$(pick BM_UtworzTowaryZKontrahentow real_time)" 1)"
