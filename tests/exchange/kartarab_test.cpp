@@ -160,7 +160,7 @@ TEST(TKartaRabKod, CodesOfAcceptedFormats) {
 // walk where it was; every step has to move on.
 TEST(TKartaRabKod, NoFormatHoldsTheWalkInPlace) {
   TKartaRab karta;
-  karta.KodKarty = "5";
+  karta.KodKarty = std::string("5");
   karta.PoziomRabatu = 3;
   EXPECT_EQ(karta.UtworzKod("000000000000xk"), "0000000000000");
   EXPECT_EQ(karta.UtworzKod("00000000000kxr"), "0000000000055");
