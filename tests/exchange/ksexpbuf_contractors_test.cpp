@@ -73,14 +73,31 @@ struct Operacja {
   TestAction action{lib, 1};
 };
 
+// The lines of a text (split at CR LF).
+std::vector<std::string> Linie(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t p = 0, q;
+  while ((q = text.find("\r\n", p)) != std::string::npos) {
+    out.push_back(text.substr(p, q - p));
+    p = q + 2;
+  }
+  if (p < text.size()) out.push_back(text.substr(p));
+  return out;
+}
+
 // The fixture read into a reader the way a driver reads the exchange
 // folder's kasa.exp (its archive goes beside it, into a temporary folder).
+// Lines that begin with `without` are left out of the file.
 struct ReaderFromFixture {
   TempDir dir;
   KSExpBuf buf{nullptr};
-  ReaderFromFixture() {
-    WriteFileBytes(dir / "kasa.exp",
-                   ReadFileBytes(std::string(MORVANE_SOURCE_DIR) + "/tests/exchange/fixtures/kasa.exp"));
+  explicit ReaderFromFixture(const std::string& without = "") {
+    const std::string text =
+        ReadFileBytes(std::string(MORVANE_SOURCE_DIR) + "/tests/exchange/fixtures/kasa.exp");
+    std::string kept;
+    for (const std::string& line : Linie(text))
+      if (without.empty() || line.compare(0, without.size(), without) != 0) kept += line + "\r\n";
+    WriteFileBytes(dir / "kasa.exp", kept);
     buf.ReadFromFile(dir / "kasa.exp", false, -1);
   }
 };
@@ -110,18 +127,6 @@ KSTowRec Towar(KSExpBuf& b, int row) {
   KSTowRec r;
   b.CzytajRec(row, &r);
   return r;
-}
-
-// The dump's lines (split at CR LF).
-std::vector<std::string> Linie(const std::string& dump) {
-  std::vector<std::string> out;
-  std::size_t p = 0, q;
-  while ((q = dump.find("\r\n", p)) != std::string::npos) {
-    out.push_back(dump.substr(p, q - p));
-    p = q + 2;
-  }
-  if (p < dump.size()) out.push_back(dump.substr(p));
-  return out;
 }
 
 TEST(KSExpBufContractors, FixtureContractorsBecomeGoodsAfterTheHostsGoods) {
@@ -283,6 +288,37 @@ TEST(KSExpBufContractors, FailuresEndTheStageWithAnErrorAndKeepWhatWasAdded) {
     EXPECT_EQ(dump.compare(0, kNaglowek.size(), kNaglowek), 0);
     ASSERT_FALSE(op.host.Linie.empty());
     EXPECT_EQ(op.host.Linie.back(), (HostLine{13, 2, kEtap}));
+  }
+}
+
+// The fixture without its units, or without its VAT rates: the first
+// contractor fails, the host's goods stay and the stage ends as an error.
+TEST(KSExpBufContractors, FixtureWithoutUnitsOrRatesFailsAtTheFirstContractor) {
+  struct Case {
+    const char* without;
+    const char* message;
+  } cases[] = {
+      {"JM;", "Indeks jednostki miary poza zakresem"},
+      {"VAT;", "Konwersja kontrahentów na towary - błąd stawki VAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.without);
+    ReaderFromFixture f(c.without);
+    ASSERT_EQ(f.buf.CountKontrahents(), 3);
+    Operacja op;
+    f.buf.Action = &op.action;
+    std::string dump;
+    try {
+      f.buf.UtworzTowaryZKontrahentow(100000, "29kkkkkkkkkkx", dump);
+      ADD_FAILURE() << "no failure";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message, c.message);
+    }
+    EXPECT_EQ(f.buf.Towary->GetCount(), 2);
+    EXPECT_EQ(f.buf.IloscTowarow, 2);
+    EXPECT_EQ(f.buf.IloscTowZKontr, 0);
+    EXPECT_EQ(op.host.Linie, (std::vector<HostLine>{{12, 0, kEtap + ":" + kSt + "0"},
+                                                    {13, 2, kEtap}}));
   }
 }
 
