@@ -12,7 +12,7 @@
 #include "baselib/mdataset.h"
 #include "exchange/ksexpbuf.h"
 #include "framework/ksaction.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "rtl/exception.h"
 #include "rtl/regional.h"
 #include "support/host.h"
