@@ -25,10 +25,11 @@ std::unique_ptr<KSExpBuf> Kontrahenci() {
   TdtTools::TryEncodeDateTime(2027, 3, 31, 0, 0, 0, 0, termin);
   KSKontrRec k;
   for (int i = 1; i <= kKontrahenci; ++i) {
+    const std::string nr = std::to_string(i);
     k.KontrId = i;
-    k.Nazwa = "Klient stały numer " + std::to_string(i) + " sp. z o.o.";
-    k.Skrot = "K" + std::to_string(i);
-    k.Ulica = "Długa " + std::to_string(i % 200);
+    k.Nazwa = std::string("Klient stały numer ") + nr + " sp. z o.o.";
+    k.Skrot = std::string("K") + nr;
+    k.Ulica = std::string("Długa ") + std::to_string(i % 200);
     k.Kod = "00-950";
     k.Miasto = "Warszawa";
     k.KodKarty = std::to_string(7000000 + i * 13);
