@@ -102,6 +102,9 @@ class Env {
   virtual std::string SystemDirectory() = 0;
   virtual std::string WindowsDirectory() = 0;
   virtual std::string TempDirectory() = 0;  // ends with a path delimiter
+  // The process's current directory ("" when it cannot be read), and moving it.
+  virtual std::string CurrentDirectory() = 0;
+  virtual bool ChangeDirectory(const std::string& path) = 0;
   virtual RegionalSettings Regional() = 0;
 
   // Locale-aware comparison (CompareStringA of the user locale): < 0, 0, > 0.
@@ -183,6 +186,8 @@ class EnvWrapper : public Env {
   std::string SystemDirectory() override { return target_.SystemDirectory(); }
   std::string WindowsDirectory() override { return target_.WindowsDirectory(); }
   std::string TempDirectory() override { return target_.TempDirectory(); }
+  std::string CurrentDirectory() override { return target_.CurrentDirectory(); }
+  bool ChangeDirectory(const std::string& p) override { return target_.ChangeDirectory(p); }
   RegionalSettings Regional() override { return target_.Regional(); }
   int CompareText(const std::string& a, const std::string& b, bool i) override {
     return target_.CompareText(a, b, i);
