@@ -46,4 +46,5 @@ awk -F': ' '
     check("result_check_scaling", v["result_check_scaling"] <= 15, "at most 15")
     check("backup_100k_goods_ms", v["backup_100k_goods_ms"] < 1000, "under 1 s")
     check("restore_100k_goods_ms", v["restore_100k_goods_ms"] < 1000, "under 1 s")
+    check("cards_100k_contractors_ms", v["cards_100k_contractors_ms"] < 1000, "under 1 s")
   }' out/bench/summary.txt

@@ -40,3 +40,5 @@ echo "backup_100k_goods_ms: $(num "$(pick BM_BackupGoods/1048576/iterations:3 re
 echo "restore_100k_goods_ms: $(num "$(pick BM_RestoreGoods/1048576/iterations:3 real_time)" 1)"
 echo "backup_100k_goods_16k_blocks_ms: $(num "$(pick BM_BackupGoods/16384/iterations:3 real_time)" 1)"
 echo "restore_100k_goods_16k_blocks_ms: $(num "$(pick BM_RestoreGoods/16384/iterations:3 real_time)" 1)"
+# Contractors turned into goods with their card codes (100,000).
+echo "cards_100k_contractors_ms: $(num "$(pick BM_UtworzTowaryZKontrahentow real_time)" 1)"

@@ -254,6 +254,13 @@ class KSExpBuf : public TLQuickSort {
   // Writes wynik.exp: one line per goods that reached the device.
   void ZapiszWynikEksp(const std::string& path);
 
+  // Appends one goods row per contractor, its barcode the contractor's
+  // discount-card code made by `format` (TKartaRab), its PLU the
+  // contractor's id + pluOffset; a contractor whose PLU would not fit is
+  // left out. `dump` becomes a text of every conversion. Answers the
+  // goods made (IloscTowZKontr, counted from 0).
+  int UtworzTowaryZKontrahentow(int pluOffset, const std::string& format, std::string& dump);
+
   // Reconciliation hooks.
   virtual void DodInfo2TowRec(const std::string& dodinfo, KSTowRec* rec) {}
   virtual void ModifyPLUStatus(KSTowRec& rec, KSTowRec& dev);
