@@ -159,3 +159,69 @@ class TMDataSet : public TMCustomDataSet {
   mutable Row FCachedRow = nullptr;
   mutable int FCachedPos = -1;
 };
+
+// Typed copies of one record into and out of the row that a data set's
+// fields reach, without a field call per value: straight into the row block
+// where the set allows it (TMDataSet::WriteRow, ReadRow), through the fields
+// otherwise, so that observers hear of every change and a read-only, closed
+// or empty set raises what its fields raise. A value whose column has
+// another type goes through its field's own conversion. Both ways store and
+// read the same values. The fields given must be the set's own.
+class TMRowWriter {
+ public:
+  explicit TMRowWriter(const TMDataSet& ds) : ds_(ds), row_(ds.WriteRow()) {}
+  // Whether the values go straight into the row block.
+  bool Direct() const { return row_ != nullptr; }
+  void Integer(TMField* f, int v) const {
+    if (row_ && ds_.ColumnIs(f->DSIndex, mftInteger))
+      ds_.SetRowInteger(row_, f->DSIndex, v);
+    else
+      f->SetAsInteger(v);
+  }
+  void Extended(TMField* f, TMExtended v) const {
+    if (row_ && ds_.ColumnIs(f->DSIndex, mftExtended))
+      ds_.SetRowExtended(row_, f->DSIndex, v);
+    else
+      f->SetAsExtended(v);
+  }
+  void String(TMField* f, const std::string& v) const {
+    if (row_ && ds_.ColumnIs(f->DSIndex, mftString))
+      ds_.SetRowString(row_, f->DSIndex, v);
+    else
+      f->SetAsString(v);
+  }
+
+ private:
+  const TMDataSet& ds_;
+  TMDataSet::Row row_;
+};
+
+class TMRowReader {
+ public:
+  explicit TMRowReader(const TMDataSet& ds) : ds_(ds), row_(ds.ReadRow()) {}
+  bool Direct() const { return row_ != nullptr; }
+  int Integer(const TMField* f) const {
+    return row_ && ds_.ColumnIs(f->DSIndex, mftInteger) ? ds_.RowInteger(row_, f->DSIndex)
+                                                        : f->GetAsInteger();
+  }
+  TMExtended Extended(const TMField* f) const {
+    return row_ && ds_.ColumnIs(f->DSIndex, mftExtended) ? ds_.RowExtended(row_, f->DSIndex)
+                                                         : f->GetAsExtended();
+  }
+  // The text into `out`, reusing its capacity.
+  void String(const TMField* f, std::string& out) const {
+    if (row_ && ds_.ColumnIs(f->DSIndex, mftString))
+      ds_.RowString(row_, f->DSIndex, out);
+    else
+      out = f->GetAsString();
+  }
+  std::string String(const TMField* f) const {
+    std::string out;
+    String(f, out);
+    return out;
+  }
+
+ private:
+  const TMDataSet& ds_;
+  TMDataSet::Row row_;
+};
