@@ -41,6 +41,7 @@ bench: bootstrap configure-bench
 	@bash bench/run.sh
 
 bench-windows: windows
+	$(CMAKE) --build build/windows -j $(JOBS) --target morvane_floor
 	@bash bench/run.sh --windows
 
 fuzz: bootstrap
