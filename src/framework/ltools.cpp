@@ -145,16 +145,16 @@ void TLTools::ArchiveFile(const std::string& source, const std::string& archive,
 std::string TLTools::plstring(std::string& text) {
   if (SrcCodePage < 0 || SrcCodePage >= kRows || DstCodePage < 0 || DstCodePage >= kRows)
     return text;
-  const unsigned char* src = kLetterTable[SrcCodePage];
-  const unsigned char* dst = kLetterTable[DstCodePage];
-  for (char& c : text) {
-    for (int j = 0; j < kLetters; ++j) {
-      if (static_cast<unsigned char>(c) == src[j]) {
-        c = static_cast<char>(dst[j]);
-        break;
-      }
-    }
+  if (znakiSrc_ != SrcCodePage || znakiDst_ != DstCodePage) {
+    const unsigned char* src = kLetterTable[SrcCodePage];
+    const unsigned char* dst = kLetterTable[DstCodePage];
+    for (int c = 0; c < 256; ++c) znaki_[c] = static_cast<unsigned char>(c);
+    // A character found twice in the source row takes its first place.
+    for (int j = kLetters - 1; j >= 0; --j) znaki_[src[j]] = dst[j];
+    znakiSrc_ = SrcCodePage;
+    znakiDst_ = DstCodePage;
   }
+  for (char& c : text) c = static_cast<char>(znaki_[static_cast<unsigned char>(c)]);
   return text;
 }
 

@@ -1,4 +1,5 @@
 // The scale records of the DIBAL driver: the line layouts of every series.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -253,16 +254,18 @@ const std::string* MorvaneAction::OpisL4(const KSTowRec& towar) const {
   }
 }
 
-std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod) {
+bool MorvaneAction::TekstyL4Liczby(KSTowRec& towar) {
   const std::string* opis = OpisL4(towar);
-  if (!opis) return std::string();
+  if (!opis) return false;
   int n = przecinki_.SetText(*opis);
   pozycje_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) pozycje_[static_cast<std::size_t>(i)] = przecinki_.Word(i);
-  if (!dibal::L4TextsFromNumbers(pozycje_, teksty_)) return std::string();
+  return dibal::L4TextsFromNumbers(pozycje_, teksty_);
+}
+
+std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod) {
   std::string linie;
-  linie.reserve(5 * 132);
-  dibal::AppendL4(linie, Adres, kod, teksty_);
+  if (TekstyL4Liczby(towar)) dibal::AppendL4(linie, Adres, kod, teksty_);
   return linie;
 }
 
@@ -270,9 +273,16 @@ std::string MorvaneAction::OpisL4Tekst(KSTowRec& towar, const std::string& kod) 
   const std::string* opis = OpisL4(towar);
   dibal::L4TextsFromText(opis ? *opis : std::string(), teksty_);
   std::string linie;
-  linie.reserve(5 * 132);
   dibal::AppendL4(linie, Adres, kod, teksty_);
   return linie;
+}
+
+void MorvaneAction::DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out) {
+  if (!TekstyL4Liczby(towar)) {
+    const std::string* opis = OpisL4(towar);
+    dibal::L4TextsFromText(opis ? *opis : std::string(), teksty_);
+  }
+  dibal::AppendL4(out, Adres, kod, teksty_);
 }
 
 int MorvaneAction::Pojemnosc() {
@@ -289,14 +299,19 @@ void MorvaneAction::PrzygotujTowary() {
   const int n = Bufor->IloscTowarow;
   RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
   Bufor->ResetFlags(false);
-  // Room for the records of every goods at once: the text grows in one piece.
+  // The records go straight into the record text, which the rows' plu_rec
+  // then refers to. Room is made at once for as many goods as can be sent,
+  // never more than the scale takes: the refused ones leave no record.
   const bool grupaL = Seria == "L" || Seria == "H";
   const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
-  TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(n > 0 ? n : 0));
-  TMField* pluRec = Bufor->Towary->FieldByName("plu_rec");
+  Bufor->UzyjTekstuRekordow(&TekstWyjsciowy);
+  if (n > 0) {
+    const long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
+    TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
+  }
   try {
     KSTowRec towar;
-    std::string kod, rekord;
+    std::string kod;
     dibal::RecordFields f;
     for (int i = 0; i < n; ++i) {
       UstawPozycje(i + 1);
@@ -326,34 +341,34 @@ void MorvaneAction::PrzygotujTowary() {
         default: continue;  // nothing to do with this goods
       }
 
-      rekord.clear();
-      rekord.reserve(rozmiar);
-      if (Seria == "M") {
-        dibal::Append22(rekord, f);
-      } else if (Seria == "A" || Seria == "K") {
-        dibal::AppendX1(rekord, f);
-      } else if (grupaL) {
-        dibal::AppendL2(rekord, f);
-        dibal::AppendL3(rekord, f);
-        std::string opisy = OpisL4Liczby(towar, kod);
-        rekord += opisy.empty() ? OpisL4Tekst(towar, kod) : opisy;
-      } else {
-        throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
+      const std::size_t od = TekstWyjsciowy.size();
+      try {
+        if (Seria == "M") {
+          dibal::Append22(TekstWyjsciowy, f);
+        } else if (Seria == "A" || Seria == "K") {
+          dibal::AppendX1(TekstWyjsciowy, f);
+        } else if (grupaL) {
+          dibal::AppendL2(TekstWyjsciowy, f);
+          dibal::AppendL3(TekstWyjsciowy, f);
+          DopiszOpisL4(towar, kod, TekstWyjsciowy);
+        } else {
+          throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
+        }
+      } catch (...) {
+        TekstWyjsciowy.resize(od);
+        throw;
       }
 
       ++Wyslane;
       if (Pojemnosc() < Wyslane) {
+        TekstWyjsciowy.resize(od);
         Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, dibal::kPowodPojemnosc));
         continue;
       }
       OczekiwaneLinie += grupaL ? 7 : 1;
-      TekstWyjsciowy += rekord;
-      towar.plu_rec = std::move(rekord);
-      rekord = std::string();
       // Of the row read above only plu_rec has changed (status and counters
-      // stay as they are), so that one column is what goes back.
-      Bufor->Towary->SetPosition(i);
-      pluRec->SetAsString(towar.plu_rec);
+      // stay as they are): it is the record just appended.
+      Bufor->UstawMiejscePluRec(i, od, TekstWyjsciowy.size() - od);
       // Without a connection no result will come from DibalCom.
       if (Zlacze == zlPlik) Bufor->SetTrOk(i, true);
     }

@@ -192,6 +192,8 @@ TEST(LToolsText, PlstringConvertsBetweenRows) {
       {2, 10, "ĄąŻŹ", "\x02\x02\x06\x06"},
       {2, 13, "Ęę", "\x7D\x7D"},
       {2, 14, "Ą", "Ą"},  // no such row: nothing changes
+      // A character twice in the source row converts as its first place.
+      {6, 2, "ZzAa", "ŻżĄą"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.src << "->" << c.dst);
@@ -201,6 +203,26 @@ TEST(LToolsText, PlstringConvertsBetweenRows) {
     std::string text = c.in;
     EXPECT_EQ(t.plstring(text), c.out);
     EXPECT_EQ(text, c.out);
+  }
+}
+
+// One object converting between changing rows gives what a fresh one gives.
+TEST(LToolsText, PlstringFollowsChangedRows) {
+  const std::string all = [] {
+    std::string s;
+    for (int c = 1; c < 256; ++c) s += static_cast<char>(c);
+    return s;
+  }();
+  TLTools reused;
+  for (int src : {2, 0, 6, 2, 13}) {
+    for (int dst : {6, 0, 2, 10, 2}) {
+      SCOPED_TRACE(testing::Message() << src << "->" << dst);
+      TLTools fresh;
+      fresh.SrcCodePage = reused.SrcCodePage = src;
+      fresh.DstCodePage = reused.DstCodePage = dst;
+      std::string a = all, b = all;
+      EXPECT_EQ(reused.plstring(a), fresh.plstring(b));
+    }
   }
 }
 
