@@ -168,14 +168,18 @@ int KSExpBuf::CountTowary() const { return Towary->GetCount(); }
 
 void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
   platform::Env& env = platform::env();
-  rtl::TStringList lines;
+  // The file in one buffer, its lines as views into it.
+  std::string text;
+  std::vector<std::string_view> lines;
   try {
     if (Action) Action->RozpocznijEtap("Wczytywanie listy towarów", etTekst, 100);
     TLTools narzedzia;
     narzedzia.ArchiveFile(path, FolderOf(path) + "ARCH2.EXP", true, mode, true, "");
-    lines.SetCapacity(10000);
-    TMFile::ReadStringsFromFile(path, lines, 4096);
-    const int n = lines.Count();
+    TMFile::ReadWholeFile(path, text);
+    lines.reserve(text.size() / 128 + 16);
+    TMLineSplitter splitter(text);
+    for (std::string_view line; splitter.Next(line);) lines.push_back(line);
+    const int n = static_cast<int>(lines.size());
     if (Action) {
       Action->UstawTrybEtapu(etOK);
       Action->RozpocznijEtap("Analiza listy towarów", etProcent, n);
@@ -193,14 +197,14 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
         if (Action) Action->UstawPozycje(i);
         env.Sleep(20);
       }
-      const std::string& raw = lines[i];
+      const std::string_view raw = lines[static_cast<std::size_t>(i)];
       std::string_view line = TrimView(raw);
       if (line.empty() || line[0] == '#' || line[0] == '[') continue;
       try {
         words.SetText(line);
         ReadLine(words, tow);
       } catch (rtl::Exception& e) {
-        e.Message += "\r\n" + LineInfo(i, raw);
+        e.Message += "\r\n" + LineInfo(i, std::string(raw));
         throw;
       }
     }
@@ -217,12 +221,13 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     }
     throw;
   }
-  lines.Clear();
+  lines = std::vector<std::string_view>();
+  text = std::string();
   if (Action) Action->UstawTrybEtapu(etOK);
 }
 
 void KSExpBuf::ReadLine(TLJWords& w, KSTowRec& tow) {
-  const std::string& kind = w.Word(0);
+  const std::string_view kind = w.View(0);
   auto joined = [&w](int from, int to) {
     std::string s = w.Word(from);
     for (int i = from + 1; i <= to; ++i) s += ";" + w.Word(i);

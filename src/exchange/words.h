@@ -3,6 +3,7 @@
 // no empty word.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,25 @@ class TLJWords : public rtl::TObject {
   // Word i (0-based); "" for a negative i; "" and PastEnd := true for an i
   // beyond the last word.
   const std::string& Word(int i);
+  // The same word as a view, valid until the next SetText.
+  std::string_view View(int i);
 
   std::string Separator;  // set before SetText
   bool PastEnd = false;   // a word beyond the last one was asked for
 
  private:
-  // Word storage is kept between calls so that splitting line after line
-  // reuses the buffers; only the first count_ entries are valid.
-  std::vector<std::string> words_;
+  struct Span {
+    std::size_t from, size;
+  };
+  // The text of the last SetText and where its words are in it; a word
+  // becomes a string of its own only when Word asks for it. The storage is
+  // kept between calls so that splitting line after line reuses it; only
+  // the first count_ spans are valid.
+  std::string text_;
+  std::vector<Span> spans_;
   int count_ = 0;
+  // words_[i] holds word i of the text of split number made_[i].
+  std::vector<std::string> words_;
+  std::vector<std::uint32_t> made_;
+  std::uint32_t split_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
@@ -43,6 +44,10 @@ class LineSink {
   void Line(const std::string& line) {
     buffer_ += line;
     buffer_ += kCrLf;
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
+  void Bytes(const char* p, std::size_t n) {
+    buffer_.append(p, n);
     if (buffer_.size() >= kFlushAt) Flush();
   }
   void Flush() {
@@ -135,8 +140,54 @@ void TLTools::ArchiveFile(const std::string& source, const std::string& archive,
     }
   }
   if (!extraLine.empty()) sink.Line(extraLine);
-  std::string line;
-  while (in.ReadLine(line, kCrLf)) sink.Line(line);
+  // The source's lines, each ended by CR LF, as TMFile::ReadLine with CR
+  // and LF reads them: a line ends at CR, LF or NUL, and each of the other
+  // two right after it is swallowed once; an empty line whose swallowed end
+  // reaches the end of the file is no line. Read and written in blocks, a
+  // file already in CR LF lines going through unchanged.
+  bool swallowing = false;      // after a line's end
+  bool swallow[3] = {};         // CR, LF, NUL still to be swallowed
+  bool lineHasText = false;     // the current line has characters
+  bool emptyLinePending = false;  // an empty line is ended, not yet written
+  auto Which = [](char c) { return c == '\r' ? 0 : c == '\n' ? 1 : c == '\0' ? 2 : -1; };
+  std::vector<char> block(65536);
+  for (;;) {
+    const int n = in.Read(block.data(), static_cast<int>(block.size()));
+    if (n <= 0) break;
+    const char* p = block.data();
+    const char* const end = p + n;
+    while (p < end) {
+      if (swallowing) {
+        const int w = Which(*p);
+        if (w >= 0 && swallow[w]) {
+          swallow[w] = false;
+          ++p;
+          continue;
+        }
+        swallowing = false;
+        if (emptyLinePending) sink.Bytes(kCrLf, 2);
+        emptyLinePending = false;
+        lineHasText = false;
+      }
+      const char* q = p;
+      while (q < end && Which(*q) < 0) ++q;
+      if (q > p) {
+        sink.Bytes(p, static_cast<std::size_t>(q - p));
+        lineHasText = true;
+      }
+      if (q == end) break;
+      // The line's end.
+      const int w = Which(*q);
+      for (int k = 0; k < 3; ++k) swallow[k] = k != w;
+      swallowing = true;
+      if (lineHasText)
+        sink.Bytes(kCrLf, 2);
+      else
+        emptyLinePending = true;
+      p = q + 1;
+    }
+  }
+  if (!swallowing && lineHasText) sink.Bytes(kCrLf, 2);
   sink.Flush();
   out.Close();
   in.Close();
