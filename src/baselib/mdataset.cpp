@@ -117,12 +117,6 @@ void TMFieldValueList::GetStringInto(Row row, int c, std::string& out) const {
   out.assign(reinterpret_cast<const char*>(cell + sizeof h), h.length);
 }
 
-int TMFieldValueList::GetInteger(Row row, int c) const {
-  std::int32_t v;
-  std::memcpy(&v, Slot(row, c), sizeof v);
-  return v;
-}
-
 double TMFieldValueList::GetDouble(Row row, int c) const {
   double v;
   std::memcpy(&v, Slot(row, c), sizeof v);
@@ -155,12 +149,6 @@ void TMFieldValueList::SetString(Row row, int c, const std::string& v) const {
   unsigned char* fresh = v.empty() ? nullptr : NewText(v);
   ::operator delete(cell);
   std::memcpy(slot, &fresh, sizeof fresh);
-  MarkValue(row, c);
-}
-
-void TMFieldValueList::SetInteger(Row row, int c, int v) const {
-  std::int32_t x = v;
-  std::memcpy(Slot(row, c), &x, sizeof x);
   MarkValue(row, c);
 }
 
@@ -310,19 +298,6 @@ void TMDataSet::RowString(Row row, int c, std::string& out) const {
     FValues->GetStringInto(row, c, out);
   else
     out.clear();
-}
-
-void TMDataSet::SetRowInteger(Row row, int c, int v) const {
-  if (!FValues->HasValue(row, c) || FValues->GetInteger(row, c) != v) FValues->SetInteger(row, c, v);
-}
-
-void TMDataSet::SetRowExtended(Row row, int c, TMExtended v) const {
-  // Equal is not the same bits (0 and -0): the value stored first stays.
-  if (!FValues->HasValue(row, c) || !(FValues->GetExtended(row, c) == v)) FValues->SetExtended(row, c, v);
-}
-
-void TMDataSet::SetRowString(Row row, int c, const std::string& v) const {
-  FValues->SetString(row, c, v);
 }
 
 void TMDataSet::DoInsert() {

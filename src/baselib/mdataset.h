@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,11 +48,19 @@ class TMFieldValueList : public rtl::TObject {
   std::string GetString(Row row, int c) const;
   // The text into `out`, reusing its capacity ("" for no text).
   void GetStringInto(Row row, int c, std::string& out) const;
-  int GetInteger(Row row, int c) const;
+  int GetInteger(Row row, int c) const {
+    std::int32_t v;
+    std::memcpy(&v, Slot(row, c), sizeof v);
+    return v;
+  }
   double GetDouble(Row row, int c) const;  // float and date-time columns
   TMExtended GetExtended(Row row, int c) const;
   void SetString(Row row, int c, const std::string& v) const;
-  void SetInteger(Row row, int c, int v) const;
+  void SetInteger(Row row, int c, int v) const {
+    const std::int32_t x = v;
+    std::memcpy(Slot(row, c), &x, sizeof x);
+    MarkValue(row, c);
+  }
   void SetDouble(Row row, int c, double v) const;
   void SetExtended(Row row, int c, TMExtended v) const;
 
@@ -123,10 +132,15 @@ class TMDataSet : public TMCustomDataSet {
   // The text into `out`, reusing its capacity.
   void RowString(Row row, int c, std::string& out) const;
   // Values as the fields store them: an equal value already there stays
-  // untouched.
-  void SetRowInteger(Row row, int c, int v) const;
-  void SetRowExtended(Row row, int c, TMExtended v) const;
-  void SetRowString(Row row, int c, const std::string& v) const;
+  // untouched (equal is not the same bits for 0 and -0: the value stored
+  // first stays).
+  void SetRowInteger(Row row, int c, int v) const {
+    if (!FValues->HasValue(row, c) || FValues->GetInteger(row, c) != v) FValues->SetInteger(row, c, v);
+  }
+  void SetRowExtended(Row row, int c, TMExtended v) const {
+    if (!FValues->HasValue(row, c) || !(FValues->GetExtended(row, c) == v)) FValues->SetExtended(row, c, v);
+  }
+  void SetRowString(Row row, int c, const std::string& v) const { FValues->SetString(row, c, v); }
 
  protected:
   int DoGetCount() const override { return FValues->Rows.GetCount(); }

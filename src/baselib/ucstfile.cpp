@@ -294,15 +294,25 @@ void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
   file.Close();
 }
 
+namespace {
+
+// The position of the first CR, LF or NUL at or after `from`, the text's
+// size when there is none: the LF first, then a CR or NUL before it.
+std::size_t FirstLineEnd(std::string_view t, std::size_t from) {
+  const char* p = t.data() + from;
+  std::size_t n = t.size() - from;
+  if (const void* lf = std::memchr(p, '\n', n)) n = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+  if (const void* cr = std::memchr(p, '\r', n)) n = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+  if (const void* nul = std::memchr(p, '\0', n)) n = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
+  return from + n;
+}
+
+}  // namespace
+
 bool TMLineSplitter::Next(std::string_view& line) {
   const std::size_t size = text_.size();
   while (pos_ < size) {
-    std::size_t e = pos_;
-    while (e < size) {
-      const unsigned char c = static_cast<unsigned char>(text_[e]);
-      if (c <= '\r' && (c == '\r' || c == '\n' || c == '\0')) break;
-      ++e;
-    }
+    const std::size_t e = FirstLineEnd(text_, pos_);
     if (e == size) {
       line = text_.substr(pos_);
       pos_ = size;

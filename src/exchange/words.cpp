@@ -22,15 +22,24 @@ int TLJWords::SetText(std::string_view text) {
       spans_.push_back(Span{from, size});
     ++count_;
   };
-  // A one-character separator, the usual case, is found with a plain
-  // character search.
   const std::string_view all(text_);
-  const bool single = Separator.size() == 1;
-  const char sep = single ? Separator[0] : '\0';
   std::size_t from = 0;
+  if (Separator.size() == 1) {
+    const char sep = Separator[0];
+    // The usual case: one pass over the characters, a word at each
+    // separator and the rest after the last one.
+    const char* d = text_.data();
+    const std::size_t size = text_.size();
+    for (std::size_t i = 0; i < size; ++i) {
+      if (d[i] != sep) continue;
+      add(from, i - from);
+      from = i + 1;
+    }
+    if (from < size) add(from, size - from);
+    return count_;
+  }
   while (from < all.size()) {
-    std::size_t p = single ? all.find(sep, from)
-                           : Separator.empty() ? std::string_view::npos : all.find(Separator, from);
+    std::size_t p = Separator.empty() ? std::string_view::npos : all.find(Separator, from);
     if (p == std::string_view::npos) {
       add(from, all.size() - from);
       break;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "baselib/keltools.h"
@@ -60,6 +61,14 @@ class LineSink {
   TMFile& file_;
   std::string buffer_;
 };
+
+// The first CR, LF or NUL in [p, end), else end.
+const char* FirstLineEnd(const char* p, const char* end) {
+  const char* e = end;
+  for (char c : {'\n', '\r', '\0'})
+    if (const void* f = std::memchr(p, c, static_cast<std::size_t>(e - p))) e = static_cast<const char*>(f);
+  return e;
+}
 
 // Opens path for writing with the pointer at its end.
 void OpenForAppend(TMFile& file, const std::string& path) {
@@ -169,8 +178,7 @@ void TLTools::ArchiveFile(const std::string& source, const std::string& archive,
         emptyLinePending = false;
         lineHasText = false;
       }
-      const char* q = p;
-      while (q < end && Which(*q) < 0) ++q;
+      const char* q = FirstLineEnd(p, end);
       if (q > p) {
         sink.Bytes(p, static_cast<std::size_t>(q - p));
         lineHasText = true;

@@ -30,16 +30,18 @@ void PadRight(std::string& out, const std::string& s, std::size_t width) {
 // A number as the C formats print it with the zero flag: the sign first,
 // then zeros up to the width, then the digits.
 void SignedZ(std::string& out, unsigned long long u, bool negative, std::size_t width) {
-  char digits[24];
-  std::size_t n = 0;
+  // The digits from the right end of a small buffer, then one append.
+  char buf[24];
+  char* p = buf + sizeof buf;
   do {
-    digits[n++] = static_cast<char>('0' + u % 10);
+    *--p = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u != 0);
+  const std::size_t n = static_cast<std::size_t>(buf + sizeof buf - p);
   std::size_t len = n + (negative ? 1 : 0);
   if (negative) out += '-';
   if (len < width) out.append(width - len, '0');
-  while (n > 0) out += digits[--n];
+  out.append(p, n);
 }
 
 // An integer as "%0*d" prints it.
