@@ -16,10 +16,13 @@
 //
 // A row block is [user data pointer][one "has value" bit per column][value
 // slots]. Integers (4 bytes), floats and date-times (8 bytes) and extended
-// values (10 bytes) sit in their slots; a string slot points to a heap cell
-// holding the text, allocated on the first write of a non-empty text and
-// overwritten in place while it fits. A null value costs nothing beyond its
-// slot, and a row costs one allocation plus one per non-empty text.
+// values (10 bytes) sit in their slots; a string slot points to a cell
+// holding the text, taken on the first write of a non-empty text and
+// overwritten in place while it fits. The text cells of all rows are cut
+// from a few large blocks, which go all at once when the last row goes: a
+// cell left by a longer text or a deleted row is not used again until then.
+// A null value costs nothing beyond its slot, and a row costs one
+// allocation.
 class TMFieldValueList : public rtl::TObject {
   RTL_CLASS(TMFieldValueList, rtl::TObject)
  public:
@@ -38,8 +41,12 @@ class TMFieldValueList : public rtl::TObject {
 
   // A new row with every value null and no user data.
   Row NewRow() const;
-  // Frees the cells and the block (not the user data).
+  // Frees the row's block (not its texts, nor its user data).
   void FreeRow(Row row) const;
+  // Frees every text cell at once; only while no row is left.
+  void ReleaseTexts();
+  // Bytes of the blocks the text cells are cut from.
+  std::size_t TextBlockBytes() const { return FTextBlockBytes; }
 
   static void* UserData(Row row);
   static void SetUserData(Row row, void* data);
@@ -75,9 +82,19 @@ class TMFieldValueList : public rtl::TObject {
   unsigned char* Slot(Row row, int c) const { return row + FOffsets[static_cast<std::size_t>(c)]; }
   void MarkValue(Row row, int c) const { row[kUserSize + c / 8] |= static_cast<unsigned char>(1u << (c % 8)); }
 
+  // A text cell of `bytes` bytes from the blocks.
+  unsigned char* NewCell(std::size_t bytes) const;
+  unsigned char* NewText(const std::string& v) const;
+
   std::vector<std::uint8_t> FTypes;
   std::vector<std::uint32_t> FOffsets;
   std::size_t FRowSize = kUserSize;
+  // The blocks text cells are cut from; the last one has FBlockLeft bytes
+  // free at FBlockFree.
+  mutable std::vector<std::unique_ptr<unsigned char[]>> FBlocks;
+  mutable unsigned char* FBlockFree = nullptr;
+  mutable std::size_t FBlockLeft = 0;
+  mutable std::size_t FTextBlockBytes = 0;
 };
 
 class TMDataSet : public TMCustomDataSet {

@@ -275,4 +275,42 @@ TEST(DataSetRows, RecordCopiesConvertAColumnOfAnotherType) {
   EXPECT_EQ(r.Integer(ds->Fields()[2]), 17);
 }
 
+// Texts are cut from shared blocks: every row keeps its own texts while
+// others are written over, grow, are nulled or deleted, and the blocks go
+// when the last row does or the set closes.
+TEST(DataSetRows, TextsInSharedBlocksStayTheirRows) {
+  auto ds = MakeSet();
+  const auto text = [](int r, int round) {
+    return std::string(static_cast<std::size_t>(r % 7 == 0 ? 70000 + r : r % 50), static_cast<char>('a' + (r + round) % 26));
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (int r = 0; r < 3000; ++r) {
+      ds->Append();
+      ds->Fields()[2]->SetAsString(text(r, 0));
+    }
+    // Over every third row a longer text, a null over every fifth.
+    for (int r = 0; r < 3000; r += 3) {
+      ds->SetPosition(r);
+      ds->Fields()[2]->SetAsString(text(r, 1) + "+");
+    }
+    for (int r = 0; r < 3000; r += 5) {
+      ds->SetPosition(r);
+      ds->Fields()[2]->SetNull();
+    }
+    // Every other row goes, from the top.
+    for (int r = 2999; r >= 0; r -= 2) {
+      ds->SetPosition(r);
+      ds->Delete();
+    }
+    for (int r = 0, row = 0; r < 3000; r += 2, ++row) {
+      ds->SetPosition(row);
+      const std::string want = r % 5 == 0 ? "" : r % 3 == 0 ? text(r, 1) + "+" : text(r, 0);
+      ASSERT_EQ(ds->Fields()[2]->GetAsString(), want) << r;
+      ASSERT_EQ(ds->Fields()[2]->GetIsNull(), r % 5 == 0 || want.empty()) << r;
+    }
+    ds->Clear();
+    EXPECT_EQ(ds->GetCount(), 0);
+  }
+}
+
 }  // namespace
