@@ -369,6 +369,21 @@ void TMDataSet::DoDelete() {
   ReleaseRow(row);
 }
 
+bool TMDataSet::DoClearRows() {
+  // From the end, where the deque removes cheaply; nothing here raises.
+  TKelDeque& rows = FValues->Rows;
+  while (!rows.GetIsEmpty()) {
+    rows.SetCurrentPosition(rows.GetCount() - 1);
+    Row row = static_cast<Row>(rows.GetCurrentData());
+    rows.DoDeleteCurrent();
+    FValues->FreeRow(row);
+  }
+  FValues->ReleaseTexts();
+  FCurrentRow = -1;
+  ForgetCachedRow();
+  return true;
+}
+
 void TMDataSet::DoExchange(int other) {
   const int count = FValues->Rows.GetCount();
   const int p = GetCurrPos();

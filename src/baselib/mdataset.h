@@ -165,6 +165,7 @@ class TMDataSet : public TMCustomDataSet {
   void DoAppend() override;
   void DoDelete() override;
   void DoExchange(int other) override;
+  bool DoClearRows() override;
   void DoActivate() override;
   void DoDeactivate() override;
   void DoSetPosition(int n) override;

@@ -50,16 +50,6 @@ int TLJWords::SetText(std::string_view text) {
   return count_;
 }
 
-std::string_view TLJWords::View(int i) {
-  if (i < 0) return std::string_view();
-  if (i >= count_) {
-    PastEnd = true;
-    return std::string_view();
-  }
-  const Span& s = spans_[static_cast<std::size_t>(i)];
-  return std::string_view(text_).substr(s.from, s.size);
-}
-
 const std::string& TLJWords::Word(int i) {
   if (i < 0) return kEmpty;
   if (i >= count_) {

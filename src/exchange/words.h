@@ -25,7 +25,15 @@ class TLJWords : public rtl::TObject {
   // beyond the last word.
   const std::string& Word(int i);
   // The same word as a view, valid until the next SetText.
-  std::string_view View(int i);
+  std::string_view View(int i) {
+    if (i < 0) return std::string_view();
+    if (i >= count_) {
+      PastEnd = true;
+      return std::string_view();
+    }
+    const Span& s = spans_[static_cast<std::size_t>(i)];
+    return std::string_view(text_).substr(s.from, s.size);
+  }
 
   std::string Separator;  // set before SetText
   bool PastEnd = false;   // a word beyond the last one was asked for

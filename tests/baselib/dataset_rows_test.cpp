@@ -313,4 +313,34 @@ TEST(DataSetRows, TextsInSharedBlocksStayTheirRows) {
   }
 }
 
+// A set cleared with nobody watching drops its rows at once and is left as
+// one cleared row by row: empty, cursor off, and usable again; user data
+// still reaches its handler, row by row.
+TEST(DataSetRows, ClearLeavesTheSetAsRowByRow) {
+  for (bool withData : {false, true}) {
+    SCOPED_TRACE(withData);
+    auto ds = MakeSet();
+    std::vector<int> handed;
+    int data[600];
+    if (withData) ds->OnDeleteData = [&handed](TMCustomDataSet*, void* d) { handed.push_back(*static_cast<int*>(d)); };
+    for (int r = 0; r < 600; ++r) {
+      data[r] = r;
+      ds->AppendData(&data[r]);
+      ds->Fields()[2]->SetAsString(std::string(static_cast<std::size_t>(r % 40), 'c'));
+    }
+    ds->SetPosition(250);
+    ds->Clear();
+    EXPECT_EQ(ds->GetCount(), 0);
+    EXPECT_EQ(ds->GetPosition(), -1);
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_TRUE(ds->Bof());
+    EXPECT_EQ(handed.size(), withData ? 600u : 0u);
+    ds->Append();
+    EXPECT_TRUE(ds->Fields()[2]->GetIsNull());
+    ds->Fields()[2]->SetAsString("again");
+    EXPECT_EQ(ds->Fields()[2]->GetAsString(), "again");
+    EXPECT_EQ(ds->GetPosition(), 0);
+  }
+}
+
 }  // namespace
