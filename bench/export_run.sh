@@ -56,7 +56,7 @@ mkdir -p "$work/wymiana" "$work/Dibalcom"
 hostpath() {
   if ((windows)); then printf 'Z:%s\\' "$(printf '%s' "$1" | tr / '\\')"; else printf '%s/' "$1"; fi
 }
-settings() {  # settings file of series $1
+settings() {  # settings file of series $1, capacity $2 (the goods and 20,000 more by default)
   cat <<INI
 device.number=1
 device.dir=$(hostpath "$work/wymiana")
@@ -68,7 +68,7 @@ param.DibalPort=0
 param.DibalBaudRate=0
 param.DibalDataBits=1
 param.DibalIPAddress=192.168.0.12
-param.Pojemnosc=$((GOODS + 20000))
+param.Pojemnosc=${2:-$((GOODS + 20000))}
 param.PoziomCen=0
 param.DibalPluExact=0
 param.DibalPodgrupaPLU=
@@ -160,6 +160,27 @@ fi
 export_series L
 export_series M
 
+# The 32-bit bound: a file far larger than the scale takes (series L,
+# capacity 20,479) must not run the Windows build out of memory.
+if ((windows)); then
+  BOUND_GOODS=${MORVANE_BENCH_BOUND_GOODS:-650000}
+  "$GEN" "$BOUND_GOODS" "$SEED" "$work/bound.exp" >/dev/null
+  settings L 20479 >"$work/bound.ini"
+  rm -f "$work/wymiana/"* "$work/Dibalcom/"*
+  cp "$work/bound.exp" "$work/wymiana/kasa.exp"
+  read -r b_wall b_user b_sys b_rss < <(timed "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/bound.ini")
+  # The goods beyond the capacity are refused on error lines; a failure of
+  # the export itself is "Podczas wykonywania operacji ...".
+  if grep -qa 'Podczas wykonywania operacji' "$work/stdout" ||
+    [[ "$(wc -l <"$work/Dibalcom/dibal.exp" 2>/dev/null || echo 0)" -ne $((20479 * 7)) ]]; then
+    echo "export_run: the 32-bit bound failed (series L, $BOUND_GOODS goods, capacity 20479):" >&2
+    grep -av '^~' "$work/stdout" | tail -n 20 >&2
+    exit 1
+  fi
+  b_sent=$(grep -a 'info .*- do wys' "$work/stdout" | tail -n 1 | sed 's/.*\[\([0-9]*\)\].*/\1/')
+  rm -f "$work/bound.exp" "$work/wymiana/"*
+fi
+
 read -r l_wall l_user l_sys l_rss <"$work/L"
 read -r m_wall m_user m_sys m_rss <"$work/M"
 read -r l_sent l_lines < <(tail -n 1 "$work/L")
@@ -175,6 +196,9 @@ if ((windows)); then
   echo "wine_start_seconds: $(f "$start")"
   echo "export_100k_L_wine_less_start_seconds: $(f "$(awk -v a="$l_wall" -v b="$start" 'BEGIN { print a - b }')")"
   echo "export_100k_M_wine_less_start_seconds: $(f "$(awk -v a="$m_wall" -v b="$start" 'BEGIN { print a - b }')")"
+  echo "bound_32bit_L_goods: $BOUND_GOODS"
+  echo "bound_32bit_L_counted_for_sending: $b_sent"
+  echo "bound_32bit_L_seconds: $(f "$b_wall")"
   echo "floor_100k_L_wine_seconds: $(f "$lf_wall")"
   echo "floor_100k_M_wine_seconds: $(f "$mf_wall")"
   # Both sides without Wine's own start.
