@@ -12,6 +12,7 @@
 #include "exchange/ksexpbuf_parse.h"
 #include "exchange/ksexpbuf_tables.h"
 #include "framework/ksaction.h"
+#include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -350,10 +351,26 @@ void AppendInt(std::string& out, int v) {
   out.append(buf, r.ptr);
 }
 
+// The name the result file is written under before it replaces the old
+// one: its extension changed to ".tmp" ("wynik.tmp").
+std::string NazwaTymczasowa(const std::string& path) {
+  std::string::size_type kropka = path.rfind('.');
+  std::string::size_type katalog = path.find_last_of("\\/");
+  std::string t = path;
+  if (kropka != std::string::npos && (katalog == std::string::npos || kropka > katalog))
+    t.erase(kropka);
+  t += ".tmp";
+  return t == path ? path + ".tmp" : t;
+}
+
 }  // namespace
 
 void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
   const int n = CountTowary();
+  // The host reads the result file as the list of goods on the device: it
+  // is written whole under a temporary name and then takes the place of
+  // the old one, so no failure leaves a partial or missing list.
+  const std::string tymczasowy = NazwaTymczasowa(path);
   platform::Env& env = platform::env();
   std::uint64_t noted = env.TickMs();
   if (Action) Action->RozpocznijEtap("Zapis wyniku eksportu:", etProcent, n);
@@ -364,7 +381,7 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
     buffer.clear();
   };
   try {
-    file->SetPath(path);
+    file->SetPath(tymczasowy);
     file->SetReadOnly(false);
     file->Open();
     file->SetPointer(0);
@@ -398,13 +415,15 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
       if (buffer.size() >= 65536) flush();
     }
     flush();
+    file->FlushAndClose();
+    TLTools().RenFile(tymczasowy, path);
     if (Action) {
       Action->UstawPozycje(n);
       Action->UstawTrybEtapu(etOK);
     }
-    file->Close();
   } catch (...) {
-    // What was composed before the failure still goes to the file.
+    // What was composed before the failure still goes to the temporary
+    // file; the old result file stays as it was.
     try {
       flush();
     } catch (...) {

@@ -7,7 +7,7 @@
 #include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "rtl/msgbox.h"
 #include "rtl/sysutils.h"
 

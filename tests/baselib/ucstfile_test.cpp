@@ -206,6 +206,58 @@ TEST(FileState, AShortWriteIsReported) {
   auto* inner = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->ApiName, "WriteFile");
+  // The call gave no reason (the last error was 0, "success"): the disk is full.
+  EXPECT_EQ(inner->Code, static_cast<int>(platform::err::kDiskFull));
+}
+
+// A writer that must know its data reached the disk: a failed flush or
+// close raises, and the file is closed either way.
+TEST(FileState, FlushAndCloseReportsWhatCloseIgnores) {
+  TempDir dir;
+  testing_support::FaultEnv fault(platform::DefaultEnv());
+  platform::ScopedEnv scoped(fault);
+  struct Case {
+    testing_support::FaultKind kind;
+    const char* api;
+  };
+  for (const Case& c : {Case{testing_support::FaultKind::Flush, "FlushFileBuffers"},
+                        Case{testing_support::FaultKind::Close, "CloseHandle"}}) {
+    SCOPED_TRACE(c.api);
+    fault.FailAt(c.kind, 1, "a.txt");
+    TMFile f;
+    f.SetPath(dir / "a.txt");
+    f.Open();
+    f.Write("abc", 3);
+    EMFileError e = Raised([&] { f.FlushAndClose(); });
+    EXPECT_TRUE(fault.Fired());
+    EXPECT_EQ(e.Code, 112);
+    EXPECT_EQ(e.Path, dir / "a.txt");
+    auto* inner = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->ApiName, c.api);
+    EXPECT_EQ(inner->Code, static_cast<int>(platform::err::kDiskFull));
+    EXPECT_FALSE(f.GetActive());
+    // Nothing holds the file any more.
+    EXPECT_TRUE(platform::DefaultEnv().DeleteFile(dir / "a.txt"));
+
+    // Close itself stays quiet about the same failure.
+    fault.FailAt(c.kind, 1, "b.txt");
+    TMFile quiet;
+    quiet.SetPath(dir / "b.txt");
+    quiet.Open();
+    EXPECT_NO_THROW(quiet.Close());
+    EXPECT_TRUE(fault.Fired());
+  }
+  fault.FailAt(testing_support::FaultKind::Flush, 0);
+  TMFile f;
+  f.SetPath(dir / "c.txt");
+  f.SetReadOnly(false);
+  f.Open();
+  f.Write("xyz", 3);
+  f.FlushAndClose();
+  EXPECT_EQ(ReadFileBytes(dir / "c.txt"), "xyz");
+  // Only an open file written to can be flushed.
+  EXPECT_EQ(Raised([&] { f.FlushAndClose(); }).Code, 112);
 }
 
 TEST(FileError, TextsNameTheFileAndTheCode) {

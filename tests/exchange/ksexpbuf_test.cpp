@@ -12,7 +12,7 @@
 #include "baselib/mdataset.h"
 #include "framework/ksaction.h"
 #include "platform/platform.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "rtl/exception.h"
 #include "support/fake_env.h"
 #include "support/tempdir.h"

@@ -12,7 +12,7 @@
 
 #include "baselib/kelerror.h"
 #include "framework/ksaction.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "rtl/regional.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
