@@ -201,9 +201,10 @@ if ((windows)); then
   echo "bound_32bit_L_seconds: $(f "$b_wall")"
   echo "floor_100k_L_wine_seconds: $(f "$lf_wall")"
   echo "floor_100k_M_wine_seconds: $(f "$mf_wall")"
-  # Both sides without Wine's own start.
-  echo "export_100k_L_wine_over_floor: $(over "$(awk -v a="$l_wall" -v b="$start" 'BEGIN { print a - b }')" "$(awk -v a="$lf_wall" -v b="$start" 'BEGIN { print a - b }')")"
-  echo "export_100k_M_wine_over_floor: $(over "$(awk -v a="$m_wall" -v b="$start" 'BEGIN { print a - b }')" "$(awk -v a="$mf_wall" -v b="$start" 'BEGIN { print a - b }')")"
+  # Both sides start one Wine process each: the plain ratio compares like
+  # with like (Wine's start moves too much between runs to take it off).
+  echo "export_100k_L_wine_over_floor: $(over "$l_wall" "$lf_wall")"
+  echo "export_100k_M_wine_over_floor: $(over "$m_wall" "$mf_wall")"
 else
   read -r r_wall r_user r_sys r_rss < <(median <"$work/read.runs")
   echo "export_goods: $GOODS"
