@@ -1,6 +1,7 @@
 #include "exchange/words.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const std::string kEmpty;
@@ -26,16 +27,19 @@ int TLJWords::SetText(std::string_view text) {
   std::size_t from = 0;
   if (Separator.size() == 1) {
     const char sep = Separator[0];
-    // The usual case: one pass over the characters, a word at each
-    // separator and the rest after the last one.
+    // The usual case: a character search from word to word.
     const char* d = text_.data();
     const std::size_t size = text_.size();
-    for (std::size_t i = 0; i < size; ++i) {
-      if (d[i] != sep) continue;
+    while (from < size) {
+      const void* p = std::memchr(d + from, sep, size - from);
+      if (!p) {
+        add(from, size - from);
+        break;
+      }
+      const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(p) - d);
       add(from, i - from);
       from = i + 1;
     }
-    if (from < size) add(from, size - from);
     return count_;
   }
   while (from < all.size()) {
