@@ -244,7 +244,16 @@ int MorvaneAction::LiczbaOpisu2(KSTowRec& towar, int n) {
     opis2Podzielony_ = true;
   }
   if (n < 1 || opis2Slowa_.Count() < n) return 0;
-  return rtl::StrToIntDef(opis2Slowa_.Word(n - 1), 0);
+  // Plain short numbers, the usual items, are read here; anything else as
+  // the general conversion reads it.
+  const std::string_view w = opis2Slowa_.View(n - 1);
+  if (!w.empty() && w.size() <= 9) {
+    int v = 0;
+    std::size_t i = 0;
+    while (i < w.size() && w[i] >= '0' && w[i] <= '9') v = v * 10 + (w[i++] - '0');
+    if (i == w.size()) return v;
+  }
+  return rtl::StrToIntDef(std::string(w), 0);
 }
 
 const std::string* MorvaneAction::OpisL4(const KSTowRec& towar) const {

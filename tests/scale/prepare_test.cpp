@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "exchange/ksexpbuf.h"
+#include "rtl/sysutils.h"
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
 
@@ -152,6 +153,15 @@ TEST_F(ScalePrepare, Opis2Items) {
     EXPECT_EQ(a.LiczbaOpisu2(t, 1), c.n1);
     EXPECT_EQ(a.LiczbaOpisu2(t, 2), c.n2);
     EXPECT_EQ(a.LiczbaOpisu2(t, 3), c.n3);
+  }
+  // Every item reads as the general conversion reads it, the short plain
+  // numbers too.
+  for (const char* item : {"007", "999999999", "0000000042", "-3", " 7", "7 ", "+5", "2147483648",
+                           "1x", "$1F", "0"}) {
+    SCOPED_TRACE(item);
+    KSTowRec t;
+    t.opis2 = std::string("1,") + item;
+    EXPECT_EQ(a.LiczbaOpisu2(t, 2), rtl::StrToIntDef(item, 0));
   }
 }
 
