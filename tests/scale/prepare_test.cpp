@@ -190,6 +190,25 @@ TEST_F(ScalePrepare, L4TextsFromTheChosenDescription) {
   }
 }
 
+// Record space follows what can be sent: a file far larger than the scale
+// takes reserves room for the capacity's records, not for every goods.
+TEST_F(ScalePrepare, RecordSpaceFollowsTheCapacity) {
+  const struct {
+    const char* seria;
+    std::size_t rekord;  // bytes of one goods' records
+  } cases[] = {{"M", 35}, {"L", 7 * 132}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seria);
+    Set({{"DibalSeria", c.seria}, {"Pojemnosc", "3"}, {"DibalKodKonc", "5000"}});
+    std::vector<KSTowRec> towary;
+    for (int i = 1; i <= 4000; ++i) towary.push_back(Towar(i, std::to_string(i)));
+    Przygotuj(towary);
+    EXPECT_EQ(akcja->OczekiwaneLinie, c.seria[0] == 'L' ? 21 : 3);
+    // Room for far fewer than the 4,000 goods of the file.
+    EXPECT_LT(akcja->TekstWyjsciowy.capacity(), 100 * c.rekord);
+  }
+}
+
 TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
   const struct {
     const char* pojemnosc;
