@@ -8,6 +8,17 @@ const std::string kEmpty;
 }
 
 int TLJWords::SetText(std::string_view text) {
+  const int n = Split(text);
+  // Room for every word's own string now, so that a word asked for later
+  // never moves one handed out before.
+  if (words_.size() < spans_.size()) {
+    words_.resize(spans_.size());
+    made_.resize(spans_.size(), 0);
+  }
+  return n;
+}
+
+int TLJWords::Split(std::string_view text) {
   count_ = 0;
   PastEnd = false;
   if (++split_ == 0) {
@@ -61,10 +72,6 @@ const std::string& TLJWords::Word(int i) {
     return kEmpty;
   }
   const std::size_t k = static_cast<std::size_t>(i);
-  if (k >= words_.size()) {
-    words_.resize(spans_.size());
-    made_.resize(spans_.size(), 0);
-  }
   if (made_[k] != split_) {
     const Span& s = spans_[k];
     words_[k].assign(text_, s.from, s.size);

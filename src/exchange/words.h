@@ -22,7 +22,7 @@ class TLJWords : public rtl::TObject {
   int SetText(std::string_view text);
   int Count() const { return count_; }
   // Word i (0-based); "" for a negative i; "" and PastEnd := true for an i
-  // beyond the last word.
+  // beyond the last word. Valid until the next SetText.
   const std::string& Word(int i);
   // The same word as a view, valid until the next SetText.
   std::string_view View(int i) {
@@ -42,6 +42,8 @@ class TLJWords : public rtl::TObject {
   struct Span {
     std::size_t from, size;
   };
+  int Split(std::string_view text);
+
   // The text of the last SetText and where its words are in it; a word
   // becomes a string of its own only when Word asks for it. The storage is
   // kept between calls so that splitting line after line reuses it; only
