@@ -259,4 +259,5 @@ class TMDataInterface : public rtl::TComponent {
 
   TMCustomDataSet* FDataSet = nullptr;
   rtl::TObject* FControl;
+  bool FDetaching = false;  // telling the handler of mdaDetached
 };

@@ -288,14 +288,14 @@ void KSExpBuf::ComparePLUSets(bool stripZeros) {
 // ------------------------------------------------------- units and rates
 
 std::string KSExpBuf::NazwaJedn(int id) {
-  if (id == jednId_) return jednNazwa_;
+  if (id == lookups_.jednId) return lookups_.jednNazwa;
   TLJWords w(";");
   for (int i = 0; i < Jednostki.Count(); ++i) {
     w.SetText(Jednostki[i]);
     if (ksexp::Int(w.Word(0)) == id) {
-      jednId_ = id;
-      jednNazwa_ = w.Word(2);
-      return jednNazwa_;
+      lookups_.jednId = id;
+      lookups_.jednNazwa = w.Word(2);
+      return lookups_.jednNazwa;
     }
   }
   return "szt.";
@@ -327,17 +327,17 @@ std::string KSExpBuf::IdxJednNazwa(int i) { return UnitWord(Jednostki, i, 2); }
 // The remembered rate is taken only after a walk that succeeded, so a list
 // that could not be searched is searched (and refused) again next time.
 int KSExpBuf::NumerStawki(int stawka) {
-  if (stawka == stawkaArg_) return stawkaNr_;
-  stawkaNr_ = RateNumber(StawkiVat, stawka, stawkaNr_);
-  stawkaArg_ = stawka;
-  return stawkaNr_;
+  if (stawka == lookups_.stawkaArg) return lookups_.stawkaNr;
+  lookups_.stawkaNr = RateNumber(StawkiVat, stawka, lookups_.stawkaNr);
+  lookups_.stawkaArg = stawka;
+  return lookups_.stawkaNr;
 }
 
 int KSExpBuf::NumerStawkiPrec(int stawkaPrec) {
-  if (stawkaPrec == stawkaPrecArg_) return stawkaPrecNr_;
-  stawkaPrecNr_ = RateNumber(StawkiVatPrec, stawkaPrec, stawkaPrecNr_);
-  stawkaPrecArg_ = stawkaPrec;
-  return stawkaPrecNr_;
+  if (stawkaPrec == lookups_.stawkaPrecArg) return lookups_.stawkaPrecNr;
+  lookups_.stawkaPrecNr = RateNumber(StawkiVatPrec, stawkaPrec, lookups_.stawkaPrecNr);
+  lookups_.stawkaPrecArg = stawkaPrec;
+  return lookups_.stawkaPrecNr;
 }
 
 // ---------------------------------------------------------- export result

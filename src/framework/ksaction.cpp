@@ -22,6 +22,11 @@ const char* const kBrakPamieci = "Brak pamięci do wykonania operacji";
 long long Procent(int pozycja, int maks) { return static_cast<long long>(pozycja) * 100 / maks; }
 std::string ProcentTekst(long long procent) { return rtl::IntToStr(procent) + " %"; }
 
+// The kind of a stage's lines in mode `tryb`.
+TRodzajKomunikatu RodzajEtapu(TTrybEtapu tryb) {
+  return tryb == etBlad ? rkBlad : tryb == etOstrzezenie ? rkOstrzezenie : rkInfo;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TKSActionBase
@@ -55,7 +60,9 @@ std::string TKSActionBase::CzytajParametrStr(const std::string& klucz) {
 }
 
 int TKSActionBase::CzytajParametrInt(const std::string& klucz) {
-  return rtl::StrToIntDef(rtl::Trim(CzytajParametr(klucz)), 0);
+  // Settings are decimal numbers: "0x10" or "$10" is no number, not 16.
+  int v;
+  return rtl::TryDecimalToInt(rtl::Trim(CzytajParametr(klucz)), v) ? v : 0;
 }
 
 void TKSActionBase::DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {
@@ -74,23 +81,16 @@ std::string TKSActionBase::ZmienKomunikat(TRodzajKomunikatu rodzaj, const std::s
 
 void TKSActionBase::RozpocznijEtap(const std::string& tekst, TTrybEtapu tryb, int maks) {
   std::vector<std::string> linie = rtl::SplitLines(tekst);
-  for (std::size_t i = 0; i < linie.size(); ++i) {
-    const std::string& l = linie[i];
-    bool ostatnia = i + 1 == linie.size();
-    switch (tryb) {
-      case etOK: DodajKomunikat(rkInfo, ostatnia ? l + kStatus + "OK" : l); break;
-      case etBlad: DodajKomunikat(rkBlad, l); break;
-      case etOstrzezenie: DodajKomunikat(rkOstrzezenie, l); break;
-      case etProcent: DodajKomunikat(rkInfo, ostatnia ? l + ":" + kStatus + "0 %" : l); break;
-      case etLicznik: DodajKomunikat(rkInfo, l + (ostatnia ? ":" : "") + kStatus + "0"); break;
-      default: DodajKomunikat(rkInfo, l); break;
-    }
-  }
   if (linie.empty()) return;
+  // Lines before the last carry no status; a counting stage shows its "0"
+  // on each of them, without the colon.
+  for (std::size_t i = 0; i + 1 < linie.size(); ++i)
+    DodajKomunikat(RodzajEtapu(tryb), tryb == etLicznik ? linie[i] + kStatus + "0" : linie[i]);
   EtapTekst = linie.back();
   EtapTryb = tryb;
   EtapMaks = maks <= 0 ? 1 : maks;
   EtapPozycja = 0;
+  DodajKomunikat(RodzajEtapu(tryb), LiniaEtapu(tryb));
   // The stage's last line went out showing "0 %".
   if (tryb == etProcent) pokazanyProcent_ = 0;
 }
@@ -106,29 +106,26 @@ void TKSActionBase::UstawPozycje(int pozycja) {
     // A thousand goods may share one percentage: the host hears of a new one.
     const long long procent = Procent(EtapPozycja, EtapMaks);
     if (procent == pokazanyProcent_) return;
-    ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + ProcentTekst(procent));
+    ZmienKomunikat(rkInfo, LiniaEtapu(EtapTryb));
     pokazanyProcent_ = procent;
-  } else if (EtapTryb == etLicznik)
-    ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja));
+  } else if (EtapTryb == etLicznik) {
+    ZmienKomunikat(rkInfo, LiniaEtapu(EtapTryb));
+  }
 }
 
 void TKSActionBase::UstawTrybEtapu(TTrybEtapu tryb) {
   if (tryb == EtapTryb) return;
   EtapTryb = tryb;
+  ZmienKomunikat(RodzajEtapu(tryb), LiniaEtapu(tryb));
+  if (tryb == etProcent) pokazanyProcent_ = Procent(EtapPozycja, EtapMaks);
+}
+
+std::string TKSActionBase::LiniaEtapu(TTrybEtapu tryb) const {
   switch (tryb) {
-    case etOK: ZmienKomunikat(rkInfo, EtapTekst + kStatus + "OK"); break;
-    case etBlad: ZmienKomunikat(rkBlad, EtapTekst); break;
-    case etOstrzezenie: ZmienKomunikat(rkOstrzezenie, EtapTekst); break;
-    case etProcent: {
-      const long long procent = Procent(EtapPozycja, EtapMaks);
-      ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + ProcentTekst(procent));
-      pokazanyProcent_ = procent;
-      break;
-    }
-    case etLicznik:
-      ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja));
-      break;
-    default: ZmienKomunikat(rkInfo, EtapTekst); break;
+    case etOK: return EtapTekst + kStatus + "OK";
+    case etProcent: return EtapTekst + ":" + kStatus + ProcentTekst(Procent(EtapPozycja, EtapMaks));
+    case etLicznik: return EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja);
+    default: return EtapTekst;
   }
 }
 

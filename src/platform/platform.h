@@ -102,6 +102,9 @@ class Env {
   virtual std::string SystemDirectory() = 0;
   virtual std::string WindowsDirectory() = 0;
   virtual std::string TempDirectory() = 0;  // ends with a path delimiter
+  // The process's current directory ("" when it cannot be read), and moving it.
+  virtual std::string CurrentDirectory() = 0;
+  virtual bool ChangeDirectory(const std::string& path) = 0;
   virtual RegionalSettings Regional() = 0;
 
   // Locale-aware comparison (CompareStringA of the user locale): < 0, 0, > 0.
@@ -183,6 +186,8 @@ class EnvWrapper : public Env {
   std::string SystemDirectory() override { return target_.SystemDirectory(); }
   std::string WindowsDirectory() override { return target_.WindowsDirectory(); }
   std::string TempDirectory() override { return target_.TempDirectory(); }
+  std::string CurrentDirectory() override { return target_.CurrentDirectory(); }
+  bool ChangeDirectory(const std::string& p) override { return target_.ChangeDirectory(p); }
   RegionalSettings Regional() override { return target_.Regional(); }
   int CompareText(const std::string& a, const std::string& b, bool i) override {
     return target_.CompareText(a, b, i);
@@ -208,10 +213,12 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 };
 
-// The Polish ordering of CP1250 text used where the system offers no
-// locale comparison: blanks and punctuation, then digits, then letters in
-// Polish alphabet order (a ą b c ć ...), lower case before upper case when
-// case matters.
+// The order that CompareStringA gives CP1250 text under a Polish user
+// locale, for systems that have no such comparison: blanks and symbols,
+// digits, then letters in Polish alphabet order (a ą b c ć ...) with every
+// other accented letter beside its base letter (é with e); accents, then
+// case (lower first) decide between otherwise equal texts, and hyphens and
+// apostrophes only after them. -1, 0 or 1.
 namespace detail {
 int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Text between code page 1250 and UTF-8, the encoding of file names on

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -489,6 +490,16 @@ class PosixEnv : public Env {
     if (d.back() != '/') d += '/';
     return d;
   }
+
+  std::string CurrentDirectory() override {
+    std::vector<char> b(4096);
+    while (!::getcwd(b.data(), b.size())) {
+      if (errno != ERANGE || b.size() >= (1u << 20)) return "";
+      b.resize(b.size() * 2);
+    }
+    return detail::Utf8ToCp1250(b.data());
+  }
+  bool ChangeDirectory(const std::string& path) override { return ::chdir(Native(path).c_str()) == 0; }
 
   RegionalSettings Regional() override { return RegionalSettings(); }
 

@@ -179,6 +179,15 @@ class Win32Env : public Env {
     return d;
   }
 
+  std::string CurrentDirectory() override {
+    char b[MAX_PATH + 1] = {0};
+    DWORD n = ::GetCurrentDirectoryA(sizeof b, b);
+    return std::string(b, n <= MAX_PATH ? n : 0);
+  }
+  bool ChangeDirectory(const std::string& path) override {
+    return ::SetCurrentDirectoryA(path.c_str()) != 0;
+  }
+
   RegionalSettings Regional() override {
     RegionalSettings r;
     r.shortDateFormat = ToDelphiPattern(Info(LOCALE_SSHORTDATE, "yyyy-MM-dd"), false);

@@ -37,11 +37,21 @@ bool TryStrToInt(const std::string& s, int& value);
 bool TryStrToInt64(const std::string& s, long long& value);
 int StrToInt(const std::string& s);
 int StrToIntDef(const std::string& s, int fallback);
+// Decimal integers only (an optional sign and leading blanks, then digits),
+// within 32 bits.
+bool TryDecimalToInt(const std::string& s, int& value);
 
-// printf-style formatting into a string.
+// printf-style formatting into a string. The format is checked against the
+// printf family the build uses: mingw's own (it knows the 80-bit long
+// double) where the mingw headers name it, the C library's elsewhere.
+#if defined(__MINGW_PRINTF_FORMAT)
+#define RTL_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define RTL_PRINTF_FORMAT printf
+#endif
 std::string Format(const char* fmt, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(RTL_PRINTF_FORMAT, 1, 2)))
 #endif
     ;
 

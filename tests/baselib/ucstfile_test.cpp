@@ -12,6 +12,7 @@
 #include "baselib/kelerror.h"
 #include "platform/platform.h"
 #include "rtl/sysutils.h"
+#include "support/fake_env.h"
 #include "support/fault_env.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
@@ -546,8 +547,17 @@ TEST(FileStrings, AFailedWriteLeavesTheFileClosed) {
 
 // ---- log file ----
 
+// A fixed clock and thread: every line's prefix is known to the letter.
+class FixedThreadEnv : public testing_support::FakeClockEnv {
+ public:
+  std::uint32_t ThreadId() override { return 0x2A; }
+};
+
 TEST(Logfile, LinesCarryThreadAndTimeAndFollowingLinesAreIndented) {
   TempDir dir;
+  FixedThreadEnv fixed;
+  platform::ScopedEnv scoped(fixed);
+  fixed.Advance(((9 * 60 + 8) * 60 + 7) * 1000 + 6);  // 2026-03-02 19:08:07.006
   WriteFileBytes(dir / "k.log", "old\r\n");
   TMLogfile log;
   EXPECT_EQ(log.GetDTFormat(), fmtDateTimeCompressed);
@@ -559,24 +569,15 @@ TEST(Logfile, LinesCarryThreadAndTimeAndFollowingLinesAreIndented) {
   log.Close();
   log.Open();
   log.SetDTFormat(fmtTimeHMSms);
+  fixed.Advance(994);
   log.Log("again");
   log.Close();
 
-  rtl::TStringList lines;
-  TMFile::ReadStringsFromFile(dir / "k.log", lines, 4096);
-  ASSERT_EQ(lines.Count(), 5);
-  EXPECT_EQ(lines[0], "old");
-  const std::string id = "[" + rtl::IntToHex(platform::env().ThreadId(), 8) + "] ";
-  const std::string& first = lines[1];
-  ASSERT_EQ(first.substr(0, id.size()), id);
-  const std::size_t width = id.size() + 17 + 2;  // 17 digits of the time stamp, then "> "
-  ASSERT_GE(first.size(), width);
-  EXPECT_EQ(first.substr(id.size(), 17).find_first_not_of("0123456789"), std::string::npos);
-  EXPECT_EQ(first.substr(width - 2), "> first");
-  EXPECT_EQ(lines[2], std::string(width, ' ') + "second");
-  EXPECT_EQ(lines[3], std::string(width, ' ') + "third");
-  EXPECT_EQ(lines[4].substr(0, id.size()), id);
-  EXPECT_EQ(lines[4].size(), id.size() + 12 + 2 + 5);  // hh:mm:ss.mmm
+  const std::string prefix = "[0000002A] 20260302190807006> ";
+  const std::string indent(prefix.size(), ' ');
+  EXPECT_EQ(ReadFileBytes(dir / "k.log"), "old\r\n" + prefix + "first\r\n" + indent +
+                                              "second\r\n" + indent + "third\r\n" +
+                                              "[0000002A] 19:08:08.000> again\r\n");
 }
 
 TEST(Logfile, LinesOfOneCallStayTogetherBetweenThreads) {

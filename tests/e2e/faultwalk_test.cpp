@@ -176,7 +176,9 @@ TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
       EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
       // A run that did not end as the clean one did tells the host why.
       const bool complete = d == dibal && c == ctrl && PathExists(dir / "wynik.exp");
-      if (!complete && !cleanFailed) EXPECT_TRUE(ErrorReported());
+      if (!complete && !cleanFailed) {
+        EXPECT_TRUE(ErrorReported());
+      }
       const std::string grown = ReadFileBytes(dir / "ARCH2.EXP");
       EXPECT_EQ(grown.compare(0, archive.size(), archive), 0) << "the archive lost data";
       archive = grown;

@@ -207,6 +207,26 @@ TEST(KSAction, ParametersAndDeviceDescription) {
             (std::vector<std::string>{"Liczba", "Zle", "Duza", "Brak", "Tekst", "Brak"}));
 }
 
+TEST(KSAction, IntegerParametersAreDecimal) {
+  const struct {
+    const char* value;
+    int expected;
+  } cases[] = {
+      {" 12 ", 12},      {"\t-7\r\n", -7}, {"+7", 7},       {"007", 7},
+      {"2147483647", 2147483647},       {"-2147483648", -2147483647 - 1},
+      {"2147483648", 0}, {"0x1", 0},      {"0X1F", 0},     {"$1", 0},
+      {"-$1", 0},        {"1e3", 0},      {"12x", 0},      {"- 1", 0},
+      {"", 0},           {"-", 0},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    host.Parametry = {{"Liczba", c.value}};
+    TestLibrary lib(host);
+    TestAction a(lib, 1);
+    EXPECT_EQ(a.CzytajParametrInt("Liczba"), c.expected) << '"' << c.value << '"';
+  }
+}
+
 TEST(KSAction, HostBuffersAreCutAtTheirLastIndex) {
   FakeHost host;
   host.Wypelnij6 = [](char* w) { std::memset(w, 'p', 301); };

@@ -16,6 +16,7 @@ const char kUsage[] =
     "usage: hostsim LIBRARY COMMAND [ARGUMENTS] [--settings FILE] [--set KEY=VALUE]...\n"
     "commands:\n"
     "  catalogue                 parameters of every group with their list texts\n"
+    "  defaults                  the parameters' defaults as a settings file (param.KEY=...)\n"
     "  properties                library type and properties, extra window, device answers\n"
     "  property N                library property N\n"
     "  device-property N         device property N\n"
@@ -89,6 +90,20 @@ void Catalogue(const HostApi& api) {
   }
 }
 
+// The catalogue's defaults as lines of a settings file, for a host file to
+// start from.
+void Defaults(const HostApi& api) {
+  std::printf("# The driver's parameters with their defaults\n");
+  for (int group = 101; group <= 105; ++group) {
+    for (int nr = 0;; ++nr) {
+      Buffer key, caption, def, t4, t5;
+      int number = 0;
+      if (api.Parametr(group, nr, key.b, caption.b, def.b, t4.b, t5.b, &number) == 0) break;
+      std::printf("param.%s=%s\n", Cp1250ToUtf8(key.str()).c_str(), Cp1250ToUtf8(def.str()).c_str());
+    }
+  }
+}
+
 int Run(const HostApi& api, Host& host, const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   auto intArg = [&](std::size_t i, int fallback, int& v) {
@@ -103,6 +118,10 @@ int Run(const HostApi& api, Host& host, const std::vector<std::string>& args) {
   int device = host.Settings().device;
   if (cmd == "catalogue") {
     Catalogue(api);
+    return 0;
+  }
+  if (cmd == "defaults") {
+    Defaults(api);
     return 0;
   }
   if (cmd == "properties") {
@@ -210,6 +229,8 @@ int Run(const HostApi& api, Host& host, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   PrepareConsole();
   HostSettings settings;
+  // Settings are UTF-8 on every system; paths stay as the system gave them.
+  const std::vector<std::string> utf8 = Utf8Arguments(argc, argv);
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i], error;
@@ -222,8 +243,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hostsim: %s needs a value\n", a.c_str());
         return 2;
       }
-      std::string v = argv[++i];
-      bool ok = a == "--settings" ? settings.Load(v, error) : settings.Set(v, error);
+      ++i;
+      bool ok = a == "--settings" ? settings.Load(argv[i], error) : settings.Set(utf8[i], error);
       if (!ok) {
         std::fprintf(stderr, "hostsim: %s\n", error.c_str());
         return 2;
