@@ -80,6 +80,7 @@ barcode=21SSSSSWWWWWC
 barcode=22SSSSSWWWWWC
 barcode=27GGSSSWWWWWC
 barcode=28GGSSSCCCCCC
+barcode=29SSSSSSWWWWC
 stop=0
 store=1
 INI
@@ -116,7 +117,9 @@ export_series() {
     rm -f "$work/wymiana/"* "$work/Dibalcom/"*
     cp "$work/kasa.exp" "$work/wymiana/kasa.exp"
     timed "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/$series.ini" >>"$work/$series.runs"
-    if grep -q 'error' "$work/stdout" || [[ ! -s "$work/Dibalcom/dibal.exp" ]]; then
+    # Refused goods are error lines of a sound export; a failed export says
+    # "Podczas wykonywania operacji ...".
+    if grep -qa 'Podczas wykonywania operacji' "$work/stdout" || [[ ! -s "$work/Dibalcom/dibal.exp" ]]; then
       echo "export_run: the series $series export failed:" >&2
       grep -v '^~' "$work/stdout" | tail -n 20 >&2
       return 1

@@ -2,8 +2,9 @@
 // the benchmark's kasa.exp into the scale's dibal.exp, in one pass over one
 // file buffer, with views into it and every record appended straight into
 // one output buffer. It knows only the benchmark's settings (address 02,
-// group 0, long codes by the formats 21/22/27/28 with five code digits,
-// Latin II letters, descriptions from opis1, retail prices); make bench
+// group 0, long codes by the formats 21/22/27/28 with five code digits and
+// 29 with six, Latin II letters, descriptions from opis1, retail prices);
+// make bench
 // checks that it writes byte for byte what the driver writes before timing
 // either.
 //
@@ -85,13 +86,19 @@ int main(int argc, char** argv) {
       s = e + 1;
     }
     for (std::size_t i = n; i < 40; ++i) w[i] = View();
+    // Five code digits under 21, 22, 27 and 28, six under 29 (too many for
+    // series M's five-digit codes).
     View kod = w[3];
-    if (kod.size() != 13 || (kod.substr(0, 2) != "21" && kod.substr(0, 2) != "22" &&
-                             kod.substr(0, 2) != "27" && kod.substr(0, 2) != "28") ||
-        !Digits(kod.substr(2, 5), 5))
+    const View prefix = kod.substr(0, 2);
+    const std::size_t digits = prefix == "29" ? 6 : 5;
+    if (kod.size() != 13 ||
+        (prefix != "21" && prefix != "22" && prefix != "27" && prefix != "28" && prefix != "29") ||
+        !Digits(kod.substr(2, digits), digits))
       continue;
+    const long long value = Int(kod.substr(2, digits));
+    if (!seriaL && value > 99999) continue;
     std::string code;
-    Num(code, Int(kod.substr(2, 5)), seriaL ? 6 : 5);
+    Num(code, value, seriaL ? 6 : 5);
     long double cena = Int(w[5]), hurt = Int(w[6]), noc = Int(w[7]), dod = Int(w[8]);
     const long long poziom = w[25].empty() ? -1 : Int(w[25]);
     if (poziom == 1) cena = hurt;
