@@ -33,3 +33,10 @@ echo "marks_pass_140k_ratio: $(ratio "$(pick BM_CzekajNaDanePass real_time)" "$(
 echo "result_check_2k_ms: $(num "$(pick BM_SprawdzWyniki/2000 real_time)" 2)"
 echo "result_check_20k_ms: $(num "$(pick BM_SprawdzWyniki/20000 real_time)" 2)"
 echo "result_check_scaling: $(ratio "$(pick BM_SprawdzWyniki/20000 real_time)" "$(pick BM_SprawdzWyniki/2000 real_time)")"
+# The backup file with the goods table of 100,000 goods: written (every block
+# flushed to the disk) and restored, with the largest blocks and with the
+# default blocks of 16 KB.
+echo "backup_100k_goods_ms: $(num "$(pick BM_BackupGoods/1048576/iterations:3 real_time)" 1)"
+echo "restore_100k_goods_ms: $(num "$(pick BM_RestoreGoods/1048576/iterations:3 real_time)" 1)"
+echo "backup_100k_goods_16k_blocks_ms: $(num "$(pick BM_BackupGoods/16384/iterations:3 real_time)" 1)"
+echo "restore_100k_goods_16k_blocks_ms: $(num "$(pick BM_RestoreGoods/16384/iterations:3 real_time)" 1)"
