@@ -185,6 +185,12 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     TMLineSplitter splitter(text);
     for (std::string_view line; splitter.Next(line);) lines.push_back(line);
     const int n = static_cast<int>(lines.size());
+    // The byte-order mark would make the first line no known kind, and its
+    // goods would be lost without a word; the text is no CP1250 either.
+    if (n > 0 && lines[0].substr(0, 3) == "\xEF\xBB\xBF")
+      throw rtl::Exception("Plik " + path +
+                           " jest zapisany w kodowaniu UTF-8; program musi zapisywać go "
+                           "w stronie kodowej Windows-1250");
     if (Action) {
       Action->UstawTrybEtapu(etOK);
       Action->RozpocznijEtap("Analiza listy towarów", etProcent, n);

@@ -37,6 +37,11 @@ struct RegionalSettings {
   char decimalSeparator = ',';
 };
 
+// A program started by Env::StartProcess and kept hold of, to ask whether it
+// has ended; kNoProcess when the start created no new process.
+using ProcessHandle = std::intptr_t;
+constexpr ProcessHandle kNoProcess = 0;
+
 // Error codes use the Win32 numbering on every platform so that messages
 // and tests agree: 2 file not found, 3 path not found, 5 access denied,
 // 32 sharing violation, 80 file exists, 183 already exists.
@@ -95,7 +100,16 @@ class Env {
   virtual std::uint32_t ThreadId() = 0;
 
   // Starts a program in its directory without parameters and without waiting.
-  virtual bool StartProcess(const std::string& program, const std::string& directory) = 0;
+  // With `process` given, the new process is kept hold of there (kNoProcess
+  // when the system started none, as when a running instance took the start
+  // over) until ReleaseProcess; without it, it is let go at once.
+  virtual bool StartProcess(const std::string& program, const std::string& directory,
+                            ProcessHandle* process) = 0;
+  // True once a process kept by StartProcess has ended (false for kNoProcess).
+  virtual bool ProcessExited(ProcessHandle process) = 0;
+  // Lets go of a kept process; the process itself runs on. Nothing for
+  // kNoProcess.
+  virtual void ReleaseProcess(ProcessHandle process) = 0;
 
   // System facts.
   virtual std::uint32_t Version() = 0;  // as GetVersion
@@ -179,9 +193,11 @@ class EnvWrapper : public Env {
   LocalTime Now() override { return target_.Now(); }
   std::uint64_t TickMs() override { return target_.TickMs(); }
   std::uint32_t ThreadId() override { return target_.ThreadId(); }
-  bool StartProcess(const std::string& p, const std::string& d) override {
-    return target_.StartProcess(p, d);
+  bool StartProcess(const std::string& p, const std::string& d, ProcessHandle* h) override {
+    return target_.StartProcess(p, d, h);
   }
+  bool ProcessExited(ProcessHandle h) override { return target_.ProcessExited(h); }
+  void ReleaseProcess(ProcessHandle h) override { target_.ReleaseProcess(h); }
   std::uint32_t Version() override { return target_.Version(); }
   std::string SystemDirectory() override { return target_.SystemDirectory(); }
   std::string WindowsDirectory() override { return target_.WindowsDirectory(); }

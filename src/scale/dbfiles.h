@@ -20,5 +20,8 @@ extern const char* const kPlikRozkazu;
 extern const char* const kPlikRozkazuTmp;
 // The program itself, started in its directory.
 extern const char* const kProgramDibalCom;
+// Held open for writing by the export that works in the folder, so that a
+// second one sees it taken; left behind empty, it binds nobody.
+extern const char* const kPlikBlokady;
 
 }  // namespace dibal

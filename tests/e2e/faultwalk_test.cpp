@@ -65,11 +65,16 @@ class DibalComPlayer : public FakeClockEnv {
   explicit DibalComPlayer(std::string kat) : kat_(std::move(kat)) {
     SetOnSleep([this](std::uint64_t) { Play(); });
   }
-  bool StartProcess(const std::string& program, const std::string&) override {
+  bool StartProcess(const std::string& program, const std::string&,
+                    platform::ProcessHandle* process) override {
     running_ = program == kat_ + "dibalcom.exe";
     sending_ = false;
+    if (process) *process = running_ ? 1 : platform::kNoProcess;
     return running_;
   }
+  // It ends when it takes the stop command.
+  bool ProcessExited(platform::ProcessHandle) override { return !running_; }
+  void ReleaseProcess(platform::ProcessHandle) override {}
   std::vector<std::string> Commands;  // every command file as it was taken
   std::string Written;                // the record file as it was before marking
 

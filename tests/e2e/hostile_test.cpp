@@ -154,9 +154,10 @@ const Case kParams[] = {
     Param("price level negative", "PoziomCen", "-2147483648", Outcome::Export),
     Param("series unknown", "DibalSeria", "Z", Outcome::Error, "Seria wag \"Z\" nie jest obsługiwana"),
     Param("series number huge", "DibalSeria", "987654321", Outcome::Error, "Seria wag \""),
-    // A value wider than its column is not cut: the records grow.
-    Param("address long", "DibalAdres", std::string(300, '9'), Outcome::Export,
-          std::string(300, '9')),
+    // The address is two characters of every record line, the third being
+    // DibalCom's mark: a longer one is refused.
+    Param("address long", "DibalAdres", std::string(300, '9'), Outcome::Error,
+          "Niepoprawna wartość parametru DibalAdres: \"999"),
     Param("group huge", "DibalGrupa", "99999999999", Outcome::Export),
     Param("ip address long", "DibalIPAddress", std::string(300, '1'), Outcome::Export),
     Param("code page negative", "DibalPlZnaki", "-3", Outcome::Error,

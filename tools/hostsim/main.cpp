@@ -28,7 +28,8 @@ const char kUsage[] =
     "  keepalive                 the session keep-alive\n"
     "settings (key=value, UTF-8): param.KEY, device.number, device.int1, device.int2,\n"
     "  device.text1, device.text2, device.dir, barcode (repeated), stop, stop.after,\n"
-    "  store, session, text, callbacks (numbers to register, default 5,6,11,12,13,14,16)\n";
+    "  store, session, text, callbacks (numbers to register, default 5,6,11,12,13,14,16)\n"
+    "  stop.seconds (callback 5 says stop after N s), kill.seconds (hostsim ends after N s)\n";
 
 // A host text (CP1250) for the terminal: UTF-8, each CR LF a new indented line.
 std::string Show(const std::string& cp1250) {
