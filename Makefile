@@ -59,6 +59,7 @@ bench: bootstrap-bench configure-bench
 	@bash bench/run.sh
 
 bench-windows: bootstrap-bench bootstrap-windows-test windows
+	$(CMAKE) --build build/windows -j $(JOBS) --target morvane_floor
 	@bash bench/run.sh --windows
 
 fuzz: bootstrap-fuzz

@@ -4,6 +4,10 @@
 # series L and once for series M, each export timed as a whole process; the
 # same file read alone into a string list (morvane_readonly) gives the floor
 # for the ratio; the L export's peak resident memory is divided by the goods.
+# Each export run alternates with a run of the lean one-pass converter
+# (bench/floor, morvane_floor), whose dibal.exp is first checked byte for byte
+# against the driver's; the driver's median over the floor's median is the
+# series' over_floor figure.
 # Prints `name: value` lines on standard output.
 #
 #   bench/export_run.sh            the optimised Linux build (out/bench)
@@ -27,9 +31,11 @@ windows=0
 if ((windows)); then
   LIB=out/windows/morvane.dll
   HOSTSIM=out/windows/hostsim.exe
+  FLOOR=out/windows/morvane_floor.exe
 else
   LIB="$BENCH_OUT/libmorvane.so"
   HOSTSIM="$BENCH_OUT/hostsim"
+  FLOOR="$BENCH_OUT/morvane_floor"
 fi
 if [[ ! -x "$GEN" ]]; then
   # The generator is a Linux program of the bench build; the Windows run
@@ -37,7 +43,7 @@ if [[ ! -x "$GEN" ]]; then
   cmake --preset bench >/dev/null
   cmake --build build/bench --target kasagen >/dev/null
 fi
-for f in "$LIB" "$HOSTSIM" "$GEN"; do
+for f in "$LIB" "$HOSTSIM" "$GEN" "$FLOOR"; do
   [[ -e "$f" ]] || { echo "export_run: $f is missing" >&2; exit 1; }
 done
 
@@ -55,7 +61,7 @@ runner=()
 
 # The catalogue's defaults as the host starts from them.
 "${runner[@]}" "$HOSTSIM" "$LIB" defaults >"$work/defaults.ini"
-settings() {  # settings file of series $1
+settings() {  # settings file of series $1, capacity $2 (the goods and 20,000 more by default)
   cat "$work/defaults.ini"
   cat <<INI
 device.number=1
@@ -63,7 +69,7 @@ device.dir=$(hostpath "$work/wymiana")
 param.DibalKatalogDrv=$(hostpath "$work/Dibalcom")
 param.DibalSeria=$1
 param.DibalAdres=02
-param.Pojemnosc=$((GOODS + 20000))
+param.Pojemnosc=${2:-$((GOODS + 20000))}
 param.DibalPluExact=0
 param.DibalAddTextsFrom=1
 param.DibalKodyKD=10
@@ -74,6 +80,7 @@ barcode=21SSSSSWWWWWC
 barcode=22SSSSSWWWWWC
 barcode=27GGSSSWWWWWC
 barcode=28GGSSSCCCCCC
+barcode=29SSSSSSWWWWC
 stop=0
 store=1
 INI
@@ -95,26 +102,43 @@ timed() {
 # The median of the lines on standard input, ordered by their first number.
 median() { sort -n | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'; }
 
-# One export of series $1; leaves its figures in the file $work/$1.
+# The host's path of a file in the work folder, for the Windows programs.
+winpath() { if ((windows)); then printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; else printf '%s' "$1"; fi; }
+
+# One export of series $1, its runs alternating with the floor's; leaves the
+# export's figures in the file $work/$1 and the floor's in $work/$1.floor.
 export_series() {
   local series=$1
   settings "$series" >"$work/$series.ini"
   local i
   : >"$work/$series.runs"
+  : >"$work/$series.floor.runs"
   for ((i = 0; i < RUNS; ++i)); do
     rm -f "$work/wymiana/"* "$work/Dibalcom/"*
     cp "$work/kasa.exp" "$work/wymiana/kasa.exp"
     timed "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/$series.ini" >>"$work/$series.runs"
-    if grep -q 'error' "$work/stdout" || [[ ! -s "$work/Dibalcom/dibal.exp" ]]; then
+    # Refused goods are error lines of a sound export; a failed export says
+    # "Podczas wykonywania operacji ...".
+    if grep -qa 'Podczas wykonywania operacji' "$work/stdout" || [[ ! -s "$work/Dibalcom/dibal.exp" ]]; then
       echo "export_run: the series $series export failed:" >&2
       grep -v '^~' "$work/stdout" | tail -n 20 >&2
       return 1
     fi
+    cp "$work/stdout" "$work/$series.stdout"
+    rm -f "$work/floor.exp"
+    timed "${runner[@]}" "$FLOOR" "$series" "$(winpath "$work/kasa.exp")" "$(winpath "$work/floor.exp")" \
+      >>"$work/$series.floor.runs"
+    if ! cmp -s "$work/floor.exp" "$work/Dibalcom/dibal.exp"; then
+      echo "export_run: the floor's dibal.exp of series $series is not the driver's:" >&2
+      cmp "$work/floor.exp" "$work/Dibalcom/dibal.exp" >&2 || true
+      return 1
+    fi
   done
-  sent=$(grep -a 'do wys' "$work/stdout" | tail -n 1 | sed 's/.*\[\([0-9]*\)\].*/\1/')
+  sent=$(grep -a 'do wys' "$work/$series.stdout" | tail -n 1 | sed 's/.*\[\([0-9]*\)\].*/\1/')
   lines=$(wc -l <"$work/Dibalcom/dibal.exp")
   median <"$work/$series.runs" >"$work/$series"
   echo "$sent $lines" >>"$work/$series"
+  median <"$work/$series.floor.runs" >"$work/$series.floor"
 }
 
 # Wine's own start, so that the export's share of a run can be seen.
@@ -135,17 +159,51 @@ fi
 export_series L
 export_series M
 
+# The 32-bit bound: a file far larger than the scale takes (series L,
+# capacity 20,479) must not run the Windows build out of memory.
+if ((windows)); then
+  BOUND_GOODS=${MORVANE_BENCH_BOUND_GOODS:-650000}
+  "$GEN" "$BOUND_GOODS" "$SEED" "$work/bound.exp" >/dev/null
+  settings L 20479 >"$work/bound.ini"
+  rm -f "$work/wymiana/"* "$work/Dibalcom/"*
+  cp "$work/bound.exp" "$work/wymiana/kasa.exp"
+  read -r b_wall b_user b_sys b_rss < <(timed "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/bound.ini")
+  # The goods beyond the capacity are refused on error lines; a failure of
+  # the export itself is "Podczas wykonywania operacji ...".
+  if grep -qa 'Podczas wykonywania operacji' "$work/stdout" ||
+    [[ "$(wc -l <"$work/Dibalcom/dibal.exp" 2>/dev/null || echo 0)" -ne $((20479 * 7)) ]]; then
+    echo "export_run: the 32-bit bound failed (series L, $BOUND_GOODS goods, capacity 20479):" >&2
+    grep -av '^~' "$work/stdout" | tail -n 20 >&2
+    exit 1
+  fi
+  b_sent=$(grep -a 'info .*- do wys' "$work/stdout" | tail -n 1 | sed 's/.*\[\([0-9]*\)\].*/\1/')
+  rm -f "$work/bound.exp" "$work/wymiana/"*
+fi
+
 read -r l_wall l_user l_sys l_rss <"$work/L"
 read -r m_wall m_user m_sys m_rss <"$work/M"
 read -r l_sent l_lines < <(tail -n 1 "$work/L")
 read -r m_sent m_lines < <(tail -n 1 "$work/M")
+read -r lf_wall lf_user lf_sys lf_rss <"$work/L.floor"
+read -r mf_wall mf_user mf_sys mf_rss <"$work/M.floor"
 f() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
+# a / b to two places.
+over() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 if ((windows)); then
   echo "export_100k_L_wine_seconds: $(f "$l_wall")"
   echo "export_100k_M_wine_seconds: $(f "$m_wall")"
   echo "wine_start_seconds: $(f "$start")"
   echo "export_100k_L_wine_less_start_seconds: $(f "$(awk -v a="$l_wall" -v b="$start" 'BEGIN { print a - b }')")"
   echo "export_100k_M_wine_less_start_seconds: $(f "$(awk -v a="$m_wall" -v b="$start" 'BEGIN { print a - b }')")"
+  echo "bound_32bit_L_goods: $BOUND_GOODS"
+  echo "bound_32bit_L_counted_for_sending: $b_sent"
+  echo "bound_32bit_L_seconds: $(f "$b_wall")"
+  echo "floor_100k_L_wine_seconds: $(f "$lf_wall")"
+  echo "floor_100k_M_wine_seconds: $(f "$mf_wall")"
+  # Both sides start one Wine process each: the plain ratio compares like
+  # with like (Wine's start moves too much between runs to take it off).
+  echo "export_100k_L_wine_over_floor: $(over "$l_wall" "$lf_wall")"
+  echo "export_100k_M_wine_over_floor: $(over "$m_wall" "$mf_wall")"
 else
   read -r r_wall r_user r_sys r_rss < <(median <"$work/read.runs")
   echo "export_goods: $GOODS"
@@ -157,6 +215,10 @@ else
   echo "export_100k_L_cpu_seconds: $(f "$(awk -v a="$l_user" -v b="$l_sys" 'BEGIN { print a + b }')")"
   echo "export_100k_M_seconds: $(f "$m_wall")"
   echo "export_100k_M_cpu_seconds: $(f "$(awk -v a="$m_user" -v b="$m_sys" 'BEGIN { print a + b }')")"
+  echo "floor_100k_L_seconds: $(f "$lf_wall")"
+  echo "floor_100k_M_seconds: $(f "$mf_wall")"
+  echo "export_100k_L_over_floor: $(over "$l_wall" "$lf_wall")"
+  echo "export_100k_M_over_floor: $(over "$m_wall" "$mf_wall")"
   echo "read_only_seconds: $(f "$r_wall")"
   echo "read_only_ratio: $(f "$(awk -v a="$l_wall" -v b="$r_wall" 'BEGIN { print a / b }')")"
   echo "read_only_ratio_M: $(f "$(awk -v a="$m_wall" -v b="$r_wall" 'BEGIN { print a / b }')")"

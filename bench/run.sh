@@ -41,7 +41,9 @@ awk -F': ' '
   END {
     check("export_100k_L_seconds", v["export_100k_L_seconds"] < 1, "under 1 s of work")
     check("read_only_ratio", v["read_only_ratio"] <= 4, "at most 4")
-    check("export_peak_rss_bytes_per_goods", v["export_peak_rss_bytes_per_goods"] <= 3072, "at most 3 KB")
+    check("export_peak_rss_bytes_per_goods", v["export_peak_rss_bytes_per_goods"] <= 1536, "at most 1.5 KB")
+    check("export_100k_L_over_floor", v["export_100k_L_over_floor"] <= 1.5, "at most 1.5")
+    check("export_100k_M_over_floor", v["export_100k_M_over_floor"] <= 2, "at most 2")
     check("marks_pass_140k_ratio", v["marks_pass_140k_ratio"] <= 3, "at most 3")
     check("result_check_scaling", v["result_check_scaling"] <= 15, "at most 15")
     check("backup_100k_goods_ms", v["backup_100k_goods_ms"] < 1000, "under 1 s")

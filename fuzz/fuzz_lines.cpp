@@ -1,7 +1,8 @@
 // A file of random bytes read line by line (TMFile::ReadLine with several
 // terminator sets) and whole (ReadStringsFromFile with random buffer sizes),
 // while the system answers reads in random chunk sizes. Both readers are
-// compared with a straightforward model over the whole text.
+// compared with a straightforward model over the whole text, and so is the
+// whole file read at once and split in memory.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,5 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (static_cast<std::size_t>(strings.Count()) != model.size()) __builtin_trap();
   for (std::size_t i = 0; i < model.size(); ++i)
     if (strings[static_cast<int>(i)] != model[i]) __builtin_trap();
+
+  // The whole file in memory, split into views, gives the same strings.
+  std::string whole;
+  TMFile::ReadWholeFile(path, whole);
+  if (whole != text) __builtin_trap();
+  TMLineSplitter splitter(whole);
+  std::size_t k = 0;
+  for (std::string_view line; splitter.Next(line); ++k)
+    if (k >= model.size() || line != model[k]) __builtin_trap();
+  if (k != model.size()) __builtin_trap();
   return 0;
 }

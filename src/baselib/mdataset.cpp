@@ -29,15 +29,49 @@ struct TextHeader {
   std::uint32_t capacity;
 };
 
-unsigned char* NewText(const std::string& v) {
-  auto* cell = static_cast<unsigned char*>(::operator new(sizeof(TextHeader) + v.size()));
+// Text blocks: large enough that a table of goods needs a few hundred; a
+// text too long for a quarter of one gets a block of its own.
+constexpr std::size_t kTextBlock = 256 * 1024;
+
+}  // namespace
+
+unsigned char* TMFieldValueList::NewCell(std::size_t bytes) const {
+  // Cells start on 8-byte boundaries.
+  const std::size_t need = (bytes + 7) & ~static_cast<std::size_t>(7);
+  if (need > kTextBlock / 4) {
+    auto own = std::make_unique<unsigned char[]>(need);
+    unsigned char* cell = own.get();
+    // Kept before the current block, which goes on giving cells.
+    FBlocks.insert(FBlocks.end() - (FBlocks.empty() ? 0 : 1), std::move(own));
+    FTextBlockBytes += need;
+    return cell;
+  }
+  if (need > FBlockLeft) {
+    FBlocks.push_back(std::make_unique<unsigned char[]>(kTextBlock));
+    FBlockFree = FBlocks.back().get();
+    FBlockLeft = kTextBlock;
+    FTextBlockBytes += kTextBlock;
+  }
+  unsigned char* cell = FBlockFree;
+  FBlockFree += need;
+  FBlockLeft -= need;
+  return cell;
+}
+
+unsigned char* TMFieldValueList::NewText(const std::string& v) const {
+  unsigned char* cell = NewCell(sizeof(TextHeader) + v.size());
   TextHeader h{static_cast<std::uint32_t>(v.size()), static_cast<std::uint32_t>(v.size())};
   std::memcpy(cell, &h, sizeof h);
   std::memcpy(cell + sizeof h, v.data(), v.size());
   return cell;
 }
 
-}  // namespace
+void TMFieldValueList::ReleaseTexts() {
+  FBlocks.clear();
+  FBlockFree = nullptr;
+  FBlockLeft = 0;
+  FTextBlockBytes = 0;
+}
 
 // ---- TMFieldValueList ----
 
@@ -67,13 +101,7 @@ TMFieldValueList::Row TMFieldValueList::NewRow() const {
 }
 
 void TMFieldValueList::FreeRow(Row row) const {
-  if (!row) return;
-  for (std::size_t c = 0; c < FTypes.size(); ++c) {
-    if (FTypes[c] != mftString) continue;
-    void* cell;
-    std::memcpy(&cell, Slot(row, static_cast<int>(c)), sizeof cell);
-    ::operator delete(cell);
-  }
+  // The row's texts stay in their blocks until the last row goes.
   ::operator delete(row);
 }
 
@@ -87,13 +115,7 @@ void TMFieldValueList::SetUserData(Row row, void* data) { std::memcpy(row, &data
 
 void TMFieldValueList::SetNull(Row row, int c) const {
   row[kUserSize + c / 8] &= static_cast<unsigned char>(~(1u << (c % 8)));
-  unsigned char* slot = Slot(row, c);
-  if (ColumnType(c) == mftString) {
-    void* cell;
-    std::memcpy(&cell, slot, sizeof cell);
-    ::operator delete(cell);
-  }
-  std::memset(slot, 0, SlotSize(ColumnType(c)));
+  std::memset(Slot(row, c), 0, SlotSize(ColumnType(c)));
 }
 
 std::string TMFieldValueList::GetString(Row row, int c) const {
@@ -115,12 +137,6 @@ void TMFieldValueList::GetStringInto(Row row, int c, std::string& out) const {
   TextHeader h;
   std::memcpy(&h, cell, sizeof h);
   out.assign(reinterpret_cast<const char*>(cell + sizeof h), h.length);
-}
-
-int TMFieldValueList::GetInteger(Row row, int c) const {
-  std::int32_t v;
-  std::memcpy(&v, Slot(row, c), sizeof v);
-  return v;
 }
 
 double TMFieldValueList::GetDouble(Row row, int c) const {
@@ -153,14 +169,7 @@ void TMFieldValueList::SetString(Row row, int c, const std::string& v) const {
   }
   // An empty text needs no cell; the mark alone tells it from null.
   unsigned char* fresh = v.empty() ? nullptr : NewText(v);
-  ::operator delete(cell);
   std::memcpy(slot, &fresh, sizeof fresh);
-  MarkValue(row, c);
-}
-
-void TMFieldValueList::SetInteger(Row row, int c, int v) const {
-  std::int32_t x = v;
-  std::memcpy(Slot(row, c), &x, sizeof x);
   MarkValue(row, c);
 }
 
@@ -312,19 +321,6 @@ void TMDataSet::RowString(Row row, int c, std::string& out) const {
     out.clear();
 }
 
-void TMDataSet::SetRowInteger(Row row, int c, int v) const {
-  if (!FValues->HasValue(row, c) || FValues->GetInteger(row, c) != v) FValues->SetInteger(row, c, v);
-}
-
-void TMDataSet::SetRowExtended(Row row, int c, TMExtended v) const {
-  // Equal is not the same bits (0 and -0): the value stored first stays.
-  if (!FValues->HasValue(row, c) || !(FValues->GetExtended(row, c) == v)) FValues->SetExtended(row, c, v);
-}
-
-void TMDataSet::SetRowString(Row row, int c, const std::string& v) const {
-  FValues->SetString(row, c, v);
-}
-
 void TMDataSet::DoInsert() {
   TKelDeque& rows = FValues->Rows;
   Row row = FValues->NewRow();
@@ -367,7 +363,25 @@ void TMDataSet::DoDelete() {
   ForgetCachedRow();
   const int count = rows.GetCount();
   FCurrentRow = count == 0 ? -1 : (p < count ? p : count - 1);
+  // With the last row go the texts, before the user data's event, which
+  // may raise.
+  if (count == 0) FValues->ReleaseTexts();
   ReleaseRow(row);
+}
+
+bool TMDataSet::DoClearRows() {
+  // From the end, where the deque removes cheaply; nothing here raises.
+  TKelDeque& rows = FValues->Rows;
+  while (!rows.GetIsEmpty()) {
+    rows.SetCurrentPosition(rows.GetCount() - 1);
+    Row row = static_cast<Row>(rows.GetCurrentData());
+    rows.DoDeleteCurrent();
+    FValues->FreeRow(row);
+  }
+  FValues->ReleaseTexts();
+  FCurrentRow = -1;
+  ForgetCachedRow();
+  return true;
 }
 
 void TMDataSet::DoExchange(int other) {
@@ -415,6 +429,7 @@ void TMDataSet::DoDeactivate() {
       if (!failure) failure = std::current_exception();
     }
   }
+  FValues->ReleaseTexts();
   FColumnCount = 0;
   FCurrentRow = -1;
   FValues->ExternalRow = nullptr;

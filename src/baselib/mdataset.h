@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@
 //
 // A row block is [user data pointer][one "has value" bit per column][value
 // slots]. Integers (4 bytes), floats and date-times (8 bytes) and extended
-// values (10 bytes) sit in their slots; a string slot points to a heap cell
-// holding the text, allocated on the first write of a non-empty text and
-// overwritten in place while it fits. A null value costs nothing beyond its
-// slot, and a row costs one allocation plus one per non-empty text.
+// values (10 bytes) sit in their slots; a string slot points to a cell
+// holding the text, taken on the first write of a non-empty text and
+// overwritten in place while it fits. The text cells of all rows are cut
+// from a few large blocks, which go all at once when the last row goes: a
+// cell left by a longer text or a deleted row is not used again until then.
+// A null value costs nothing beyond its slot, and a row costs one
+// allocation.
 class TMFieldValueList : public rtl::TObject {
   RTL_CLASS(TMFieldValueList, rtl::TObject)
  public:
@@ -37,8 +41,12 @@ class TMFieldValueList : public rtl::TObject {
 
   // A new row with every value null and no user data.
   Row NewRow() const;
-  // Frees the cells and the block (not the user data).
+  // Frees the row's block (not its texts, nor its user data).
   void FreeRow(Row row) const;
+  // Frees every text cell at once; only while no row is left.
+  void ReleaseTexts();
+  // Bytes of the blocks the text cells are cut from.
+  std::size_t TextBlockBytes() const { return FTextBlockBytes; }
 
   static void* UserData(Row row);
   static void SetUserData(Row row, void* data);
@@ -47,11 +55,19 @@ class TMFieldValueList : public rtl::TObject {
   std::string GetString(Row row, int c) const;
   // The text into `out`, reusing its capacity ("" for no text).
   void GetStringInto(Row row, int c, std::string& out) const;
-  int GetInteger(Row row, int c) const;
+  int GetInteger(Row row, int c) const {
+    std::int32_t v;
+    std::memcpy(&v, Slot(row, c), sizeof v);
+    return v;
+  }
   double GetDouble(Row row, int c) const;  // float and date-time columns
   TMExtended GetExtended(Row row, int c) const;
   void SetString(Row row, int c, const std::string& v) const;
-  void SetInteger(Row row, int c, int v) const;
+  void SetInteger(Row row, int c, int v) const {
+    const std::int32_t x = v;
+    std::memcpy(Slot(row, c), &x, sizeof x);
+    MarkValue(row, c);
+  }
   void SetDouble(Row row, int c, double v) const;
   void SetExtended(Row row, int c, TMExtended v) const;
 
@@ -66,9 +82,19 @@ class TMFieldValueList : public rtl::TObject {
   unsigned char* Slot(Row row, int c) const { return row + FOffsets[static_cast<std::size_t>(c)]; }
   void MarkValue(Row row, int c) const { row[kUserSize + c / 8] |= static_cast<unsigned char>(1u << (c % 8)); }
 
+  // A text cell of `bytes` bytes from the blocks.
+  unsigned char* NewCell(std::size_t bytes) const;
+  unsigned char* NewText(const std::string& v) const;
+
   std::vector<std::uint8_t> FTypes;
   std::vector<std::uint32_t> FOffsets;
   std::size_t FRowSize = kUserSize;
+  // The blocks text cells are cut from; the last one has FBlockLeft bytes
+  // free at FBlockFree.
+  mutable std::vector<std::unique_ptr<unsigned char[]>> FBlocks;
+  mutable unsigned char* FBlockFree = nullptr;
+  mutable std::size_t FBlockLeft = 0;
+  mutable std::size_t FTextBlockBytes = 0;
 };
 
 class TMDataSet : public TMCustomDataSet {
@@ -123,10 +149,15 @@ class TMDataSet : public TMCustomDataSet {
   // The text into `out`, reusing its capacity.
   void RowString(Row row, int c, std::string& out) const;
   // Values as the fields store them: an equal value already there stays
-  // untouched.
-  void SetRowInteger(Row row, int c, int v) const;
-  void SetRowExtended(Row row, int c, TMExtended v) const;
-  void SetRowString(Row row, int c, const std::string& v) const;
+  // untouched (equal is not the same bits for 0 and -0: the value stored
+  // first stays).
+  void SetRowInteger(Row row, int c, int v) const {
+    if (!FValues->HasValue(row, c) || FValues->GetInteger(row, c) != v) FValues->SetInteger(row, c, v);
+  }
+  void SetRowExtended(Row row, int c, TMExtended v) const {
+    if (!FValues->HasValue(row, c) || !(FValues->GetExtended(row, c) == v)) FValues->SetExtended(row, c, v);
+  }
+  void SetRowString(Row row, int c, const std::string& v) const { FValues->SetString(row, c, v); }
 
  protected:
   int DoGetCount() const override { return FValues->Rows.GetCount(); }
@@ -134,6 +165,7 @@ class TMDataSet : public TMCustomDataSet {
   void DoAppend() override;
   void DoDelete() override;
   void DoExchange(int other) override;
+  bool DoClearRows() override;
   void DoActivate() override;
   void DoDeactivate() override;
   void DoSetPosition(int n) override;
@@ -158,4 +190,70 @@ class TMDataSet : public TMCustomDataSet {
   // The row block last fetched from the deque and its position.
   mutable Row FCachedRow = nullptr;
   mutable int FCachedPos = -1;
+};
+
+// Typed copies of one record into and out of the row that a data set's
+// fields reach, without a field call per value: straight into the row block
+// where the set allows it (TMDataSet::WriteRow, ReadRow), through the fields
+// otherwise, so that observers hear of every change and a read-only, closed
+// or empty set raises what its fields raise. A value whose column has
+// another type goes through its field's own conversion. Both ways store and
+// read the same values. The fields given must be the set's own.
+class TMRowWriter {
+ public:
+  explicit TMRowWriter(const TMDataSet& ds) : ds_(ds), row_(ds.WriteRow()) {}
+  // Whether the values go straight into the row block.
+  bool Direct() const { return row_ != nullptr; }
+  void Integer(TMField* f, int v) const {
+    if (row_ && ds_.ColumnIs(f->DSIndex, mftInteger))
+      ds_.SetRowInteger(row_, f->DSIndex, v);
+    else
+      f->SetAsInteger(v);
+  }
+  void Extended(TMField* f, TMExtended v) const {
+    if (row_ && ds_.ColumnIs(f->DSIndex, mftExtended))
+      ds_.SetRowExtended(row_, f->DSIndex, v);
+    else
+      f->SetAsExtended(v);
+  }
+  void String(TMField* f, const std::string& v) const {
+    if (row_ && ds_.ColumnIs(f->DSIndex, mftString))
+      ds_.SetRowString(row_, f->DSIndex, v);
+    else
+      f->SetAsString(v);
+  }
+
+ private:
+  const TMDataSet& ds_;
+  TMDataSet::Row row_;
+};
+
+class TMRowReader {
+ public:
+  explicit TMRowReader(const TMDataSet& ds) : ds_(ds), row_(ds.ReadRow()) {}
+  bool Direct() const { return row_ != nullptr; }
+  int Integer(const TMField* f) const {
+    return row_ && ds_.ColumnIs(f->DSIndex, mftInteger) ? ds_.RowInteger(row_, f->DSIndex)
+                                                        : f->GetAsInteger();
+  }
+  TMExtended Extended(const TMField* f) const {
+    return row_ && ds_.ColumnIs(f->DSIndex, mftExtended) ? ds_.RowExtended(row_, f->DSIndex)
+                                                         : f->GetAsExtended();
+  }
+  // The text into `out`, reusing its capacity.
+  void String(const TMField* f, std::string& out) const {
+    if (row_ && ds_.ColumnIs(f->DSIndex, mftString))
+      ds_.RowString(row_, f->DSIndex, out);
+    else
+      out = f->GetAsString();
+  }
+  std::string String(const TMField* f) const {
+    std::string out;
+    String(f, out);
+    return out;
+  }
+
+ private:
+  const TMDataSet& ds_;
+  TMDataSet::Row row_;
 };

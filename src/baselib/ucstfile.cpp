@@ -292,6 +292,67 @@ void TMFile::ReadStringsFromFile(const std::string& path, rtl::TStringList& stri
   file.Close();
 }
 
+void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
+  text.clear();
+  TMFile file;
+  file.SetRandomAccess(false);
+  file.SetReadOnly(true);
+  file.SetPath(path);
+  file.Open();
+  // The size known now is where the text starts; a file that grows while
+  // it is read, or that reports no size, is read on to its end.
+  constexpr std::size_t kBlock = 65536;
+  text.resize(static_cast<std::size_t>(file.GetSize()) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (text.size() - have < kBlock / 2) text.resize(have + kBlock);
+    const std::size_t want = std::min<std::size_t>(text.size() - have, 1u << 30);
+    const int n = file.Read(text.data() + have, static_cast<int>(want));
+    // Only an empty read ends the file.
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  text.resize(have);
+  file.Close();
+}
+
+namespace {
+
+// The position of the first CR, LF or NUL at or after `from`, the text's
+// size when there is none: the LF first, then a CR or NUL before it.
+std::size_t FirstLineEnd(std::string_view t, std::size_t from) {
+  const char* p = t.data() + from;
+  std::size_t n = t.size() - from;
+  if (const void* lf = std::memchr(p, '\n', n)) n = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+  if (const void* cr = std::memchr(p, '\r', n)) n = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+  if (const void* nul = std::memchr(p, '\0', n)) n = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
+  return from + n;
+}
+
+}  // namespace
+
+bool TMLineSplitter::Next(std::string_view& line) {
+  const std::size_t size = text_.size();
+  while (pos_ < size) {
+    const std::size_t e = FirstLineEnd(text_, pos_);
+    if (e == size) {
+      line = text_.substr(pos_);
+      pos_ = size;
+      return true;
+    }
+    const char c = text_[e];
+    const bool lfOfCrLf = c == '\n' && afterCR_ && e == pos_;
+    afterCR_ = c == '\r';
+    const std::size_t start = pos_;
+    pos_ = e + 1;
+    // The LF of a CR LF ends no line of its own.
+    if (lfOfCrLf) continue;
+    line = text_.substr(start, e - start);
+    return true;
+  }
+  return false;
+}
+
 // ---- TMLogfile ----
 
 TMLogfile::TMLogfile(rtl::TComponent* owner) : TMCustomFile(owner) {
@@ -337,8 +398,11 @@ void TMLogfile::SetDTFormat(TdtFormat format) {
 void TMLogfile::Log(const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   CheckActive(true);
-  const std::string prefix = "[" + rtl::IntToHex(platform::env().ThreadId(), 8) + "] " +
-                             TdtTools().ToString(dtFormat_) + "> ";
+  std::string prefix(1, '[');
+  prefix += rtl::IntToHex(platform::env().ThreadId(), 8);
+  prefix += "] ";
+  prefix += TdtTools().ToString(dtFormat_);
+  prefix += "> ";
   const std::string indent(prefix.size(), ' ');
   std::string out;
   bool first = true;

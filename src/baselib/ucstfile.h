@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "baselib/keltools.h"
@@ -118,6 +119,23 @@ class TMFile : public TMCustomFile {
   // bytes (64..65536).
   static void ReadStringsFromFile(const std::string& path, rtl::TStringList& strings,
                                   int bufferSize);
+  // The bytes of an existing file, all of them, into `text`.
+  static void ReadWholeFile(const std::string& path, std::string& text);
+};
+
+// The lines of a text held in memory, as views into it, split as
+// ReadStringsFromFile splits a file: CR LF, CR, LF and NUL each end one; a
+// final line break adds no empty line.
+class TMLineSplitter {
+ public:
+  explicit TMLineSplitter(std::string_view text) : text_(text) {}
+  // The next line; false after the last.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool afterCR_ = false;  // the last line ended with a CR
 };
 
 // An append-only log that several threads may share: each line starts

@@ -185,6 +185,13 @@ void TMCustomDataSet::Clear() {
   CheckActive();
   CheckNotReadOnly();
   if (GetIsEmpty()) return;
+  // With nobody to tell, no bookmark to move and no user data to hand out,
+  // the storage may drop every row at once.
+  if (!HasInterfaces() && FBookmarks.GetCount() == 0 && !OnDeleteData && DoClearRows()) {
+    ReapplyPosition();
+    FBof = FEof = true;
+    return;
+  }
   BeginUpdate();
   try {
     while (GetPosition() != -1) DeleteCurrentRow();

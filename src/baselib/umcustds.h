@@ -196,6 +196,9 @@ class TMCustomDataSet : public rtl::TComponent {
   virtual void DoDelete() {}
   // Swaps the current row with the row at `other`; the cursor stays.
   virtual void DoExchange(int other) {}
+  // Removes every row at once, answering true; false where the storage
+  // removes them only one by one.
+  virtual bool DoClearRows() { return false; }
   virtual void DoActivate() = 0;
   virtual void DoDeactivate() = 0;
   virtual void DoSetPosition(int n) = 0;

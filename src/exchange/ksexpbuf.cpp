@@ -158,6 +158,7 @@ void KSExpBuf::Clear() {
   Jednostki.Clear();
   Kasjerzy.Clear();
   Waluty.Clear();
+  miejscaPluRec_.clear();
   IloscTowarow = IloscDod = IloscAkt = IloscCen = IloscUsu = IloscOpakowan = 0;
   // The index and the remembered answers spoke of the rows and lists just
   // emptied.
@@ -172,17 +173,21 @@ int KSExpBuf::CountTowary() const { return Towary->GetCount(); }
 
 void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
   platform::Env& env = platform::env();
-  rtl::TStringList lines;
+  // The file in one buffer, its lines as views into it.
+  std::string text;
+  std::vector<std::string_view> lines;
   try {
     if (Action) Action->RozpocznijEtap("Wczytywanie listy towarów", etTekst, 100);
     TLTools narzedzia;
     narzedzia.ArchiveFile(path, FolderOf(path) + "ARCH2.EXP", true, mode, true, "");
-    lines.SetCapacity(10000);
-    TMFile::ReadStringsFromFile(path, lines, 4096);
-    const int n = lines.Count();
+    TMFile::ReadWholeFile(path, text);
+    lines.reserve(text.size() / 128 + 16);
+    TMLineSplitter splitter(text);
+    for (std::string_view line; splitter.Next(line);) lines.push_back(line);
+    const int n = static_cast<int>(lines.size());
     // The byte-order mark would make the first line no known kind, and its
     // goods would be lost without a word; the text is no CP1250 either.
-    if (n > 0 && lines[0].rfind("\xEF\xBB\xBF", 0) == 0)
+    if (n > 0 && lines[0].substr(0, 3) == "\xEF\xBB\xBF")
       throw rtl::Exception("Plik " + path +
                            " jest zapisany w kodowaniu UTF-8; program musi zapisywać go "
                            "w stronie kodowej Windows-1250");
@@ -203,14 +208,14 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
         if (Action) Action->UstawPozycje(i);
         env.Sleep(20);
       }
-      const std::string& raw = lines[i];
+      const std::string_view raw = lines[static_cast<std::size_t>(i)];
       std::string_view line = TrimView(raw);
       if (line.empty() || line[0] == '#' || line[0] == '[') continue;
       try {
         words.SetText(line);
         ReadLine(words, tow);
       } catch (rtl::Exception& e) {
-        e.Message += "\r\n" + LineInfo(i, raw);
+        e.Message += "\r\n" + LineInfo(i, std::string(raw));
         throw;
       }
     }
@@ -227,12 +232,13 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     }
     throw;
   }
-  lines.Clear();
+  lines = std::vector<std::string_view>();
+  text = std::string();
   if (Action) Action->UstawTrybEtapu(etOK);
 }
 
 void KSExpBuf::ReadLine(TLJWords& w, KSTowRec& tow) {
-  const std::string& kind = w.Word(0);
+  const std::string_view kind = w.View(0);
   auto joined = [&w](int from, int to) {
     std::string s = w.Word(from);
     for (int i = from + 1; i <= to; ++i) s += ";" + w.Word(i);
@@ -293,194 +299,110 @@ void KSExpBuf::Count(int status, int delta) {
 
 namespace {
 
-// How PutTow writes a value: through the field, or straight into the row of
-// the goods table when the field's column has the type the value is kept in
-// (a field of another type goes through its own conversion).
-struct FieldWriter {
-  void Int(TMField* f, int v) const { f->SetAsInteger(v); }
-  void Ext(TMField* f, long double v) const { f->SetAsExtended(v); }
-  void Str(TMField* f, const std::string& v) const { f->SetAsString(v); }
-};
-
-struct RowWriter {
-  const TMDataSet& ds;
-  TMDataSet::Row row;
-  void Int(TMField* f, int v) const {
-    if (ds.ColumnIs(f->DSIndex, mftInteger))
-      ds.SetRowInteger(row, f->DSIndex, v);
-    else
-      f->SetAsInteger(v);
-  }
-  void Ext(TMField* f, long double v) const {
-    if (ds.ColumnIs(f->DSIndex, mftExtended))
-      ds.SetRowExtended(row, f->DSIndex, v);
-    else
-      f->SetAsExtended(v);
-  }
-  void Str(TMField* f, const std::string& v) const {
-    if (ds.ColumnIs(f->DSIndex, mftString))
-      ds.SetRowString(row, f->DSIndex, v);
-    else
-      f->SetAsString(v);
-  }
-};
-
-struct FieldReader {
-  int Int(const TMField* f) const { return f->GetAsInteger(); }
-  long double Ext(const TMField* f) const { return f->GetAsExtended(); }
-  void Str(const TMField* f, std::string& out) const { out = f->GetAsString(); }
-};
-
-struct RowReader {
-  const TMDataSet& ds;
-  TMDataSet::Row row;
-  int Int(const TMField* f) const {
-    return ds.ColumnIs(f->DSIndex, mftInteger) ? ds.RowInteger(row, f->DSIndex) : f->GetAsInteger();
-  }
-  long double Ext(const TMField* f) const {
-    return ds.ColumnIs(f->DSIndex, mftExtended) ? ds.RowExtended(row, f->DSIndex) : f->GetAsExtended();
-  }
-  void Str(const TMField* f, std::string& out) const {
-    if (ds.ColumnIs(f->DSIndex, mftString))
-      ds.RowString(row, f->DSIndex, out);
-    else
-      out = f->GetAsString();
-  }
-};
-
 stTow AsStatus(int v) {
   return v >= stDod && v <= stBrak ? static_cast<stTow>(v) : stBrak;
 }
 
 }  // namespace
 
-template <class W>
-void KSExpBuf::Columns::PutTowWith(const W& w, const KSTowRec& r, int nrBuf, bool fresh) const {
+void KSExpBuf::Columns::PutTow(const KSTowRec& r, int nrBuf, bool fresh) const {
+  const TMRowWriter w(*towary);
   // A text column of a fresh row already reads "", so empty texts need no
   // writing there (numbers are written: an empty number reads "" as text).
   auto Str = [&w, fresh](TMField* f, const std::string& v) {
-    if (!fresh || !v.empty()) w.Str(f, v);
+    if (!fresh || !v.empty()) w.String(f, v);
   };
-  w.Int(plu, r.plu);
-  w.Int(koldod, r.koldod);
+  w.Integer(plu, r.plu);
+  w.Integer(koldod, r.koldod);
   Str(kod, r.kod);
-  w.Ext(cena, r.cena);
-  w.Ext(cena_hurt, r.cena_hurt);
-  w.Ext(cena_noc, r.cena_noc);
-  w.Ext(cena_dod, r.cena_dod);
+  w.Extended(cena, r.cena);
+  w.Extended(cena_hurt, r.cena_hurt);
+  w.Extended(cena_noc, r.cena_noc);
+  w.Extended(cena_dod, r.cena_dod);
   Str(nazwa, r.nazwa);
-  w.Int(stawka, r.stawka);
-  w.Int(stawka_prec, r.stawka_prec);
-  w.Int(jedn, r.jedn);
-  w.Int(czy_wazony, B(r.czy_wazony));
-  w.Int(precyzja, r.precyzja);
-  w.Int(wagowo_ilosciowy, B(r.wagowo_ilosciowy));
-  w.Int(opakowanie, B(r.opakowanie));
-  w.Int(cena_otwarta, B(r.cena_otwarta));
+  w.Integer(stawka, r.stawka);
+  w.Integer(stawka_prec, r.stawka_prec);
+  w.Integer(jedn, r.jedn);
+  w.Integer(czy_wazony, B(r.czy_wazony));
+  w.Integer(precyzja, r.precyzja);
+  w.Integer(wagowo_ilosciowy, B(r.wagowo_ilosciowy));
+  w.Integer(opakowanie, B(r.opakowanie));
+  w.Integer(cena_otwarta, B(r.cena_otwarta));
   Str(kod_opakowania, r.kod_opakowania);
-  w.Int(plu_opakowania, r.plu_opakowania);
-  w.Int(nr_asort, r.nr_asort);
-  w.Int(status, r.status);
-  w.Int(nr_buf, nrBuf);
+  w.Integer(plu_opakowania, r.plu_opakowania);
+  w.Integer(nr_asort, r.nr_asort);
+  w.Integer(status, r.status);
+  w.Integer(nr_buf, nrBuf);
   Str(plu_rec, r.plu_rec);
-  w.Int(tr_ok, B(r.tr_ok));
-  w.Int(flag, B(r.flag));
-  w.Int(add_rec, B(r.add_rec));
+  w.Integer(tr_ok, B(r.tr_ok));
+  w.Integer(flag, B(r.flag));
+  w.Integer(add_rec, B(r.add_rec));
   Str(org_barcode, r.org_barcode);
-  w.Int(org_status, r.org_status);
+  w.Integer(org_status, r.org_status);
   Str(opis1, r.opis1);
   Str(opis2, r.opis2);
   Str(PKWiU, r.PKWiU);
   Str(SWW, r.SWW);
-  w.Int(TerminW, r.TerminW);
-  w.Int(fd_nr_src_buf, r.fd_nr_src_buf);
-  w.Int(fd_from_ecr, B(r.fd_from_ecr));
-  w.Int(fd_tow_z_kontr, B(r.fd_tow_z_kontr));
+  w.Integer(TerminW, r.TerminW);
+  w.Integer(fd_nr_src_buf, r.fd_nr_src_buf);
+  w.Integer(fd_from_ecr, B(r.fd_from_ecr));
+  w.Integer(fd_tow_z_kontr, B(r.fd_tow_z_kontr));
   Str(opis3, r.opis3);
   Str(opis4, r.opis4);
-  w.Int(poziom_cen, r.poziom_cen);
-  w.Int(ile_w_kodzie, r.ile_w_kodzie);
-  w.Ext(fd_dod_rabat_tow, r.fd_dod_rabat_tow);
-}
-
-template <class R>
-void KSExpBuf::Columns::GetTowWith(const R& g, KSTowRec& r) const {
-  r.plu = g.Int(plu);
-  r.koldod = g.Int(koldod);
-  g.Str(kod, r.kod);
-  r.cena = g.Ext(cena);
-  r.cena_hurt = g.Ext(cena_hurt);
-  r.cena_noc = g.Ext(cena_noc);
-  r.cena_dod = g.Ext(cena_dod);
-  g.Str(nazwa, r.nazwa);
-  r.stawka = g.Int(stawka);
-  r.stawka_prec = g.Int(stawka_prec);
-  r.jedn = g.Int(jedn);
-  r.czy_wazony = g.Int(czy_wazony) != 0;
-  r.precyzja = g.Int(precyzja);
-  r.wagowo_ilosciowy = g.Int(wagowo_ilosciowy) != 0;
-  r.opakowanie = g.Int(opakowanie) != 0;
-  r.cena_otwarta = g.Int(cena_otwarta) != 0;
-  g.Str(kod_opakowania, r.kod_opakowania);
-  r.plu_opakowania = g.Int(plu_opakowania);
-  r.nr_asort = g.Int(nr_asort);
-  r.status = AsStatus(g.Int(status));
-  r.nr_buf = g.Int(nr_buf);
-  g.Str(plu_rec, r.plu_rec);
-  r.tr_ok = g.Int(tr_ok) != 0;
-  r.flag = g.Int(flag) != 0;
-  r.add_rec = g.Int(add_rec) != 0;
-  g.Str(org_barcode, r.org_barcode);
-  r.org_status = AsStatus(g.Int(org_status));
-  g.Str(opis1, r.opis1);
-  g.Str(opis2, r.opis2);
-  g.Str(PKWiU, r.PKWiU);
-  g.Str(SWW, r.SWW);
-  r.TerminW = g.Int(TerminW);
-  r.fd_nr_src_buf = g.Int(fd_nr_src_buf);
-  r.fd_from_ecr = g.Int(fd_from_ecr) != 0;
-  r.fd_tow_z_kontr = g.Int(fd_tow_z_kontr) != 0;
-  g.Str(opis3, r.opis3);
-  g.Str(opis4, r.opis4);
-  r.poziom_cen = g.Int(poziom_cen);
-  r.ile_w_kodzie = g.Int(ile_w_kodzie);
-  r.fd_dod_rabat_tow = g.Ext(fd_dod_rabat_tow);
-}
-
-void KSExpBuf::Columns::PutTow(const KSTowRec& r, int nrBuf, bool fresh) {
-  if (TMDataSet::Row row = towary->WriteRow())
-    PutTowWith(RowWriter{*towary, row}, r, nrBuf, fresh);
-  else
-    PutTowWith(FieldWriter{}, r, nrBuf, fresh);
+  w.Integer(poziom_cen, r.poziom_cen);
+  w.Integer(ile_w_kodzie, r.ile_w_kodzie);
+  w.Extended(fd_dod_rabat_tow, r.fd_dod_rabat_tow);
 }
 
 void KSExpBuf::Columns::GetTow(KSTowRec& r) const {
-  if (TMDataSet::Row row = towary->ReadRow())
-    GetTowWith(RowReader{*towary, row}, r);
-  else
-    GetTowWith(FieldReader{}, r);
+  const TMRowReader g(*towary);
+  r.plu = g.Integer(plu);
+  r.koldod = g.Integer(koldod);
+  g.String(kod, r.kod);
+  r.cena = g.Extended(cena);
+  r.cena_hurt = g.Extended(cena_hurt);
+  r.cena_noc = g.Extended(cena_noc);
+  r.cena_dod = g.Extended(cena_dod);
+  g.String(nazwa, r.nazwa);
+  r.stawka = g.Integer(stawka);
+  r.stawka_prec = g.Integer(stawka_prec);
+  r.jedn = g.Integer(jedn);
+  r.czy_wazony = g.Integer(czy_wazony) != 0;
+  r.precyzja = g.Integer(precyzja);
+  r.wagowo_ilosciowy = g.Integer(wagowo_ilosciowy) != 0;
+  r.opakowanie = g.Integer(opakowanie) != 0;
+  r.cena_otwarta = g.Integer(cena_otwarta) != 0;
+  g.String(kod_opakowania, r.kod_opakowania);
+  r.plu_opakowania = g.Integer(plu_opakowania);
+  r.nr_asort = g.Integer(nr_asort);
+  r.status = AsStatus(g.Integer(status));
+  r.nr_buf = g.Integer(nr_buf);
+  g.String(plu_rec, r.plu_rec);
+  r.tr_ok = g.Integer(tr_ok) != 0;
+  r.flag = g.Integer(flag) != 0;
+  r.add_rec = g.Integer(add_rec) != 0;
+  g.String(org_barcode, r.org_barcode);
+  r.org_status = AsStatus(g.Integer(org_status));
+  g.String(opis1, r.opis1);
+  g.String(opis2, r.opis2);
+  g.String(PKWiU, r.PKWiU);
+  g.String(SWW, r.SWW);
+  r.TerminW = g.Integer(TerminW);
+  r.fd_nr_src_buf = g.Integer(fd_nr_src_buf);
+  r.fd_from_ecr = g.Integer(fd_from_ecr) != 0;
+  r.fd_tow_z_kontr = g.Integer(fd_tow_z_kontr) != 0;
+  g.String(opis3, r.opis3);
+  g.String(opis4, r.opis4);
+  r.poziom_cen = g.Integer(poziom_cen);
+  r.ile_w_kodzie = g.Integer(ile_w_kodzie);
+  r.fd_dod_rabat_tow = g.Extended(fd_dod_rabat_tow);
 }
 
-int KSExpBuf::Columns::TowInt(const TMField* f) const {
-  if (TMDataSet::Row row = towary->ReadRow()) return RowReader{*towary, row}.Int(f);
-  return f->GetAsInteger();
-}
+int KSExpBuf::Columns::TowInt(const TMField* f) const { return TMRowReader(*towary).Integer(f); }
 
-void KSExpBuf::Columns::SetTowInt(TMField* f, int v) const {
-  if (TMDataSet::Row row = towary->WriteRow())
-    RowWriter{*towary, row}.Int(f, v);
-  else
-    f->SetAsInteger(v);
-}
+void KSExpBuf::Columns::SetTowInt(TMField* f, int v) const { TMRowWriter(*towary).Integer(f, v); }
 
-std::string KSExpBuf::Columns::TowStr(const TMField* f) const {
-  std::string out;
-  if (TMDataSet::Row row = towary->ReadRow())
-    RowReader{*towary, row}.Str(f, out);
-  else
-    out = f->GetAsString();
-  return out;
-}
+std::string KSExpBuf::Columns::TowStr(const TMField* f) const { return TMRowReader(*towary).String(f); }
 
 void KSExpBuf::DodajRec(KSTowRec* rec) {
   Towary->Append();
@@ -494,10 +416,13 @@ void KSExpBuf::DodajRec(KSTowRec* rec) {
 void KSExpBuf::CzytajRec(int row, KSTowRec* rec) {
   Towary->SetPosition(row);
   col_->GetTow(*rec);
+  if (const MiejscePluRec* m = Miejsce(row)) rec->plu_rec.assign(*tekstRekordow_, m->od, m->dlugosc);
 }
 
 void KSExpBuf::ZapiszRec(int row, KSTowRec* rec) {
   Towary->SetPosition(row);
+  if (row >= 0 && static_cast<std::size_t>(row) < miejscaPluRec_.size())
+    miejscaPluRec_[static_cast<std::size_t>(row)] = MiejscePluRec{};
   int old = col_->TowInt(col_->status);
   col_->PutTow(*rec, rec->nr_buf, false);
   Count(old, -1);
@@ -511,7 +436,27 @@ void KSExpBuf::CzytajPluRec(int row, char* buffer) {
 
 std::string KSExpBuf::CzytajAnsiPluRec(int row) {
   Towary->SetPosition(row);
+  if (const MiejscePluRec* m = Miejsce(row)) return tekstRekordow_->substr(m->od, m->dlugosc);
   return col_->TowStr(col_->plu_rec);
+}
+
+void KSExpBuf::UzyjTekstuRekordow(const std::string* tekst) {
+  tekstRekordow_ = tekst;
+  miejscaPluRec_.clear();
+}
+
+void KSExpBuf::UstawMiejscePluRec(int row, std::size_t od, std::size_t dlugosc) {
+  if (!tekstRekordow_ || row < 0 || row >= CountTowary()) return;
+  const std::size_t r = static_cast<std::size_t>(row);
+  if (r >= miejscaPluRec_.size()) miejscaPluRec_.resize(static_cast<std::size_t>(CountTowary()));
+  miejscaPluRec_[r] = MiejscePluRec{od, dlugosc};
+}
+
+const KSExpBuf::MiejscePluRec* KSExpBuf::Miejsce(int row) const {
+  if (!tekstRekordow_ || row < 0 || static_cast<std::size_t>(row) >= miejscaPluRec_.size()) return nullptr;
+  const MiejscePluRec& m = miejscaPluRec_[static_cast<std::size_t>(row)];
+  if (m.dlugosc == 0 || m.od + m.dlugosc > tekstRekordow_->size()) return nullptr;
+  return &m;
 }
 
 int KSExpBuf::CzytajStatus(int row) {

@@ -1,6 +1,7 @@
 // Work on the goods set once it is read: row marks, the goods index and
 // search, the reconciliation with a device's own goods list, unit and VAT
 // lookups, and the export result file wynik.exp.
+#include <charconv>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -343,6 +344,13 @@ int KSExpBuf::NumerStawkiPrec(int stawkaPrec) {
 
 namespace {
 
+// An integer in decimal, as IntToStr writes it.
+void AppendInt(std::string& out, int v) {
+  char buf[16];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
 // The name the result file is written under before it replaces the old
 // one: its extension changed to ".tmp" ("wynik.tmp").
 std::string NazwaTymczasowa(const std::string& path) {
@@ -367,7 +375,7 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
   std::uint64_t noted = env.TickMs();
   if (Action) Action->RozpocznijEtap("Zapis wyniku eksportu:", etProcent, n);
   auto file = std::make_unique<TMFile>();
-  std::string buffer;
+  std::string buffer, kod;
   auto flush = [&] {
     if (!buffer.empty()) file->Write(buffer.data(), static_cast<int>(buffer.size()));
     buffer.clear();
@@ -388,17 +396,19 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
         }
       }
       Towary->SetPosition(i);
-      if (c.TowInt(c.tr_ok) == 0 || c.TowInt(c.add_rec) != 0) continue;
-      int plu = c.TowInt(c.plu);
-      const char* status = StatusText(c.TowInt(c.org_status));
+      const TMRowReader row(*Towary);
+      if (row.Integer(c.tr_ok) == 0 || row.Integer(c.add_rec) != 0) continue;
+      int plu = row.Integer(c.plu);
+      const char* status = StatusText(row.Integer(c.org_status));
       if (plu == 0 || !*status) continue;
       ++IloscWynikow;
       buffer += "PLU;";
-      buffer += rtl::IntToStr(plu);
+      AppendInt(buffer, plu);
       buffer += ';';
-      buffer += rtl::IntToStr(c.TowInt(c.koldod));
+      AppendInt(buffer, row.Integer(c.koldod));
       buffer += ';';
-      buffer += c.TowStr(c.org_barcode);
+      row.String(c.org_barcode, kod);
+      buffer += kod;
       buffer += ';';
       buffer += status;
       buffer += "\r\n";

@@ -31,7 +31,7 @@ namespace {
 
 // Most numbers in the file are short runs of digits; those are read here
 // directly, everything else goes to the general conversions.
-bool ShortDigits(const std::string& w, int& v) {
+bool ShortDigits(std::string_view w, int& v) {
   if (w.empty() || w.size() > 9) return false;
   int x = 0;
   for (char c : w) {
@@ -44,23 +44,23 @@ bool ShortDigits(const std::string& w, int& v) {
 
 }  // namespace
 
-int Int(const std::string& w) {
+int Int(std::string_view w) {
   int v;
-  return ShortDigits(w, v) ? v : rtl::StrToInt(w);
+  return ShortDigits(w, v) ? v : rtl::StrToInt(std::string(w));
 }
 
-int IntDef(const std::string& w, int fallback) {
+int IntDef(std::string_view w, int fallback) {
   int v;
-  return ShortDigits(w, v) ? v : rtl::StrToIntDef(w, fallback);
+  return ShortDigits(w, v) ? v : rtl::StrToIntDef(std::string(w), fallback);
 }
 
-long double Number(const std::string& w) {
+long double Number(std::string_view w) {
   int whole;
   if (ShortDigits(w, whole)) return whole;
   // The leading decimal number of the word, read the way strtold reads it in
   // the C locale, but only in decimal notation: no hexadecimal, infinity or
   // not-a-number, whatever locale the host set.
-  const char* s = w.c_str();
+  const char* s = w.data();
   const char* e = s + w.size();
   const char* p = s;
   while (p < e && std::isspace(static_cast<unsigned char>(*p))) ++p;
@@ -88,9 +88,9 @@ long double Number(const std::string& w) {
   return v;
 }
 
-int LeadingInt(const std::string& w) {
+int LeadingInt(std::string_view w) {
   // As atol, held to the 32-bit range.
-  const char* p = w.c_str();
+  const char* p = w.data();
   const char* e = p + w.size();
   while (p < e && std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool neg = false;
@@ -106,21 +106,21 @@ int LeadingInt(const std::string& w) {
   return static_cast<int>(v);
 }
 
-bool Flag(const std::string& w) {
+bool Flag(std::string_view w) {
   // The flag is the word's first character; an empty word has none.
   if (w.empty()) throw rtl::Exception("Range check error");
   return KSTowRec::Bool(w[0]);
 }
 
-double CompressedDateTime(const std::string& w) {
+double CompressedDateTime(std::string_view w) {
   TdtTools d(0.0);
-  d.FromString(w, fmtDateTimeCompressed);
+  d.FromString(std::string(w), fmtDateTimeCompressed);
   return d.Value();
 }
 
-long double EuroRate(const std::string& w) {
+long double EuroRate(std::string_view w) {
   TxfTools x;
-  x.FromString(w, 10, false);
+  x.FromString(std::string(w), 10, false);
   return x.Value() * 0.0001L;
 }
 
@@ -188,26 +188,26 @@ void KSTowRec::FromLine(const std::string& text) {
 
 void KSTowRec::FromLine(TLJWords& w) {
   Clear();
-  plu = Int(w.Word(1));
-  koldod = Int(w.Word(2));
-  kod = w.Word(3);
-  nazwa = w.Word(4);
-  cena = Number(w.Word(5));
-  cena_hurt = Number(w.Word(6));
-  cena_noc = Number(w.Word(7));
-  cena_dod = Number(w.Word(8));
-  stawka = Int(w.Word(9));
-  jedn = Int(w.Word(10));
-  czy_wazony = Flag(w.Word(11));
-  precyzja = Int(w.Word(12));
-  wagowo_ilosciowy = Flag(w.Word(13));
-  opakowanie = Flag(w.Word(14));
-  cena_otwarta = Flag(w.Word(15));
-  kod_opakowania = w.Word(16);
-  const std::string& pluOp = w.Word(17);
+  plu = Int(w.View(1));
+  koldod = Int(w.View(2));
+  kod.assign(w.View(3));
+  nazwa.assign(w.View(4));
+  cena = Number(w.View(5));
+  cena_hurt = Number(w.View(6));
+  cena_noc = Number(w.View(7));
+  cena_dod = Number(w.View(8));
+  stawka = Int(w.View(9));
+  jedn = Int(w.View(10));
+  czy_wazony = Flag(w.View(11));
+  precyzja = Int(w.View(12));
+  wagowo_ilosciowy = Flag(w.View(13));
+  opakowanie = Flag(w.View(14));
+  cena_otwarta = Flag(w.View(15));
+  kod_opakowania.assign(w.View(16));
+  const std::string_view pluOp = w.View(17);
   plu_opakowania = pluOp.empty() ? 0 : Int(pluOp);
-  nr_asort = Int(w.Word(18));
-  const std::string& st = w.Word(19);
+  nr_asort = Int(w.View(18));
+  const std::string_view st = w.View(19);
   if (st == "DOD")
     status = stDod;
   else if (st == "AKT")
@@ -223,21 +223,21 @@ void KSTowRec::FromLine(TLJWords& w) {
   // line still has its first field.
   int n = w.Count();
   if (n > 20) {
-    opis1 = w.Word(20);
-    opis2 = w.Word(21);
+    opis1.assign(w.View(20));
+    opis2.assign(w.View(21));
   }
-  PKWiU = n > 22 ? w.Word(22) : std::string();
-  SWW = n > 23 ? w.Word(23) : std::string();
-  TerminW = n > 24 ? LeadingInt(w.Word(24)) : 0;
-  poziom_cen = n > 25 ? IntDef(w.Word(25), -1) : -1;
-  ile_w_kodzie = n > 26 ? IntDef(w.Word(26), 1000) : 1000;
+  PKWiU.assign(n > 22 ? w.View(22) : std::string_view());
+  SWW.assign(n > 23 ? w.View(23) : std::string_view());
+  TerminW = n > 24 ? LeadingInt(w.View(24)) : 0;
+  poziom_cen = n > 25 ? IntDef(w.View(25), -1) : -1;
+  ile_w_kodzie = n > 26 ? IntDef(w.View(26), 1000) : 1000;
   if (n > 27) {
-    opis3 = w.Word(27);
-    opis4 = w.Word(28);
+    opis3.assign(w.View(27));
+    opis4.assign(w.View(28));
   }
-  fd_dod_rabat_tow = n > 29 ? Number(w.Word(29)) : 0;
+  fd_dod_rabat_tow = n > 29 ? Number(w.View(29)) : 0;
   if (n > 30)
-    stawka_prec = IntDef(w.Word(30), 0);
+    stawka_prec = IntDef(w.View(30), 0);
   else
     stawka_prec = stawka < 0 ? -1 : Times100(stawka);
 

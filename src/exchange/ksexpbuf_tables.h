@@ -33,20 +33,13 @@ struct KSExpBuf::Columns {
   TMDataSet* towary = nullptr;
 
   // The current goods row from and into a record; `fresh` for a row just
-  // appended. Values go straight to the row where the table allows it
-  // (TMDataSet::ReadRow, WriteRow), else through the fields; both give the
-  // same values.
-  void PutTow(const KSTowRec& r, int nrBuf, bool fresh);
+  // appended. The data set's row interface (TMRowWriter, TMRowReader)
+  // decides whether the values go straight to the row or through the fields.
+  void PutTow(const KSTowRec& r, int nrBuf, bool fresh) const;
   void GetTow(KSTowRec& r) const;
 
   // One value of the current goods row, the same way.
   int TowInt(const TMField* f) const;
   void SetTowInt(TMField* f, int v) const;
   std::string TowStr(const TMField* f) const;
-
- private:
-  template <class W>
-  void PutTowWith(const W& w, const KSTowRec& r, int nrBuf, bool fresh) const;
-  template <class R>
-  void GetTowWith(const R& g, KSTowRec& r) const;
 };

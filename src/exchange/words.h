@@ -3,6 +3,7 @@
 // no empty word.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,15 +22,37 @@ class TLJWords : public rtl::TObject {
   int SetText(std::string_view text);
   int Count() const { return count_; }
   // Word i (0-based); "" for a negative i; "" and PastEnd := true for an i
-  // beyond the last word.
+  // beyond the last word. Valid until the next SetText.
   const std::string& Word(int i);
+  // The same word as a view, valid until the next SetText.
+  std::string_view View(int i) {
+    if (i < 0) return std::string_view();
+    if (i >= count_) {
+      PastEnd = true;
+      return std::string_view();
+    }
+    const Span& s = spans_[static_cast<std::size_t>(i)];
+    return std::string_view(text_).substr(s.from, s.size);
+  }
 
   std::string Separator;  // set before SetText
   bool PastEnd = false;   // a word beyond the last one was asked for
 
  private:
-  // Word storage is kept between calls so that splitting line after line
-  // reuses the buffers; only the first count_ entries are valid.
-  std::vector<std::string> words_;
+  struct Span {
+    std::size_t from, size;
+  };
+  int Split(std::string_view text);
+
+  // The text of the last SetText and where its words are in it; a word
+  // becomes a string of its own only when Word asks for it. The storage is
+  // kept between calls so that splitting line after line reuses it; only
+  // the first count_ spans are valid.
+  std::string text_;
+  std::vector<Span> spans_;
   int count_ = 0;
+  // words_[i] holds word i of the text of split number made_[i].
+  std::vector<std::string> words_;
+  std::vector<std::uint32_t> made_;
+  std::uint32_t split_ = 0;
 };

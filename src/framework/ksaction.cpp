@@ -1,6 +1,7 @@
 #include "framework/ksaction.h"
 
 #include <cstring>
+#include <new>
 
 #include "baselib/kelerror.h"
 #include "baselib/keltools.h"
@@ -14,10 +15,12 @@ namespace {
 
 const std::string kStatus(1, kKolumnaStatusu);
 
+// An operation that ran out of memory says so by name.
+const char* const kBrakPamieci = "Brak pamięci do wykonania operacji";
+
 // The percentage of `pozycja` in a stage of `maks` (maks >= 1), truncated.
-std::string Procent(int pozycja, int maks) {
-  return rtl::IntToStr(static_cast<long long>(pozycja) * 100 / maks) + " %";
-}
+long long Procent(int pozycja, int maks) { return static_cast<long long>(pozycja) * 100 / maks; }
+std::string ProcentTekst(long long procent) { return rtl::IntToStr(procent) + " %"; }
 
 // The kind of a stage's lines in mode `tryb`.
 TRodzajKomunikatu RodzajEtapu(TTrybEtapu tryb) {
@@ -64,12 +67,14 @@ int TKSActionBase::CzytajParametrInt(const std::string& klucz) {
 
 void TKSActionBase::DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {
   OstatniKomunikat = tekst;
+  pokazanyProcent_ = kBezProcentu;
   Biblioteka.NowaLinia(Urzadzenie, rodzaj, rtl::Trim(tekst));
 }
 
 std::string TKSActionBase::ZmienKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {
   std::string poprzedni = OstatniKomunikat;
   OstatniKomunikat = tekst;
+  pokazanyProcent_ = kBezProcentu;
   Biblioteka.ZmienLinie(Urzadzenie, rodzaj, rtl::Trim(tekst));
   return poprzedni;
 }
@@ -86,6 +91,8 @@ void TKSActionBase::RozpocznijEtap(const std::string& tekst, TTrybEtapu tryb, in
   EtapMaks = maks <= 0 ? 1 : maks;
   EtapPozycja = 0;
   DodajKomunikat(RodzajEtapu(tryb), LiniaEtapu(tryb));
+  // The stage's last line went out showing "0 %".
+  if (tryb == etProcent) pokazanyProcent_ = 0;
 }
 
 void TKSActionBase::RozpocznijEtap(const char* tekst, TTrybEtapu tryb, int maks) {
@@ -95,19 +102,28 @@ void TKSActionBase::RozpocznijEtap(const char* tekst, TTrybEtapu tryb, int maks)
 void TKSActionBase::UstawPozycje(int pozycja) {
   if (pozycja == EtapPozycja) return;
   EtapPozycja = pozycja;
-  if (EtapTryb == etProcent || EtapTryb == etLicznik) ZmienKomunikat(rkInfo, LiniaEtapu(EtapTryb));
+  if (EtapTryb == etProcent) {
+    // A thousand goods may share one percentage: the host hears of a new one.
+    const long long procent = Procent(EtapPozycja, EtapMaks);
+    if (procent == pokazanyProcent_) return;
+    ZmienKomunikat(rkInfo, LiniaEtapu(EtapTryb));
+    pokazanyProcent_ = procent;
+  } else if (EtapTryb == etLicznik) {
+    ZmienKomunikat(rkInfo, LiniaEtapu(EtapTryb));
+  }
 }
 
 void TKSActionBase::UstawTrybEtapu(TTrybEtapu tryb) {
   if (tryb == EtapTryb) return;
   EtapTryb = tryb;
   ZmienKomunikat(RodzajEtapu(tryb), LiniaEtapu(tryb));
+  if (tryb == etProcent) pokazanyProcent_ = Procent(EtapPozycja, EtapMaks);
 }
 
 std::string TKSActionBase::LiniaEtapu(TTrybEtapu tryb) const {
   switch (tryb) {
     case etOK: return EtapTekst + kStatus + "OK";
-    case etProcent: return EtapTekst + ":" + kStatus + Procent(EtapPozycja, EtapMaks);
+    case etProcent: return EtapTekst + ":" + kStatus + ProcentTekst(Procent(EtapPozycja, EtapMaks));
     case etLicznik: return EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja);
     default: return EtapTekst;
   }
@@ -144,8 +160,15 @@ void TKSActionBase::ZglosBlad(const std::string& nazwa, const rtl::Exception* bl
       m = "Podczas wykonywania operacji '" + nazwa + "' wystąpił błąd:\r\n";
       if (rtl::IsNameOfClassOrAncestor(blad, "EMException")) {
         // Topic 0 is the error itself, then its chain of inner errors.
-        for (auto* t = static_cast<const EMException*>(blad); t; t = t->Inner.get())
-          m += "[" + t->GetCode() + "] " + t->GetTitle() + "\r\n" + t->GetDescription() + "\r\n";
+        for (auto* t = static_cast<const EMException*>(blad); t; t = t->Inner.get()) {
+          m += '[';
+          m += t->GetCode();
+          m += "] ";
+          m += t->GetTitle();
+          m += "\r\n";
+          m += t->GetDescription();
+          m += "\r\n";
+        }
       } else {
         m += blad->Message;
       }
@@ -266,6 +289,11 @@ int SerKasOperacja(TKSLibrary* biblioteka, int urzadzenie, int* typSesji, char* 
       akcja->WykonajOperacje(srodowisko, kod, param);
     } catch (const rtl::Exception& e) {
       akcja->ZglosBlad(nazwa, &e);
+      srodowisko.Wynik = 0;
+    } catch (const std::bad_alloc&) {
+      // What the operation held is freed by now: enough is left to say so.
+      const rtl::Exception brak(kBrakPamieci);
+      akcja->ZglosBlad(nazwa, &brak);
       srodowisko.Wynik = 0;
     } catch (...) {
       akcja->ZglosBlad(nazwa, nullptr);

@@ -70,7 +70,7 @@ class TKSActionBase : public rtl::TObject {
   std::string ZmienKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst);
 
   // Progress stages: one line per line of `tekst`, then updates of the last
-  // line in place.
+  // line in place, each sent only when the line's text changes.
   void RozpocznijEtap(const std::string& tekst, TTrybEtapu tryb, int maks);
   void RozpocznijEtap(const char* tekst, TTrybEtapu tryb, int maks);
   void UstawPozycje(int pozycja);
@@ -108,6 +108,12 @@ class TKSActionBase : public rtl::TObject {
  private:
   // The last line of the current stage in mode `tryb` at the current position.
   std::string LiniaEtapu(TTrybEtapu tryb) const;
+
+  // The percentage the host's last line shows while it is the current
+  // stage's percentage line, else kBezProcentu: a position that would show
+  // the same text again is not sent.
+  static constexpr long long kBezProcentu = -1000000000000LL;
+  long long pokazanyProcent_ = kBezProcentu;
 };
 
 // The operation object of the exporting drivers: exchange files, rejected

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
@@ -45,6 +47,10 @@ class LineSink {
     buffer_ += kCrLf;
     if (buffer_.size() >= kFlushAt) Flush();
   }
+  void Bytes(const char* p, std::size_t n) {
+    buffer_.append(p, n);
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
   void Flush() {
     file_.Write(buffer_);
     buffer_.clear();
@@ -55,6 +61,14 @@ class LineSink {
   TMFile& file_;
   std::string buffer_;
 };
+
+// The first CR, LF or NUL in [p, end), else end.
+const char* FirstLineEnd(const char* p, const char* end) {
+  const char* e = end;
+  for (char c : {'\n', '\r', '\0'})
+    if (const void* f = std::memchr(p, c, static_cast<std::size_t>(e - p))) e = static_cast<const char*>(f);
+  return e;
+}
 
 // Opens path for writing with the pointer at its end.
 void OpenForAppend(TMFile& file, const std::string& path) {
@@ -160,8 +174,53 @@ void TLTools::ArchiveFile(const std::string& source, const std::string& archive,
     }
   }
   if (!extraLine.empty()) sink.Line(extraLine);
-  std::string line;
-  while (in.ReadLine(line, kCrLf)) sink.Line(line);
+  // The source's lines, each ended by CR LF, as TMFile::ReadLine with CR
+  // and LF reads them: a line ends at CR, LF or NUL, and each of the other
+  // two right after it is swallowed once; an empty line whose swallowed end
+  // reaches the end of the file is no line. Read and written in blocks, a
+  // file already in CR LF lines going through unchanged.
+  bool swallowing = false;      // after a line's end
+  bool swallow[3] = {};         // CR, LF, NUL still to be swallowed
+  bool lineHasText = false;     // the current line has characters
+  bool emptyLinePending = false;  // an empty line is ended, not yet written
+  auto Which = [](char c) { return c == '\r' ? 0 : c == '\n' ? 1 : c == '\0' ? 2 : -1; };
+  std::vector<char> block(65536);
+  for (;;) {
+    const int n = in.Read(block.data(), static_cast<int>(block.size()));
+    if (n <= 0) break;
+    const char* p = block.data();
+    const char* const end = p + n;
+    while (p < end) {
+      if (swallowing) {
+        const int w = Which(*p);
+        if (w >= 0 && swallow[w]) {
+          swallow[w] = false;
+          ++p;
+          continue;
+        }
+        swallowing = false;
+        if (emptyLinePending) sink.Bytes(kCrLf, 2);
+        emptyLinePending = false;
+        lineHasText = false;
+      }
+      const char* q = FirstLineEnd(p, end);
+      if (q > p) {
+        sink.Bytes(p, static_cast<std::size_t>(q - p));
+        lineHasText = true;
+      }
+      if (q == end) break;
+      // The line's end.
+      const int w = Which(*q);
+      for (int k = 0; k < 3; ++k) swallow[k] = k != w;
+      swallowing = true;
+      if (lineHasText)
+        sink.Bytes(kCrLf, 2);
+      else
+        emptyLinePending = true;
+      p = q + 1;
+    }
+  }
+  if (!swallowing && lineHasText) sink.Bytes(kCrLf, 2);
   sink.Flush();
   out.Close();
   in.Close();
@@ -170,16 +229,16 @@ void TLTools::ArchiveFile(const std::string& source, const std::string& archive,
 std::string TLTools::plstring(std::string& text) {
   if (SrcCodePage < 0 || SrcCodePage >= kRows || DstCodePage < 0 || DstCodePage >= kRows)
     return text;
-  const unsigned char* src = kLetterTable[SrcCodePage];
-  const unsigned char* dst = kLetterTable[DstCodePage];
-  for (char& c : text) {
-    for (int j = 0; j < kLetters; ++j) {
-      if (static_cast<unsigned char>(c) == src[j]) {
-        c = static_cast<char>(dst[j]);
-        break;
-      }
-    }
+  if (znakiSrc_ != SrcCodePage || znakiDst_ != DstCodePage) {
+    const unsigned char* src = kLetterTable[SrcCodePage];
+    const unsigned char* dst = kLetterTable[DstCodePage];
+    for (int c = 0; c < 256; ++c) znaki_[c] = static_cast<unsigned char>(c);
+    // A character found twice in the source row takes its first place.
+    for (int j = kLetters - 1; j >= 0; --j) znaki_[src[j]] = dst[j];
+    znakiSrc_ = SrcCodePage;
+    znakiDst_ = DstCodePage;
   }
+  for (char& c : text) c = static_cast<char>(znaki_[static_cast<unsigned char>(c)]);
   return text;
 }
 

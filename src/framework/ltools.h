@@ -83,4 +83,10 @@ class TLTools {
   // Makes text 12 digits (other characters removed, cut or filled with "0")
   // followed by its EAN-13 check digit.
   void KorygujCyfreKontrolnaEAN13(std::string& text);
+
+ private:
+  // plstring's conversion as one character table, made for the pair of rows
+  // it was last made for (-1: none yet).
+  unsigned char znaki_[256] = {};
+  int znakiSrc_ = -1, znakiDst_ = -1;
 };

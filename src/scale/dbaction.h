@@ -136,6 +136,9 @@ class MorvaneAction : public KSAction {
   std::string OpisL4Liczby(KSTowRec& towar, const std::string& kod);
   // The five L4 lines from the chosen description as plain text.
   std::string OpisL4Tekst(KSTowRec& towar, const std::string& kod);
+  // Appends the five L4 lines of a goods to `out`: from the chosen
+  // description as a list of numbers where it is one, else as plain text.
+  void DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out);
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
@@ -162,6 +165,9 @@ class MorvaneAction : public KSAction {
  private:
   // The description chosen by AddTextsFrom; null for none.
   const std::string* OpisL4(const KSTowRec& towar) const;
+  // teksty_ from the chosen description as a list of numbers; false when it
+  // is no such list or no description is chosen.
+  bool TekstyL4Liczby(KSTowRec& towar);
   // The capacity of the scale, read once per export when first needed.
   int Pojemnosc();
 

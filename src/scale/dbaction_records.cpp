@@ -1,4 +1,5 @@
 // The scale records of the DIBAL driver: the line layouts of every series.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -29,16 +30,18 @@ void PadRight(std::string& out, const std::string& s, std::size_t width) {
 // A number as the C formats print it with the zero flag: the sign first,
 // then zeros up to the width, then the digits.
 void SignedZ(std::string& out, unsigned long long u, bool negative, std::size_t width) {
-  char digits[24];
-  std::size_t n = 0;
+  // The digits from the right end of a small buffer, then one append.
+  char buf[24];
+  char* p = buf + sizeof buf;
   do {
-    digits[n++] = static_cast<char>('0' + u % 10);
+    *--p = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u != 0);
+  const std::size_t n = static_cast<std::size_t>(buf + sizeof buf - p);
   std::size_t len = n + (negative ? 1 : 0);
   if (negative) out += '-';
   if (len < width) out.append(width - len, '0');
-  while (n > 0) out += digits[--n];
+  out.append(p, n);
 }
 
 // An integer as "%0*d" prints it.
@@ -241,7 +244,16 @@ int MorvaneAction::LiczbaOpisu2(KSTowRec& towar, int n) {
     opis2Podzielony_ = true;
   }
   if (n < 1 || opis2Slowa_.Count() < n) return 0;
-  return rtl::StrToIntDef(opis2Slowa_.Word(n - 1), 0);
+  // Plain short numbers, the usual items, are read here; anything else as
+  // the general conversion reads it.
+  const std::string_view w = opis2Slowa_.View(n - 1);
+  if (!w.empty() && w.size() <= 9) {
+    int v = 0;
+    std::size_t i = 0;
+    while (i < w.size() && w[i] >= '0' && w[i] <= '9') v = v * 10 + (w[i++] - '0');
+    if (i == w.size()) return v;
+  }
+  return rtl::StrToIntDef(std::string(w), 0);
 }
 
 const std::string* MorvaneAction::OpisL4(const KSTowRec& towar) const {
@@ -253,16 +265,18 @@ const std::string* MorvaneAction::OpisL4(const KSTowRec& towar) const {
   }
 }
 
-std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod) {
+bool MorvaneAction::TekstyL4Liczby(KSTowRec& towar) {
   const std::string* opis = OpisL4(towar);
-  if (!opis) return std::string();
+  if (!opis) return false;
   int n = przecinki_.SetText(*opis);
   pozycje_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) pozycje_[static_cast<std::size_t>(i)] = przecinki_.Word(i);
-  if (!dibal::L4TextsFromNumbers(pozycje_, teksty_)) return std::string();
+  return dibal::L4TextsFromNumbers(pozycje_, teksty_);
+}
+
+std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod) {
   std::string linie;
-  linie.reserve(5 * 132);
-  dibal::AppendL4(linie, Adres, kod, teksty_);
+  if (TekstyL4Liczby(towar)) dibal::AppendL4(linie, Adres, kod, teksty_);
   return linie;
 }
 
@@ -270,9 +284,16 @@ std::string MorvaneAction::OpisL4Tekst(KSTowRec& towar, const std::string& kod) 
   const std::string* opis = OpisL4(towar);
   dibal::L4TextsFromText(opis ? *opis : std::string(), teksty_);
   std::string linie;
-  linie.reserve(5 * 132);
   dibal::AppendL4(linie, Adres, kod, teksty_);
   return linie;
+}
+
+void MorvaneAction::DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out) {
+  if (!TekstyL4Liczby(towar)) {
+    const std::string* opis = OpisL4(towar);
+    dibal::L4TextsFromText(opis ? *opis : std::string(), teksty_);
+  }
+  dibal::AppendL4(out, Adres, kod, teksty_);
 }
 
 int MorvaneAction::Pojemnosc() {
@@ -289,14 +310,19 @@ void MorvaneAction::PrzygotujTowary() {
   const int n = Bufor->IloscTowarow;
   RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
   Bufor->ResetFlags(false);
-  // Room for the records of every goods at once: the text grows in one piece.
+  // The records go straight into the record text, which the rows' plu_rec
+  // then refers to. Room is made at once for as many goods as can be sent,
+  // never more than the scale takes: the refused ones leave no record.
   const bool grupaL = Seria == "L" || Seria == "H";
   const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
-  TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(n > 0 ? n : 0));
-  TMField* pluRec = Bufor->Towary->FieldByName("plu_rec");
+  Bufor->UzyjTekstuRekordow(&TekstWyjsciowy);
+  if (n > 0) {
+    const long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
+    TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
+  }
   try {
     KSTowRec towar;
-    std::string kod, rekord;
+    std::string kod;
     dibal::RecordFields f;
     for (int i = 0; i < n; ++i) {
       UstawPozycje(i + 1);
@@ -326,34 +352,34 @@ void MorvaneAction::PrzygotujTowary() {
         default: continue;  // nothing to do with this goods
       }
 
-      rekord.clear();
-      rekord.reserve(rozmiar);
-      if (Seria == "M") {
-        dibal::Append22(rekord, f);
-      } else if (Seria == "A" || Seria == "K") {
-        dibal::AppendX1(rekord, f);
-      } else if (grupaL) {
-        dibal::AppendL2(rekord, f);
-        dibal::AppendL3(rekord, f);
-        std::string opisy = OpisL4Liczby(towar, kod);
-        rekord += opisy.empty() ? OpisL4Tekst(towar, kod) : opisy;
-      } else {
-        throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
+      const std::size_t od = TekstWyjsciowy.size();
+      try {
+        if (Seria == "M") {
+          dibal::Append22(TekstWyjsciowy, f);
+        } else if (Seria == "A" || Seria == "K") {
+          dibal::AppendX1(TekstWyjsciowy, f);
+        } else if (grupaL) {
+          dibal::AppendL2(TekstWyjsciowy, f);
+          dibal::AppendL3(TekstWyjsciowy, f);
+          DopiszOpisL4(towar, kod, TekstWyjsciowy);
+        } else {
+          throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
+        }
+      } catch (...) {
+        TekstWyjsciowy.resize(od);
+        throw;
       }
 
       ++Wyslane;
       if (Pojemnosc() < Wyslane) {
+        TekstWyjsciowy.resize(od);
         Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, dibal::kPowodPojemnosc));
         continue;
       }
       OczekiwaneLinie += grupaL ? 7 : 1;
-      TekstWyjsciowy += rekord;
-      towar.plu_rec = std::move(rekord);
-      rekord = std::string();
       // Of the row read above only plu_rec has changed (status and counters
-      // stay as they are), so that one column is what goes back.
-      Bufor->Towary->SetPosition(i);
-      pluRec->SetAsString(towar.plu_rec);
+      // stay as they are): it is the record just appended.
+      Bufor->UstawMiejscePluRec(i, od, TekstWyjsciowy.size() - od);
       // Without a connection no result will come from DibalCom.
       if (Zlacze == zlPlik) Bufor->SetTrOk(i, true);
     }

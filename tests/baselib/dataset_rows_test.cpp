@@ -172,4 +172,175 @@ TEST(DataSetRows, ColumnTypes) {
   EXPECT_FALSE(ds->ColumnIs(3, mftString));
 }
 
+// The error code a call raises as EMDataError, 0 when it raises nothing.
+template <class F>
+int DataErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const EMDataError& e) {
+    return e.Code;
+  }
+  return 0;
+}
+
+// The record copies through TMRowWriter and TMRowReader against the same
+// values written and read field by field, in every state of the set: both
+// ways store and read the same, an observer hears of the same changes, and
+// a set that refuses its fields refuses the copies with the same error.
+TEST(DataSetRows, RecordCopiesBehaveAsTheFields) {
+  enum State { kPlain, kObserved, kReadOnly, kEmpty, kClosed };
+  const struct {
+    const char* name;
+    State state;
+    bool direct;  // the writer goes straight to the row block
+  } cases[] = {
+      {"plain", kPlain, true},    {"observed", kObserved, false}, {"read-only", kReadOnly, false},
+      {"empty", kEmpty, false},   {"closed", kClosed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TMDataSet> sets[2] = {MakeSet(), MakeSet()};
+    int changes[2] = {0, 0};
+    TMDataInterface observers[2];
+    int errors[2][2] = {};
+    std::string texts[2];
+    for (int k = 0; k < 2; ++k) {
+      TMDataSet& ds = *sets[k];
+      if (c.state != kEmpty && c.state != kClosed) {
+        ds.Append();
+        ds.Fields()[2]->SetAsString("an old text, longer than the new one");
+      }
+      if (c.state == kObserved) {
+        observers[k].OnNotify = [&changes, k](TMDataInterface*, TMDataInterfaceAction a, int) {
+          if (a == mdaFieldChanged) ++changes[k];
+        };
+        observers[k].SetDataSet(&ds);
+      }
+      if (c.state == kReadOnly) ds.ReadOnly = true;
+      if (c.state == kClosed) ds.Close();
+      TMField *fi = ds.Fields()[0], *fx = ds.Fields()[1], *fs = ds.Fields()[2];
+      if (k == 0) {
+        const TMRowWriter w(ds);
+        EXPECT_EQ(w.Direct(), c.direct);
+        errors[k][0] = DataErrorOf([&] {
+          w.Integer(fi, -7);
+          w.Extended(fx, 12.5L);
+          w.String(fs, "nowy");
+        });
+        errors[k][1] = DataErrorOf([&] {
+          const TMRowReader r(ds);
+          texts[k] = r.String(fs) + "|" + std::to_string(r.Integer(fi)) + "|" +
+                     std::to_string(static_cast<double>(r.Extended(fx)));
+        });
+      } else {
+        errors[k][0] = DataErrorOf([&] {
+          fi->SetAsInteger(-7);
+          fx->SetAsExtended(12.5L);
+          fs->SetAsString("nowy");
+        });
+        errors[k][1] = DataErrorOf([&] {
+          texts[k] = fs->GetAsString() + "|" + std::to_string(fi->GetAsInteger()) + "|" +
+                     std::to_string(static_cast<double>(fx->GetAsExtended()));
+        });
+      }
+    }
+    EXPECT_EQ(errors[0][0], errors[1][0]);
+    EXPECT_EQ(errors[0][1], errors[1][1]);
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_EQ(changes[0], changes[1]);
+    if (c.state == kObserved) {
+      EXPECT_EQ(changes[0], 3);
+    }
+    if (c.state == kReadOnly) {
+      EXPECT_EQ(errors[0][0], 344);
+    }
+    if (c.state == kPlain) {
+      EXPECT_EQ(texts[0], "nowy|-7|12.500000");
+    }
+  }
+}
+
+// A column read or written as another type goes through its field's
+// conversion, as the field would.
+TEST(DataSetRows, RecordCopiesConvertAColumnOfAnotherType) {
+  auto ds = MakeSet();
+  ds->Append();
+  const TMRowWriter w(*ds);
+  ASSERT_TRUE(w.Direct());
+  w.String(ds->Fields()[0], "42");
+  w.Integer(ds->Fields()[2], 17);
+  const TMRowReader r(*ds);
+  EXPECT_EQ(r.Integer(ds->Fields()[0]), 42);
+  EXPECT_EQ(r.String(ds->Fields()[2]), "17");
+  EXPECT_EQ(r.Integer(ds->Fields()[2]), 17);
+}
+
+// Texts are cut from shared blocks: every row keeps its own texts while
+// others are written over, grow, are nulled or deleted, and the blocks go
+// when the last row does or the set closes.
+TEST(DataSetRows, TextsInSharedBlocksStayTheirRows) {
+  auto ds = MakeSet();
+  const auto text = [](int r, int round) {
+    return std::string(static_cast<std::size_t>(r % 7 == 0 ? 70000 + r : r % 50), static_cast<char>('a' + (r + round) % 26));
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (int r = 0; r < 3000; ++r) {
+      ds->Append();
+      ds->Fields()[2]->SetAsString(text(r, 0));
+    }
+    // Over every third row a longer text, a null over every fifth.
+    for (int r = 0; r < 3000; r += 3) {
+      ds->SetPosition(r);
+      ds->Fields()[2]->SetAsString(text(r, 1) + "+");
+    }
+    for (int r = 0; r < 3000; r += 5) {
+      ds->SetPosition(r);
+      ds->Fields()[2]->SetNull();
+    }
+    // Every other row goes, from the top.
+    for (int r = 2999; r >= 0; r -= 2) {
+      ds->SetPosition(r);
+      ds->Delete();
+    }
+    for (int r = 0, row = 0; r < 3000; r += 2, ++row) {
+      ds->SetPosition(row);
+      const std::string want = r % 5 == 0 ? "" : r % 3 == 0 ? text(r, 1) + "+" : text(r, 0);
+      ASSERT_EQ(ds->Fields()[2]->GetAsString(), want) << r;
+      ASSERT_EQ(ds->Fields()[2]->GetIsNull(), r % 5 == 0 || want.empty()) << r;
+    }
+    ds->Clear();
+    EXPECT_EQ(ds->GetCount(), 0);
+  }
+}
+
+// A set cleared with nobody watching drops its rows at once and is left as
+// one cleared row by row: empty, cursor off, and usable again; user data
+// still reaches its handler, row by row.
+TEST(DataSetRows, ClearLeavesTheSetAsRowByRow) {
+  for (bool withData : {false, true}) {
+    SCOPED_TRACE(withData);
+    auto ds = MakeSet();
+    std::vector<int> handed;
+    int data[600];
+    if (withData) ds->OnDeleteData = [&handed](TMCustomDataSet*, void* d) { handed.push_back(*static_cast<int*>(d)); };
+    for (int r = 0; r < 600; ++r) {
+      data[r] = r;
+      ds->AppendData(&data[r]);
+      ds->Fields()[2]->SetAsString(std::string(static_cast<std::size_t>(r % 40), 'c'));
+    }
+    ds->SetPosition(250);
+    ds->Clear();
+    EXPECT_EQ(ds->GetCount(), 0);
+    EXPECT_EQ(ds->GetPosition(), -1);
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_TRUE(ds->Bof());
+    EXPECT_EQ(handed.size(), withData ? 600u : 0u);
+    ds->Append();
+    EXPECT_TRUE(ds->Fields()[2]->GetIsNull());
+    ds->Fields()[2]->SetAsString("again");
+    EXPECT_EQ(ds->Fields()[2]->GetAsString(), "again");
+    EXPECT_EQ(ds->GetPosition(), 0);
+  }
+}
+
 }  // namespace

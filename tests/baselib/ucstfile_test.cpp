@@ -435,6 +435,50 @@ TEST(FileStrings, ReadStringsPairsCrLfAcrossBlocks) {
   EXPECT_EQ(e.Code, 104);
 }
 
+// The whole file read at once and split in memory gives the lines the
+// block reader gives, over every mix of line ends, NULs, blanks and
+// empty lines.
+TEST(FileStrings, WholeFileLinesAreTheBlockReadersLines) {
+  const std::string cases[] = {
+      "",
+      "\r\n",
+      "a",
+      "a\r\r\nb",
+      "a\n\rb\r",
+      "\n\n\r\r",
+      std::string("a\0b\n\rc", 6),
+      std::string("\r\0\n\0", 4),
+      std::string("x\r\0\r\n\n", 6),
+      " lead\t\r\ntrail \n  \r\n",
+      std::string(70000, 'w') + "\r\n" + std::string(70000, 'v'),
+  };
+  // Every short mix of the line-end characters and one letter.
+  std::vector<std::string> all(std::begin(cases), std::end(cases));
+  const char parts[] = {'\r', '\n', '\0', 'k'};
+  for (int code = 0; code < 4 * 4 * 4 * 4 * 4; ++code) {
+    std::string t;
+    for (int c = code, k = 0; k < 5; ++k, c /= 4) t += parts[c % 4];
+    all.push_back(t);
+  }
+  TempDir dir;
+  for (const std::string& bytes : all) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 20)));
+    WriteFileBytes(dir / "s.txt", bytes);
+    rtl::TStringList list;
+    TMFile::ReadStringsFromFile(dir / "s.txt", list, 64);
+    std::string text = "left from before";
+    TMFile::ReadWholeFile(dir / "s.txt", text);
+    EXPECT_EQ(text, bytes);
+    Lines split;
+    TMLineSplitter lines(text);
+    for (std::string_view l; lines.Next(l);) split.emplace_back(l);
+    EXPECT_EQ(split, ToVector(list));
+  }
+  std::string text;
+  EMFileError e = Raised([&] { TMFile::ReadWholeFile(dir / "none.txt", text); });
+  EXPECT_EQ(e.Code, 104);
+}
+
 // A system that answers fewer bytes than asked before the end (a pipe, a
 // network share) still gives every string of the file, to either reader.
 class ShortReadEnv : public platform::EnvWrapper {
@@ -461,6 +505,9 @@ TEST(FileStrings, ShortReadsBeforeTheEndLoseNothing) {
     TMFile::ReadStringsFromFile(dir / "s.txt", list, 64);
     EXPECT_EQ(ToVector(list), strings);
     EXPECT_EQ(ReadLines(dir / "s.txt", "\r\n"), strings);
+    std::string whole;
+    TMFile::ReadWholeFile(dir / "s.txt", whole);
+    EXPECT_EQ(whole, bytes);
   }
 }
 

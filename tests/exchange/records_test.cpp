@@ -59,6 +59,26 @@ TEST(TLJWords, WordsOutsideTheListAreEmptyAndOnlyBeyondTheEndSetPastEnd) {
   EXPECT_TRUE(w.PastEnd);
 }
 
+// A word handed out stays while later words are asked for, in any order,
+// over splits of growing and shrinking word counts; views and words agree.
+TEST(TLJWords, AWordStaysWhileOthersAreAskedFor) {
+  TLJWords w(";");
+  for (int n : {3, 40, 2, 120, 1}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (int i = 0; i < n; ++i) text += (i ? ";" : "") + std::string(static_cast<std::size_t>(20 + i), static_cast<char>('a' + i % 26));
+    ASSERT_EQ(w.SetText(text), n);
+    const std::string& first = w.Word(0);
+    const std::string& last = w.Word(n - 1);
+    for (int i = n - 1; i >= 0; --i) {
+      EXPECT_EQ(w.Word(i), w.View(i));
+      EXPECT_EQ(w.View(i).size(), static_cast<std::size_t>(20 + i));
+    }
+    EXPECT_EQ(first, std::string(20, 'a'));
+    EXPECT_EQ(last.size(), static_cast<std::size_t>(20 + n - 1));
+  }
+}
+
 const std::string kChleb = "PLU;1;0;5901234123457;Chleb;250;230;260;270;8;1;F;0;F;F;F;0;;3;DOD";
 
 TEST(KSTowRec, MandatoryFieldsAndTheDefaultsOfAShortLine) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,7 @@ TEST(KSAction, StagesAndStatusColumn) {
        {{12, 0, "Analiza listy towarów:" + S + "0 %"},
         {13, 0, "Analiza listy towarów:" + S + "100 %"},
         {13, 0, "Analiza listy towarów" + S + "OK"}}},
-      {"percent truncates; same position or mode sends nothing",
+      {"percent truncates; a position showing the same text, or the same mode, sends nothing",
        [](TKSActionBase& a) {
          a.RozpocznijEtap("P", etProcent, 300);
          a.UstawPozycje(2);
@@ -99,7 +100,31 @@ TEST(KSAction, StagesAndStatusColumn) {
          a.UstawTrybEtapu(etProcent);
          a.UstawPozycje(-3);
        },
-       {{12, 0, "P:" + S + "0 %"}, {13, 0, "P:" + S + "0 %"}, {13, 0, "P:" + S + "-1 %"}}},
+       {{12, 0, "P:" + S + "0 %"}, {13, 0, "P:" + S + "-1 %"}}},
+      {"a line put in between is replaced by the same percentage",
+       [](TKSActionBase& a) {
+         a.RozpocznijEtap("P", etProcent, 200);
+         a.UstawPozycje(1);
+         a.DodajKomunikat(rkBlad, "X");
+         a.UstawPozycje(0);
+         a.ZmienKomunikat(rkInfo, "Y");
+         a.UstawPozycje(1);
+         a.UstawTrybEtapu(etLicznik);
+         a.UstawTrybEtapu(etProcent);
+         a.UstawPozycje(0);
+       },
+       {{12, 0, "P:" + S + "0 %"}, {12, 2, "X"}, {13, 0, "P:" + S + "0 %"}, {13, 0, "Y"},
+        {13, 0, "P:" + S + "0 %"}, {13, 0, "P:" + S + "1"}, {13, 0, "P:" + S + "0 %"}}},
+      {"a thousand positions send each percentage once",
+       [](TKSActionBase& a) {
+         a.RozpocznijEtap("Przygotowanie", etProcent, 1000);
+         for (int i = 1; i <= 1000; ++i) a.UstawPozycje(i);
+       },
+       [] {
+         std::vector<HostLine> l = {{12, 0, "Przygotowanie:" + S + "0 %"}};
+         for (int p = 1; p <= 100; ++p) l.push_back({13, 0, "Przygotowanie:" + S + std::to_string(p) + " %"});
+         return l;
+       }()},
       {"error and warning lines", [](TKSActionBase& a) {
          a.RozpocznijEtap("B1\nB2\n", etBlad, 100);
          a.RozpocznijEtap("W", etOstrzezenie, 100);
@@ -316,8 +341,11 @@ TEST(KSAction, DispatchAndErrorReports) {
        },
        0, "nowy", {{12, 2, blad}, {12, 2, "Pierwsza"}, {12, 2, "Druga"}}},
       {"not one of our exceptions", -2, nullptr,
-       [](TestAction&, HHVXDLLSRODOWISKO&) { throw std::bad_alloc(); }, 0, "host",
+       [](TestAction&, HHVXDLLSRODOWISKO&) { throw std::runtime_error("x"); }, 0, "host",
        {{12, 2, "Podczas wykonywania operacji 'eksport' wystąpił nierozpoznawalny błąd"}}},
+      {"out of memory is said by name", -2, nullptr,
+       [](TestAction&, HHVXDLLSRODOWISKO&) { throw std::bad_alloc(); }, 0, "host",
+       {{12, 2, blad}, {12, 2, "Brak pamięci do wykonania operacji"}}},
       {"not an exception at all", 7, nullptr, [](TestAction&, HHVXDLLSRODOWISKO&) { throw 5; },
        0, "host",
        {{12, 2, "Podczas wykonywania operacji 'operacja [7]' wystąpił nierozpoznawalny błąd"}}},

@@ -131,6 +131,46 @@ TEST(LToolsFiles, ArchiveFileGrowsTheArchiveUnderDatedHeaders) {
   EXPECT_EQ(ReadFileBytes(dir / "kasa.exp"), "TOW;1\r\nTOW;2\n\nTOW;3");
 }
 
+// The archive holds the source's lines as the file's own line reader reads
+// them, each ended by CR LF: over every short mix of line ends, NULs and
+// text, long lines across the archive's blocks, and a file already in CR LF
+// lines, which goes through unchanged.
+TEST(LToolsFiles, ArchiveFileKeepsTheLinesOfTheLineReader) {
+  std::vector<std::string> sources = {
+      "", "a", "a\r\n", "a\r\n\r\n", "\r\n\r\n\r\n", std::string("a\r\0\nb", 5),
+      std::string(70000, 'p') + "\r" + std::string(70000, 'q') + "\n\n" + std::string(65535, 'r') + "\r\n",
+  };
+  const char parts[] = {'\r', '\n', '\0', 'k'};
+  for (int code = 0; code < 4 * 4 * 4 * 4 * 4; ++code) {
+    std::string t;
+    for (int c = code, k = 0; k < 5; ++k, c /= 4) t += parts[c % 4];
+    sources.push_back(t);
+  }
+  TempDir dir;
+  TLTools t;
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(testing::PrintToString(source.substr(0, 20)));
+    WriteFileBytes(dir / "kasa.exp", source);
+    std::string expected;
+    {
+      TMFile in;
+      in.SetPath(dir / "kasa.exp");
+      in.SetReadOnly(true);
+      in.Open();
+      for (std::string line; in.ReadLine(line, "\r\n");) expected += line + "\r\n";
+    }
+    const std::string archive = dir / "A.EXP";
+    WriteFileBytes(archive, "before\n");
+    t.ArchiveFile(dir / "kasa.exp", archive, true, 2, false, "");
+    EXPECT_EQ(ReadFileBytes(archive), "before\n" + expected);
+  }
+  const std::string crlf = "PLU;1\r\n\r\nPLU;2;" + std::string(100000, 'x') + "\r\n";
+  WriteFileBytes(dir / "kasa.exp", crlf);
+  WriteFileBytes(dir / "A.EXP", "");
+  t.ArchiveFile(dir / "kasa.exp", dir / "A.EXP", true, 2, false, "");
+  EXPECT_EQ(ReadFileBytes(dir / "A.EXP"), crlf);
+}
+
 TEST(LToolsFiles, SaveListToFileReplacesTheFileAndSwallowsErrors) {
   TempDir dir;
   TLTools t;
@@ -192,6 +232,8 @@ TEST(LToolsText, PlstringConvertsBetweenRows) {
       {2, 10, "ĄąŻŹ", "\x02\x02\x06\x06"},
       {2, 13, "Ęę", "\x7D\x7D"},
       {2, 14, "Ą", "Ą"},  // no such row: nothing changes
+      // A character twice in the source row converts as its first place.
+      {6, 2, "ZzAa", "ŻżĄą"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.src << "->" << c.dst);
@@ -201,6 +243,26 @@ TEST(LToolsText, PlstringConvertsBetweenRows) {
     std::string text = c.in;
     EXPECT_EQ(t.plstring(text), c.out);
     EXPECT_EQ(text, c.out);
+  }
+}
+
+// One object converting between changing rows gives what a fresh one gives.
+TEST(LToolsText, PlstringFollowsChangedRows) {
+  const std::string all = [] {
+    std::string s;
+    for (int c = 1; c < 256; ++c) s += static_cast<char>(c);
+    return s;
+  }();
+  TLTools reused;
+  for (int src : {2, 0, 6, 2, 13}) {
+    for (int dst : {6, 0, 2, 10, 2}) {
+      SCOPED_TRACE(testing::Message() << src << "->" << dst);
+      TLTools fresh;
+      fresh.SrcCodePage = reused.SrcCodePage = src;
+      fresh.DstCodePage = reused.DstCodePage = dst;
+      std::string a = all, b = all;
+      EXPECT_EQ(reused.plstring(a), fresh.plstring(b));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "exchange/ksexpbuf.h"
+#include "rtl/sysutils.h"
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
 
@@ -153,6 +154,15 @@ TEST_F(ScalePrepare, Opis2Items) {
     EXPECT_EQ(a.LiczbaOpisu2(t, 2), c.n2);
     EXPECT_EQ(a.LiczbaOpisu2(t, 3), c.n3);
   }
+  // Every item reads as the general conversion reads it, the short plain
+  // numbers too.
+  for (const char* item : {"007", "999999999", "0000000042", "-3", " 7", "7 ", "+5", "2147483648",
+                           "1x", "$1F", "0"}) {
+    SCOPED_TRACE(item);
+    KSTowRec t;
+    t.opis2 = std::string("1,") + item;
+    EXPECT_EQ(a.LiczbaOpisu2(t, 2), rtl::StrToIntDef(item, 0));
+  }
 }
 
 TEST_F(ScalePrepare, L4TextsFromTheChosenDescription) {
@@ -177,6 +187,25 @@ TEST_F(ScalePrepare, L4TextsFromTheChosenDescription) {
     EXPECT_EQ(l4.substr(0, 13), "02L400000123" "0");
     EXPECT_EQ(l4.substr(13, 48), c.tekst0);
     EXPECT_EQ(akcja->OpisL4Liczby(t, "000123").empty(), std::string(c.wybor) != "1");
+  }
+}
+
+// Record space follows what can be sent: a file far larger than the scale
+// takes reserves room for the capacity's records, not for every goods.
+TEST_F(ScalePrepare, RecordSpaceFollowsTheCapacity) {
+  const struct {
+    const char* seria;
+    std::size_t rekord;  // bytes of one goods' records
+  } cases[] = {{"M", 35}, {"L", 7 * 132}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seria);
+    Set({{"DibalSeria", c.seria}, {"Pojemnosc", "3"}, {"DibalKodKonc", "5000"}});
+    std::vector<KSTowRec> towary;
+    for (int i = 1; i <= 4000; ++i) towary.push_back(Towar(i, std::to_string(i)));
+    Przygotuj(towary);
+    EXPECT_EQ(akcja->OczekiwaneLinie, c.seria[0] == 'L' ? 21 : 3);
+    // Room for far fewer than the 4,000 goods of the file.
+    EXPECT_LT(akcja->TekstWyjsciowy.capacity(), 100 * c.rekord);
   }
 }
 
