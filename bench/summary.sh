@@ -33,3 +33,6 @@ echo "marks_pass_140k_ratio: $(ratio "$(pick BM_CzekajNaDanePass real_time)" "$(
 echo "result_check_2k_ms: $(num "$(pick BM_SprawdzWyniki/2000 real_time)" 2)"
 echo "result_check_20k_ms: $(num "$(pick BM_SprawdzWyniki/20000 real_time)" 2)"
 echo "result_check_scaling: $(ratio "$(pick BM_SprawdzWyniki/20000 real_time)" "$(pick BM_SprawdzWyniki/2000 real_time)")"
+# Sales into the import buffer: n distinct codes, then the same n again.
+echo "import_addtoplu_100k_ms: $(num "$(pick BM_ImportAddToPlu/100000 real_time)" 1)"
+echo "import_addtoplu_scaling: $(ratio "$(pick BM_ImportAddToPlu/100000 real_time)" "$(pick BM_ImportAddToPlu/10000 real_time)")"

@@ -187,6 +187,22 @@ int KSImpBuf::Order::Partition(Pred before) const {
                                 block.begin());
 }
 
+template <class Pred>
+int KSImpBuf::Order::Run(int pos, Pred same, int& smallest) const {
+  smallest = -1;
+  if (pos >= size_) return pos;
+  std::size_t b, o;
+  Locate(pos, b, o);
+  for (; b < blocks_.size(); ++b, o = 0) {
+    for (; o < blocks_[b].size(); ++o, ++pos) {
+      const int row = blocks_[b][o];
+      if (!same(row)) return pos;
+      if (smallest < 0 || row < smallest) smallest = row;
+    }
+  }
+  return pos;
+}
+
 // ------------------------------------------------------------ the buffer
 
 KSImpBuf::KSImpBuf()
@@ -322,9 +338,9 @@ int KSImpBuf::FindCompare(int i) {
   return CompareKey(sorting_ ? sortIndex_[static_cast<std::size_t>(i)] : order_.At(i));
 }
 
-void KSImpBuf::EqualRange(int& first, int& last) {
+void KSImpBuf::EqualRange(int& first, int& last, int& smallest) {
   first = order_.Partition([this](int row) { return CompareKey(row) > 0; });
-  last = order_.Partition([this](int row) { return CompareKey(row) >= 0; });
+  last = order_.Run(first, [this](int row) { return CompareKey(row) == 0; }, smallest);
 }
 
 void KSImpBuf::InsertIndex(int p, int row) {
@@ -359,8 +375,8 @@ void KSImpBuf::AddPlu(const std::string& plu, long double quantity, long double 
   // A code already present goes after its equals, so the index stays in
   // order and equal codes stay together.
   SzukanyKod = plu;
-  int first, last;
-  EqualRange(first, last);
+  int first, last, smallest;
+  EqualRange(first, last, smallest);
   InsertIndex(last, row);
 }
 
@@ -369,14 +385,9 @@ int KSImpBuf::FindRec(const std::string& plu) {
   if (CountPlu() == 0) return -1;
   SzukanyKod = plu;
   if (!IndexUsable()) BuildIndex();
-  int first, last;
-  EqualRange(first, last);
   // Of the rows whose code compares equal, the first one.
-  int found = -1;
-  for (int i = first; i < last; ++i) {
-    int row = order_.At(i);
-    if (found < 0 || row < found) found = row;
-  }
+  int first, last, found;
+  EqualRange(first, last, found);
   return found;
 }
 
@@ -393,8 +404,8 @@ void KSImpBuf::AddToPlu(const std::string& plu, long double quantity, long doubl
   } else {
     // The first row of this very code and identifier; every row of the code
     // is among the equal entries of the index.
-    int first, last;
-    EqualRange(first, last);
+    int first, last, smallest;
+    EqualRange(first, last, smallest);
     for (int i = first; i < last; ++i) {
       int row = order_.At(i);
       if ((target < 0 || row < target) && ident_[static_cast<std::size_t>(row)] == identifier &&

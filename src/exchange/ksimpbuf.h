@@ -294,8 +294,9 @@ class KSImpBuf : public TLQuickSort {
   bool IndexUsable() const;
   // CreateIndex, the sort and Sorted.
   void BuildIndex();
-  // The index positions [first, last) of the entries equal to SzukanyKod.
-  void EqualRange(int& first, int& last);
+  // The index positions [first, last) of the entries equal to SzukanyKod,
+  // and the smallest row number among them (-1 when there are none).
+  void EqualRange(int& first, int& last, int& smallest);
   int CompareKey(int row) const;
   // A new sales row at position p of the index, in the table and its copy.
   void InsertIndex(int p, int row);
@@ -315,6 +316,10 @@ class KSImpBuf : public TLQuickSort {
     // holds for a prefix of the positions.
     template <class Pred>
     int Partition(Pred before) const;
+    // The end of the run of positions from `pos` whose entries `same` holds
+    // for, and the smallest entry in it (-1 for an empty run).
+    template <class Pred>
+    int Run(int pos, Pred same, int& smallest) const;
 
    private:
     static constexpr std::size_t kBlock = 512;
