@@ -3,6 +3,7 @@
 #include "exchange/ksimpbuf.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "baselib/mdataset.h"
@@ -36,8 +37,12 @@ TMField* AddField(TMDataSet& ds, const char* name, TMFieldType type) {
   return f;
 }
 
-// An amount as "%.0Lf" prints it.
-std::string Whole(long double v) { return rtl::Format("%.0Lf", v); }
+// An amount as "%.0Lf" prints it: rounded to a whole number, every digit.
+std::string Whole(long double v) {
+  char buf[5000];  // the widest extended value has 4933 digits
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
+  return std::string(buf, r.ptr);
+}
 
 std::string Flag(bool v) { return v ? "T" : "N"; }
 
