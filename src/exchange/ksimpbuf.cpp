@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "baselib/mdataset.h"
 #include "baselib/ucstfile.h"
@@ -43,8 +44,6 @@ std::string Whole(long double v) {
   std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
   return std::string(buf, r.ptr);
 }
-
-std::string Flag(bool v) { return v ? "T" : "N"; }
 
 // A currency name in a line of ";"-separated fields.
 std::string FieldName(const std::string& name) {
@@ -294,14 +293,13 @@ void KSImpBuf::BuildIndex() {
   // then written into the index once.
   sortIndex_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) sortIndex_[static_cast<std::size_t>(i)] = i;
-  sorting_ = true;
-  try {
+  {
+    struct Sorting {
+      bool& on;
+      ~Sorting() { on = false; }
+    } sorting{sorting_ = true};
     Sort(0, n - 1);
-  } catch (...) {
-    sorting_ = false;
-    throw;
   }
-  sorting_ = false;
   order_.Assign(sortIndex_);
   for (int i = 0; i < n; ++i) {
     Indeks->SetPosition(i);
@@ -767,15 +765,17 @@ void KSImpBuf::WriteSections(Sink& out, bool stripZeros) {
                ';' + Whole(c.vat->GetAsExtended()) + ';' + Whole(c.brutto->GetAsExtended()));
     }
   }
-  out.Line("WPLATY;" + Whole(Wplaty));
-  out.Line("WYPLATY;" + Whole(Wyplaty));
-  out.Line("RABATY;" + Whole(Rabaty));
-  out.Line("ZWROT_OPAKOWAN;" + Whole(ZwrotOpakowan));
-  out.Line("SPRZEDAZ_OPAKOWAN;" + Whole(SprzedazOpakowan));
-  out.Line("FPLATN_BON;" + Whole(Bony));
-  out.Line("FPLATN_CZEK;" + Whole(Czeki));
-  out.Line("FPLATN_KARTA;" + Whole(Karty));
-  out.Line("FPLATN_INNE;" + Whole(Inne));
+  const std::pair<const char*, long double> totals[] = {
+      {"WPLATY;", Wplaty},
+      {"WYPLATY;", Wyplaty},
+      {"RABATY;", Rabaty},
+      {"ZWROT_OPAKOWAN;", ZwrotOpakowan},
+      {"SPRZEDAZ_OPAKOWAN;", SprzedazOpakowan},
+      {"FPLATN_BON;", Bony},
+      {"FPLATN_CZEK;", Czeki},
+      {"FPLATN_KARTA;", Karty},
+      {"FPLATN_INNE;", Inne}};
+  for (const auto& [key, value] : totals) out.Line(key + Whole(value));
   out.Line("IL_KOSZYKOW;" + IntToStr(IlKoszykow));
   out.Line("IL_LINII_PAR;" + IntToStr(IlLiniiPar));
 
@@ -789,12 +789,11 @@ void KSImpBuf::WriteSections(Sink& out, bool stripZeros) {
 
   out.Line("\r\n[FLAGI]");
   out.Line("DATA_SPRZEDAZY;" + DataSprzedazy.ToString(fmtDateTimeCompressed));
-  out.Line("FISK_Z_PLU;" + Flag(FiskZPlu));
-  out.Line("NADPISZ_FISK;" + Flag(NadpiszFisk));
-  out.Line("NADPISZ_OPAK;" + Flag(NadpiszOpak));
-  out.Line("PODSUMUJ_OPAK;" + Flag(PodsumujOpak));
-  out.Line("NADPISZ_PLU;" + Flag(NadpiszPlu));
-  out.Line("DOKLEJ_PLU;" + Flag(DoklejPlu));
+  const std::pair<const char*, bool> flags[] = {
+      {"FISK_Z_PLU;", FiskZPlu},       {"NADPISZ_FISK;", NadpiszFisk},
+      {"NADPISZ_OPAK;", NadpiszOpak},  {"PODSUMUJ_OPAK;", PodsumujOpak},
+      {"NADPISZ_PLU;", NadpiszPlu},    {"DOKLEJ_PLU;", DoklejPlu}};
+  for (const auto& [key, on] : flags) out.Line(std::string(key) + (on ? "T" : "N"));
 
   if (ZapiszParagony) {
     for (const auto& r : Paragony)
