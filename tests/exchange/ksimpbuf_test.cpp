@@ -350,6 +350,13 @@ TEST(KSImpBufFile, CurrencyAmountsKeepTheirFractions) {
             "KAS_WAL1_BILANS;-1\r\n");
   ASSERT_EQ(b.KasWaluty.size(), 1u);
   EXPECT_EQ(b.KasWaluty[0].Stan, 0.4L + 0.4L + 0.4L);
+
+  // Exchanges are summed per name and number whatever the name holds.
+  b += KSWymiana{"A=B;C", 1, 5};
+  b += KSWymiana{"A=B;C", 1, 6};
+  b += KSWymiana{"A=B;C", 2, 1};
+  EXPECT_EQ(Section(Saved(b), "[RAPORT_WALUTOWY]"),
+            "[RAPORT_WALUTOWY]\r\nWALUTA;A=B C;1;11\r\nWALUTA;A=B C;2;1\r\n");
 }
 
 TEST(KSImpBufFile, HostTextsCannotAddLinesOrSections) {
