@@ -28,6 +28,8 @@ demo: linux
 test: test-linux test-windows
 
 test-linux: bootstrap configure-linux-test
+	bash scripts/check-layers.sh
+	bash tests/scripts/check_layers_test.sh
 	$(CMAKE) --build build/linux-test -j $(JOBS)
 	$(CTEST) --test-dir build/linux-test -j $(JOBS) --output-on-failure
 

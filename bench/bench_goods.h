@@ -9,7 +9,7 @@
 
 #include "exchange/ksexpbuf.h"
 #include "platform/abi.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 
 namespace bench_goods {
 

@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t a = in.Byte(), b = in.Byte(), c = in.Byte();
   const std::string formaty = in.Text(64);
   const std::string text = in.Rest();
-  const std::string dir = fuzzing::Dir();
-  fuzzing::WriteBytes(dir + "kasa.exp", text);
-  std::remove((dir + "ARCH2.EXP").c_str());
+  testing_support::MemEnv& files = fuzzing::Memory();
+  const std::string dir = fuzzing::MemDir();
+  files.Put(dir + "kasa.exp", text);
+  files.Remove(dir + "ARCH2.EXP");
 
   TMorvaneLibrary lib(1);
   MorvaneAction action(lib, 1);

@@ -10,10 +10,11 @@
 #include "rtl/exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string dir = fuzzing::Dir();
+  testing_support::MemEnv& files = fuzzing::Memory();
+  const std::string dir = fuzzing::MemDir();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  fuzzing::WriteBytes(dir + "kasa.exp", text);
-  std::remove((dir + "ARCH2.EXP").c_str());
+  files.Put(dir + "kasa.exp", text);
+  files.Remove(dir + "ARCH2.EXP");
   KSExpBuf buf;
   try {
     buf.ReadFromFile(dir + "kasa.exp", size % 2 == 0, static_cast<int>(size % 4));
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A refused line; the rows read so far stay.
   }
   // The archive keeps every line of the file (with CR LF line ends).
-  if (!text.empty() && fuzzing::ReadBytes(dir + "ARCH2.EXP").empty()) __builtin_trap();
+  if (!text.empty() && files.Get(dir + "ARCH2.EXP").empty()) __builtin_trap();
   try {
     buf.PrzeliczTowary();
     for (int i = 0; i < buf.IloscTowarow; ++i) {

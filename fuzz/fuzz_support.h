@@ -1,6 +1,7 @@
 // Helpers shared by the fuzz targets: a private directory for their files,
-// a reader of the fuzz input from its front, and an Env whose reads come
-// back in chunks of chosen sizes, as a pipe or a network share may answer.
+// an in-memory file system for targets that need no disk, a reader of the
+// fuzz input from its front, and an Env whose reads come back in chunks of
+// chosen sizes, as a pipe or a network share may answer.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "support/mem_env.h"
 
 namespace fuzzing {
 
@@ -25,6 +27,21 @@ inline const std::string& Dir() {
   }();
   return dir;
 }
+
+// The in-memory file system, installed as the process's Env on first use,
+// with one folder, MemDir(). A target on it runs many times faster than on
+// disk files (no opens, no flushes to the disk).
+inline testing_support::MemEnv& Memory() {
+  static testing_support::MemEnv mem;
+  static const bool installed = [] {
+    mem.CreateDirectory("/mem");
+    platform::SetEnv(&mem);
+    return true;
+  }();
+  (void)installed;
+  return mem;
+}
+inline std::string MemDir() { return "/mem/"; }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -9,7 +9,7 @@ tree=build/fuzz-tree
 rm -rf "$tree"
 mkdir -p "$tree"
 # A copy of the sources in code page 1250, the encoding g++ stores the literals in.
-find src fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | while read -r f; do
+find src fuzz tests/support -type f \( -name '*.cpp' -o -name '*.h' \) | while read -r f; do
   mkdir -p "$tree/$(dirname "$f")"
   iconv -c -f UTF-8 -t CP1250 "$f" > "$tree/$f"
 done

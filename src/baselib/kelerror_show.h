@@ -2,7 +2,7 @@
 // Windows, the topics on standard error elsewhere.
 #pragma once
 
-#include "baselib/kelerror.h"
+#include "baselib/kelerror_dialog.h"
 
 namespace kelerror_detail {
 

@@ -24,16 +24,28 @@ T Power10(int decimals) {
   return decimals < 0 ? 1 / f : f;
 }
 
+// Whether x is finite in T itself: through memory, so that an x87 build
+// does not judge the wider intermediate.
+template <class T>
+bool FiniteIn(T x) {
+  volatile T stored = x;
+  return std::isfinite(stored);
+}
+
+// A value too large to scale by 10^decimals has no decimals to round and is
+// returned as it is, on every platform alike, rather than as infinity.
 template <class T>
 T RoundHalfUp(T value, int decimals) {
   if (value == 0) return 0;
   decimals = std::clamp(decimals, -12, 12);
   T f = Power10<T>(decimals);
+  if (!FiniteIn<T>(std::fabs(value) * f)) return value;
   T a = std::fabs(value) * f;
   T r = std::floor(a);
   if (a - r - T(0.5) >= -T(kHalfTolerance)) r += 1;
   if (r == 0) return 0;
   T result = r / f;
+  if (!FiniteIn(result)) return value;
   return value < 0 ? -result : result;
 }
 
@@ -41,7 +53,9 @@ template <class T>
 T RoundTo(T value, int decimals, bool up) {
   decimals = std::clamp(decimals, -12, 12);
   T f = Power10<T>(decimals);
-  return (up ? std::ceil(value * f) : std::floor(value * f)) / f;
+  if (!FiniteIn<T>(value * f)) return value;
+  T result = (up ? std::ceil(value * f) : std::floor(value * f)) / f;
+  return FiniteIn(result) ? result : value;
 }
 
 // The decimal text reader: an optional sign, digits with at most one

@@ -56,6 +56,22 @@ void TMCustomFile::SetActive(bool active) {
   }
 }
 
+void TMCustomFile::FlushAndClose() {
+  Guard(this, 112, [this] { CheckActive(true); });
+  SettleReadAhead();
+  platform::Env& env = platform::env();
+  platform::FileHandle h = handle_;
+  handle_ = platform::kInvalidFile;
+  const bool flushed = env.FlushFile(h);
+  const std::uint32_t flushError = env.LastError();
+  const bool closed = env.CloseFile(h);
+  if (!flushed) {
+    env.SetLastError(flushError);
+    EMFileError::Generate(this, 112, "FlushFileBuffers");
+  }
+  if (!closed) EMFileError::Generate(this, 112, "CloseHandle");
+}
+
 void TMCustomFile::SetPath(const std::string& path) {
   Guard(this, 105, [this] { CheckNotActive(); });
   path_ = path;
@@ -110,7 +126,13 @@ void TMCustomFile::DoWrite(const char* buffer, int count) {
   std::uint32_t written = 0;
   if (!platform::env().WriteFile(handle_, buffer, static_cast<std::uint32_t>(count), &written))
     EMFileError::Generate(this, 109, "WriteFile");
-  if (written < static_cast<std::uint32_t>(count)) EMFileError::Generate(this, 110, "WriteFile");
+  if (written < static_cast<std::uint32_t>(count)) {
+    // The call succeeded without writing everything, so the thread's last
+    // error says nothing about it (Wine on a full disk leaves it at 0, which
+    // would read as success): the space ran out.
+    platform::env().SetLastError(platform::err::kDiskFull);
+    EMFileError::Generate(this, 110, "WriteFile");
+  }
 }
 
 int TMCustomFile::DoRead(char* buffer, int count) {

@@ -32,6 +32,10 @@ class TMCustomFile : public rtl::TComponent {
   virtual void SetActive(bool active);
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
+  // Closes a file written for someone else: its data are flushed to the
+  // disk and a failed flush or close raises 112, where Close ignores both.
+  // The file is closed also when it raises.
+  void FlushAndClose();
 
   // Settings that may change only while the file is closed.
   const std::string& GetPath() const { return path_; }

@@ -438,7 +438,13 @@ void TMCustomDataSet::NotifyInterfaces(TMDataInterfaceAction action, int param) 
 }
 
 void TMCustomDataSet::DetachInterfaces() {
-  while (!FInterfaces.empty()) FInterfaces.back()->SetDataSet(nullptr);
+  while (!FInterfaces.empty()) {
+    try {
+      FInterfaces.back()->SetDataSet(nullptr);
+    } catch (...) {
+      // A failing handler does not keep its observer on a set going away.
+    }
+  }
 }
 
 // ---- copying values ----
@@ -485,12 +491,25 @@ TMDataInterface::~TMDataInterface() {
 }
 
 void TMDataInterface::SetDataSet(TMCustomDataSet* ds) {
-  if (ds == FDataSet) return;
+  if (ds == FDataSet || FDetaching) return;
   if (TMCustomDataSet* old = FDataSet) {
-    auto& list = old->FInterfaces;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    FDataSet = nullptr;
-    if (OnNotify) OnNotify(this, mdaDetached, 0);
+    // The observer hears of the detaching while still attached, so that it
+    // may read the set a last time; it leaves the set's list whatever the
+    // handler does.
+    auto leave = [this, old] {
+      auto& list = old->FInterfaces;
+      list.erase(std::remove(list.begin(), list.end(), this), list.end());
+      FDataSet = nullptr;
+      FDetaching = false;
+    };
+    FDetaching = true;
+    try {
+      if (OnNotify) OnNotify(this, mdaDetached, 0);
+    } catch (...) {
+      leave();
+      throw;
+    }
+    leave();
   }
   if (ds) {
     FDataSet = ds;

@@ -256,4 +256,5 @@ class TMDataInterface : public rtl::TComponent {
 
   TMCustomDataSet* FDataSet = nullptr;
   rtl::TObject* FControl;
+  bool FDetaching = false;  // telling the handler of mdaDetached
 };

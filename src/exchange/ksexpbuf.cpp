@@ -159,6 +159,11 @@ void KSExpBuf::Clear() {
   Kasjerzy.Clear();
   Waluty.Clear();
   IloscTowarow = IloscDod = IloscAkt = IloscCen = IloscUsu = IloscOpakowan = 0;
+  // The index and the remembered answers spoke of the rows and lists just
+  // emptied.
+  Sorted = false;
+  indexRows_ = -1;
+  lookups_ = Lookups();
 }
 
 int KSExpBuf::CountTowary() const { return Towary->GetCount(); }

@@ -291,10 +291,12 @@ class KSExpBuf : public TLQuickSort {
 
   std::unique_ptr<Columns> col_;
   // Lookup caches: last argument and last answer.
-  int jednId_ = -1;
-  std::string jednNazwa_;
-  int stawkaArg_ = 9999, stawkaNr_ = 1;
-  int stawkaPrecArg_ = 99999, stawkaPrecNr_ = 1;
+  struct Lookups {
+    int jednId = -1;
+    std::string jednNazwa;
+    int stawkaArg = 9999, stawkaNr = 1;
+    int stawkaPrecArg = 99999, stawkaPrecNr = 1;
+  } lookups_;
   // Builds the index over the first n goods rows and sorts it.
   void BuildIndex(int n);
   // The number of goods rows the index was sorted over (-1: never).

@@ -11,6 +11,7 @@
 #include "exchange/ksexpbuf_parse.h"
 #include "exchange/ksexpbuf_tables.h"
 #include "framework/ksaction.h"
+#include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -286,14 +287,14 @@ void KSExpBuf::ComparePLUSets(bool stripZeros) {
 // ------------------------------------------------------- units and rates
 
 std::string KSExpBuf::NazwaJedn(int id) {
-  if (id == jednId_) return jednNazwa_;
+  if (id == lookups_.jednId) return lookups_.jednNazwa;
   TLJWords w(";");
   for (int i = 0; i < Jednostki.Count(); ++i) {
     w.SetText(Jednostki[i]);
     if (ksexp::Int(w.Word(0)) == id) {
-      jednId_ = id;
-      jednNazwa_ = w.Word(2);
-      return jednNazwa_;
+      lookups_.jednId = id;
+      lookups_.jednNazwa = w.Word(2);
+      return lookups_.jednNazwa;
     }
   }
   return "szt.";
@@ -325,23 +326,43 @@ std::string KSExpBuf::IdxJednNazwa(int i) { return UnitWord(Jednostki, i, 2); }
 // The remembered rate is taken only after a walk that succeeded, so a list
 // that could not be searched is searched (and refused) again next time.
 int KSExpBuf::NumerStawki(int stawka) {
-  if (stawka == stawkaArg_) return stawkaNr_;
-  stawkaNr_ = RateNumber(StawkiVat, stawka, stawkaNr_);
-  stawkaArg_ = stawka;
-  return stawkaNr_;
+  if (stawka == lookups_.stawkaArg) return lookups_.stawkaNr;
+  lookups_.stawkaNr = RateNumber(StawkiVat, stawka, lookups_.stawkaNr);
+  lookups_.stawkaArg = stawka;
+  return lookups_.stawkaNr;
 }
 
 int KSExpBuf::NumerStawkiPrec(int stawkaPrec) {
-  if (stawkaPrec == stawkaPrecArg_) return stawkaPrecNr_;
-  stawkaPrecNr_ = RateNumber(StawkiVatPrec, stawkaPrec, stawkaPrecNr_);
-  stawkaPrecArg_ = stawkaPrec;
-  return stawkaPrecNr_;
+  if (stawkaPrec == lookups_.stawkaPrecArg) return lookups_.stawkaPrecNr;
+  lookups_.stawkaPrecNr = RateNumber(StawkiVatPrec, stawkaPrec, lookups_.stawkaPrecNr);
+  lookups_.stawkaPrecArg = stawkaPrec;
+  return lookups_.stawkaPrecNr;
 }
 
 // ---------------------------------------------------------- export result
 
+namespace {
+
+// The name the result file is written under before it replaces the old
+// one: its extension changed to ".tmp" ("wynik.tmp").
+std::string NazwaTymczasowa(const std::string& path) {
+  std::string::size_type kropka = path.rfind('.');
+  std::string::size_type katalog = path.find_last_of("\\/");
+  std::string t = path;
+  if (kropka != std::string::npos && (katalog == std::string::npos || kropka > katalog))
+    t.erase(kropka);
+  t += ".tmp";
+  return t == path ? path + ".tmp" : t;
+}
+
+}  // namespace
+
 void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
   const int n = CountTowary();
+  // The host reads the result file as the list of goods on the device: it
+  // is written whole under a temporary name and then takes the place of
+  // the old one, so no failure leaves a partial or missing list.
+  const std::string tymczasowy = NazwaTymczasowa(path);
   platform::Env& env = platform::env();
   std::uint64_t noted = env.TickMs();
   if (Action) Action->RozpocznijEtap("Zapis wyniku eksportu:", etProcent, n);
@@ -352,7 +373,7 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
     buffer.clear();
   };
   try {
-    file->SetPath(path);
+    file->SetPath(tymczasowy);
     file->SetReadOnly(false);
     file->Open();
     file->SetPointer(0);
@@ -384,13 +405,15 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
       if (buffer.size() >= 65536) flush();
     }
     flush();
+    file->FlushAndClose();
+    TLTools().RenFile(tymczasowy, path);
     if (Action) {
       Action->UstawPozycje(n);
       Action->UstawTrybEtapu(etOK);
     }
-    file->Close();
   } catch (...) {
-    // What was composed before the failure still goes to the file.
+    // What was composed before the failure still goes to the temporary
+    // file; the old result file stays as it was.
     try {
       flush();
     } catch (...) {

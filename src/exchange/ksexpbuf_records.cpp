@@ -252,11 +252,13 @@ void KSTowRec::FromLine(TLJWords& w) {
   else if (poziom_cen == 3)
     cena = cena_noc;
 
-  // Prices per ile_w_kodzie thousandths; divided rather than multiplied by
-  // 0.001 so that whole results stay whole.
+  // Prices per ile_w_kodzie thousandths, to the nearest thousandth of the
+  // price; divided rather than multiplied by 0.001 so that the thousandths
+  // stay the nearest value.
   if (ile_w_kodzie != 1000) {
     const long double ile = ile_w_kodzie;
-    for (long double* c : {&cena, &cena_hurt, &cena_noc, &cena_dod}) *c = *c * ile / 1000;
+    for (long double* c : {&cena, &cena_hurt, &cena_noc, &cena_dod})
+      *c = TxfTools(*c * ile).Round(0) / 1000;
   }
 }
 

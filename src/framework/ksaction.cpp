@@ -6,7 +6,7 @@
 #include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "rtl/msgbox.h"
 #include "rtl/sysutils.h"
 
@@ -52,7 +52,9 @@ std::string TKSActionBase::CzytajParametrStr(const std::string& klucz) {
 }
 
 int TKSActionBase::CzytajParametrInt(const std::string& klucz) {
-  return rtl::StrToIntDef(rtl::Trim(CzytajParametr(klucz)), 0);
+  // Settings are decimal numbers: "0x10" or "$10" is no number, not 16.
+  int v;
+  return rtl::TryDecimalToInt(rtl::Trim(CzytajParametr(klucz)), v) ? v : 0;
 }
 
 void TKSActionBase::DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {

@@ -63,6 +63,24 @@ void OpenForAppend(TMFile& file, const std::string& path) {
   file.SetPointer(file.GetSize());
 }
 
+// The bytes of an existing file.
+std::string WholeFile(const std::string& path) {
+  TMFile file;
+  file.SetPath(path);
+  file.SetReadOnly(true);
+  file.Open();
+  std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const int n = file.Read(bytes.data() + got, static_cast<int>(bytes.size() - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  file.Close();
+  return bytes;
+}
+
 std::string NowAs(TdtFormat format) { return TdtTools().ToString(format); }
 
 int DigitValue(char c) {
@@ -79,22 +97,24 @@ void TLTools::BufToFile(const std::string& text, const std::string& path) {
   file.SetPointer(0);
   file.SetEof();
   file.Write(text);
-  file.Close();
+  // These files go to other programs: data the disk did not take is an error.
+  file.FlushAndClose();
 }
 
 void TLTools::BufToAppendFile(const std::string& text, const std::string& path) {
   TMFile file;
   OpenForAppend(file, path);
   file.Write(text);
-  file.Close();
+  file.FlushAndClose();
 }
 
 void TLTools::BufToFileEx(const std::string& text, const std::string& target,
                           const std::string& temporary, bool append) {
   platform::Env& env = platform::env();
   if (append && env.FileExists(target)) {
-    RenFile(target, temporary);
-    BufToAppendFile(text, temporary);
+    // The old contents are copied, not moved away, so that target stays
+    // in place until the longer file replaces it.
+    BufToFile(WholeFile(target) + text, temporary);
   } else {
     // A temporary left over from an earlier failure must not end up in target.
     BufToFile(text, temporary);
@@ -105,9 +125,14 @@ void TLTools::BufToFileEx(const std::string& text, const std::string& target,
 void TLTools::RenFile(const std::string& source, const std::string& target) {
   if (source == target) return;  // deleting the target would lose the source
   platform::Env& env = platform::env();
-  if (env.FileExists(target) && !env.DeleteFile(target))
+  // In one step, so that target is never missing: it is the old file until
+  // it is the new one.
+  if (env.ReplaceFile(source, target)) return;
+  // Both still there: the old file could not be taken away (another
+  // program holds it, or it is read-only).
+  if (env.FileExists(target) && env.FileExists(source))
     throw rtl::Exception("Błąd usunięcia pliku " + target);
-  if (!env.RenameFile(source, target)) throw rtl::Exception("Błąd zmiany nazwy pliku " + target);
+  throw rtl::Exception("Błąd zmiany nazwy pliku " + target);
 }
 
 bool TLTools::IsFile(const std::string& path) { return platform::env().FileExists(path); }

@@ -26,16 +26,17 @@ class TLTools {
   // extraLine when not empty. Nothing when source does not exist.
   void ArchiveFile(const std::string& source, const std::string& archive, bool eksport, int mode,
                    bool withHeader, const std::string& extraLine);
-  // file := text, unchanged bytes.
+  // file := text, unchanged bytes. A failed flush or close raises.
   void BufToFile(const std::string& text, const std::string& path);
-  // text appended to the file.
+  // text appended to the file. A failed flush or close raises.
   void BufToAppendFile(const std::string& text, const std::string& path);
   // Writes (or appends) through `temporary` and renames it to `target`, so a
   // reader of target never sees a partly written file.
   void BufToFileEx(const std::string& text, const std::string& target,
                    const std::string& temporary, bool append);
-  // Replaces target by source; raises "Błąd usunięcia pliku ..." or "Błąd
-  // zmiany nazwy pliku ..." with the target's path.
+  // Replaces target by source in one step (target is never missing on the
+  // way); raises "Błąd usunięcia pliku ..." when the old target stays in the
+  // way, else "Błąd zmiany nazwy pliku ...", both with the target's path.
   void RenFile(const std::string& source, const std::string& target);
   bool IsFile(const std::string& path);
 

@@ -57,7 +57,8 @@ class Env {
   virtual ~Env() = default;
 
   // Files. On failure the calls answer kInvalidFile / false and LastError()
-  // tells why.
+  // tells why. Paths are code page 1250 text, as all text of the driver;
+  // where the system names files in UTF-8 the platform converts them.
   virtual FileHandle OpenFile(const std::string& path, bool write, Disposition disposition,
                               bool randomAccess) = 0;
   virtual bool ReadFile(FileHandle f, void* buffer, std::uint32_t size, std::uint32_t* read) = 0;
@@ -75,6 +76,10 @@ class Env {
   virtual bool DirectoryExists(const std::string& path) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
   virtual bool RenameFile(const std::string& from, const std::string& to) = 0;  // fails if `to` exists
+  // Gives `from` the name `to` in one step, replacing an existing file `to`:
+  // whatever happens meanwhile, `to` is the old file or the new one, never
+  // missing. Fails when either file is open.
+  virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
   virtual bool CreateDirectory(const std::string& path) = 0;  // one level
   virtual bool RemoveDirectory(const std::string& path) = 0;
 
@@ -159,6 +164,9 @@ class EnvWrapper : public Env {
   bool RenameFile(const std::string& a, const std::string& b) override {
     return target_.RenameFile(a, b);
   }
+  bool ReplaceFile(const std::string& a, const std::string& b) override {
+    return target_.ReplaceFile(a, b);
+  }
   bool CreateDirectory(const std::string& p) override { return target_.CreateDirectory(p); }
   bool RemoveDirectory(const std::string& p) override { return target_.RemoveDirectory(p); }
   std::uint32_t LastError() override { return target_.LastError(); }
@@ -200,12 +208,19 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 };
 
-// The Polish ordering of CP1250 text used where the system offers no
-// locale comparison: blanks and punctuation, then digits, then letters in
-// Polish alphabet order (a ą b c ć ...), lower case before upper case when
-// case matters.
+// The order that CompareStringA gives CP1250 text under a Polish user
+// locale, for systems that have no such comparison: blanks and symbols,
+// digits, then letters in Polish alphabet order (a ą b c ć ...) with every
+// other accented letter beside its base letter (é with e); accents, then
+// case (lower first) decide between otherwise equal texts, and hyphens and
+// apostrophes only after them. -1, 0 or 1.
 namespace detail {
 int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
+// Text between code page 1250 and UTF-8, the encoding of file names on
+// POSIX systems. The conversion to 1250 writes '?' for a character the code
+// page lacks and for each byte that is not UTF-8.
+std::string Cp1250ToUtf8(const std::string& s);
+std::string Utf8ToCp1250(const std::string& s);
 }  // namespace detail
 
 }  // namespace platform

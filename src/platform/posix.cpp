@@ -1,7 +1,9 @@
 // The platform layer on POSIX systems. Files keep the Win32 share mode
 // "others may read, nobody may write" with open-file-description locks: a
 // read-write open holds a write lock, a read-only open a read lock, and a
-// conflicting open fails at once with a sharing violation.
+// conflicting open fails at once with a sharing violation. Paths come in
+// code page 1250 and name the files in UTF-8, so a folder with Polish
+// letters is the one the user sees under that name.
 #include "platform/platform.h"
 
 #include <dlfcn.h>
@@ -69,6 +71,9 @@ int ToErrno(std::uint32_t code) {
 }
 
 void SetErrno() { t_lastError = FromErrno(errno); }
+
+// The file system's name of a path of the driver.
+std::string Native(const std::string& path) { return detail::Cp1250ToUtf8(path); }
 
 // A missing file and a missing directory on the way are told apart, as on Windows.
 void SetMissingError(const std::string& path) {
@@ -147,8 +152,9 @@ std::string Translate(const std::string& s, const unsigned char* table) {
 
 class PosixEnv : public Env {
  public:
-  FileHandle OpenFile(const std::string& path, bool write, Disposition disposition,
+  FileHandle OpenFile(const std::string& name, bool write, Disposition disposition,
                       bool /*randomAccess*/) override {
+    const std::string path = Native(name);
     int flags = O_CLOEXEC | (write ? O_RDWR : O_RDONLY);
     if (disposition == Disposition::OpenAlways) flags |= O_CREAT;
     if (disposition == Disposition::CreateAlways) flags |= O_CREAT;
@@ -208,6 +214,7 @@ class PosixEnv : public Env {
         if (written) *written = static_cast<std::uint32_t>(total);
         return false;
       }
+      if (n == 0) break;  // nothing more fits: the caller sees a short write
       total += static_cast<std::size_t>(n);
     }
     if (written) *written = static_cast<std::uint32_t>(total);
@@ -261,17 +268,18 @@ class PosixEnv : public Env {
     return true;
   }
 
-  bool FileExists(const std::string& path) override {
+  bool FileExists(const std::string& name) override {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !name.empty() && ::stat(Native(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
-  bool DirectoryExists(const std::string& path) override {
+  bool DirectoryExists(const std::string& name) override {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !name.empty() && ::stat(Native(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  bool DeleteFile(const std::string& path) override {
+  bool DeleteFile(const std::string& name) override {
+    const std::string path = Native(name);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
       SetMissingError(path);
@@ -292,7 +300,8 @@ class PosixEnv : public Env {
     return true;
   }
 
-  bool RenameFile(const std::string& from, const std::string& to) override {
+  bool RenameFile(const std::string& fromName, const std::string& toName) override {
+    const std::string from = Native(fromName), to = Native(toName);
     struct stat st;
     if (::lstat(from.c_str(), &st) != 0) {
       SetMissingError(from);
@@ -316,7 +325,35 @@ class PosixEnv : public Env {
     return true;
   }
 
-  bool CreateDirectory(const std::string& path) override {
+  // rename(2) replaces the target atomically; the checks before it refuse
+  // what Windows refuses: an open source or target, a directory as target.
+  bool ReplaceFile(const std::string& fromName, const std::string& toName) override {
+    const std::string from = Native(fromName), to = Native(toName);
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) {
+      SetMissingError(from);
+      return false;
+    }
+    if (IsLocked(from)) {
+      t_lastError = err::kSharingViolation;
+      return false;
+    }
+    if (::lstat(to.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsLocked(to))) {
+      t_lastError = err::kAccessDenied;
+      return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      if (errno == ENOENT)
+        SetMissingError(to);
+      else
+        SetErrno();
+      return false;
+    }
+    return true;
+  }
+
+  bool CreateDirectory(const std::string& name) override {
+    const std::string path = Native(name);
     if (::mkdir(path.c_str(), 0777) != 0) {
       if (errno == ENOENT)
         t_lastError = err::kPathNotFound;
@@ -327,8 +364,8 @@ class PosixEnv : public Env {
     return true;
   }
 
-  bool RemoveDirectory(const std::string& path) override {
-    if (::rmdir(path.c_str()) != 0) {
+  bool RemoveDirectory(const std::string& name) override {
+    if (::rmdir(Native(name).c_str()) != 0) {
       SetErrno();
       return false;
     }
@@ -381,7 +418,8 @@ class PosixEnv : public Env {
 
   // Starts the program detached (a grandchild that init adopts), in its
   // directory, with no arguments; fails when it cannot be executed.
-  bool StartProcess(const std::string& program, const std::string& directory) override {
+  bool StartProcess(const std::string& programName, const std::string& directoryName) override {
+    const std::string program = Native(programName), directory = Native(directoryName);
     if (::access(program.c_str(), X_OK) != 0) {
       if (errno == ENOENT)
         SetMissingError(program);
@@ -447,7 +485,7 @@ class PosixEnv : public Env {
   std::string WindowsDirectory() override { return "/etc"; }
   std::string TempDirectory() override {
     const char* t = std::getenv("TMPDIR");
-    std::string d = t && *t ? t : "/tmp";
+    std::string d = t && *t ? detail::Utf8ToCp1250(t) : "/tmp";
     if (d.back() != '/') d += '/';
     return d;
   }

@@ -7,6 +7,7 @@
 #undef CreateDirectory
 #undef RemoveDirectory
 #undef MessageBox
+#undef ReplaceFile
 
 #include "platform/platform.h"
 
@@ -88,6 +89,9 @@ class Win32Env : public Env {
   bool DeleteFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }
   bool RenameFile(const std::string& from, const std::string& to) override {
     return ::MoveFileA(from.c_str(), to.c_str()) != 0;
+  }
+  bool ReplaceFile(const std::string& from, const std::string& to) override {
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   }
   bool CreateDirectory(const std::string& path) override {
     return ::CreateDirectoryA(path.c_str(), nullptr) != 0;

@@ -7,7 +7,7 @@
 
 #include "framework/ksaction.h"
 #include "plugin/hvxdll.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "plugin/parametry.h"
 #include "rtl/exception.h"
 #include "rtl/msgbox.h"

@@ -111,16 +111,18 @@ std::string IntToHex(std::uint64_t v, int digits) {
   return r;
 }
 
-bool TryStrToInt64(const std::string& s, long long& value) {
+namespace {
+
+bool ParseInteger(const std::string& s, bool hexadecimal, long long& value) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
   int base = 10;
-  if (i < s.size() && s[i] == '$') {
+  if (hexadecimal && i < s.size() && s[i] == '$') {
     base = 16;
     ++i;
-  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+  } else if (hexadecimal && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
     base = 16;
     i += 2;
   }
@@ -141,12 +143,24 @@ bool TryStrToInt64(const std::string& s, long long& value) {
   return true;
 }
 
-bool TryStrToInt(const std::string& s, int& value) {
-  long long v;
-  if (!TryStrToInt64(s, v)) return false;
+bool FitInt(long long v, int& value) {
   if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
   value = static_cast<int>(v);
   return true;
+}
+
+}  // namespace
+
+bool TryStrToInt64(const std::string& s, long long& value) { return ParseInteger(s, true, value); }
+
+bool TryStrToInt(const std::string& s, int& value) {
+  long long v;
+  return TryStrToInt64(s, v) && FitInt(v, value);
+}
+
+bool TryDecimalToInt(const std::string& s, int& value) {
+  long long v;
+  return ParseInteger(s, false, v) && FitInt(v, value);
 }
 
 int StrToInt(const std::string& s) {

@@ -37,6 +37,9 @@ bool TryStrToInt(const std::string& s, int& value);
 bool TryStrToInt64(const std::string& s, long long& value);
 int StrToInt(const std::string& s);
 int StrToIntDef(const std::string& s, int fallback);
+// Decimal integers only (an optional sign and leading blanks, then digits),
+// within 32 bits.
+bool TryDecimalToInt(const std::string& s, int& value);
 
 // printf-style formatting into a string.
 std::string Format(const char* fmt, ...)

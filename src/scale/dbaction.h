@@ -11,7 +11,7 @@
 #include "exchange/ksexpbuf.h"
 #include "exchange/words.h"
 #include "framework/ksaction.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "rtl/stringlist.h"
 #include "scale/dbrecords.h"
 

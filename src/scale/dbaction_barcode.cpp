@@ -70,10 +70,11 @@ KodDecision DecideLong(const KodRules& r, const std::string& kod) {
 
   std::size_t nG = static_cast<std::size_t>(std::count(format->begin(), format->end(), 'G'));
   std::size_t nS = static_cast<std::size_t>(std::count(format->begin(), format->end(), 'S'));
+  // Without subgroup digits the goods cannot be in the associated subgroup.
+  if (nG == 0 && r.podgrupaPLU != -1 && r.pluExact) return Refuse();
   // A format that marks neither subgroup nor goods digits cannot give a code.
   if (nG + nS == 0) return Refuse(PowodFormatBezPol(*format));
 
-  if (nG == 0 && r.podgrupaPLU != -1 && r.pluExact) return Refuse();
   if (nG > 0 && r.podgrupaPLU != -1) {
     std::size_t pG = format->find('G');
     std::string digits = pG < kod.size() ? kod.substr(pG, nG) : std::string();

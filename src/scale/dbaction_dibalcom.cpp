@@ -190,16 +190,9 @@ void MorvaneAction::UruchomDibalCom() {
 void MorvaneAction::WyslijRozkaz(const std::string& rozkaz) {
   const std::string tymczasowy = KatalogDrv + dibal::kPlikRozkazuTmp;
   const std::string plik = KatalogDrv + dibal::kPlikRozkazu;
-  {
-    TMFile f;
-    f.SetPath(tymczasowy);
-    f.Open();
-    f.SetPointer(0);
-    f.Write(rozkaz + "\r\n");
-    // A longer file left from elsewhere must not trail after the command.
-    f.SetEof();
-    f.Close();
-  }
+  // Emptied first: a longer file left from elsewhere must not trail after
+  // the command.
+  TLTools().BufToFile(rozkaz + "\r\n", tymczasowy);
   ZamienPlik(tymczasowy, plik);
   if (!CzekajNaPlik(plik, true)) throw rtl::Exception("Wyjście na życzenie użytkownika.");
 }

@@ -1,6 +1,7 @@
 // The files the DIBAL driver shares with DibalCom, all in DibalCom's
-// directory. Each is written under its temporary name first and then
-// renamed, so DibalCom never reads a half-written file.
+// directory. Each is written under its temporary name first and then takes
+// the old file's place in one step, so DibalCom never reads a half-written
+// file and never finds the file missing.
 #pragma once
 
 #include <string>

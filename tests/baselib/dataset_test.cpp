@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -560,6 +561,53 @@ TEST_F(DataSetTest, NotificationsSentAndNotSent) {
   EXPECT_EQ(rec.log, (std::vector<std::pair<int, int>>{{mdaDetached, 0}, {mdaAttached, 0}}));
   ds.reset();  // the data set detaches its observers
   EXPECT_EQ(rec.iface.DataSet(), nullptr);
+}
+
+// An observer is told of its detaching while it still sees the set, and it
+// leaves the set's list even when its handler fails or detaches it again.
+TEST_F(DataSetTest, DetachingIsToldBeforeTheObserverLeaves) {
+  auto ds = MakeSet({{"s", mftString}});
+  ds->Append();
+  ds->FieldByName("s")->SetAsString("ostatni");
+  TMDataInterface iface;
+  std::vector<std::string> seen;
+  bool fail = false, again = false;
+  iface.OnNotify = [&](TMDataInterface* who, TMDataInterfaceAction a, int) {
+    if (a != mdaDetached) return;
+    seen.push_back(who->DataSet() == ds.get() ? who->GetEditText("s") : "(no set)");
+    if (again) who->SetDataSet(nullptr);  // told once, no second notice
+    if (fail) throw std::runtime_error("observer fails");
+  };
+  iface.SetDataSet(ds.get());
+  iface.SetDataSet(nullptr);
+  EXPECT_EQ(seen, std::vector<std::string>{"ostatni"});
+
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    seen.clear();
+    fail = failing;
+    again = !failing;
+    iface.SetDataSet(ds.get());
+    if (failing) {
+      EXPECT_THROW(iface.SetDataSet(nullptr), std::runtime_error);
+    } else {
+      iface.SetDataSet(nullptr);
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{"ostatni"});
+    EXPECT_EQ(iface.DataSet(), nullptr);
+    ds->Append();  // the set no longer tells it anything
+    ds->FieldByName("s")->SetAsString("ostatni");
+    EXPECT_EQ(seen.size(), 1u);
+  }
+
+  // A failing handler does not stop the set's teardown.
+  fail = true;
+  again = false;
+  seen.clear();
+  iface.SetDataSet(ds.get());
+  ds.reset();
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(iface.DataSet(), nullptr);
 }
 
 TEST_F(DataSetTest, UserDataExternalRowAndCopies) {

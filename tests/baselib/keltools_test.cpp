@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -11,6 +12,7 @@
 #include "rtl/component.h"
 #include "rtl/exception.h"
 #include "rtl/regional.h"
+#include "rtl/sysutils.h"
 #include "support/fake_env.h"
 #include "support/tempdir.h"
 
@@ -133,6 +135,36 @@ TEST(TfToolsTest, RoundsHalfAwayFromZeroWithTolerance) {
   }
   EXPECT_FALSE(std::signbit(TfTools(-0.4).Round(0)));
   EXPECT_EQ(TfTools(2.5).Value(), 2.5);  // rounding leaves the object alone
+}
+
+// A value too large to carry the decimals rounds to itself, not to
+// infinity, in double and in extended precision and in the text reader.
+TEST(TfToolsTest, HugeValuesRoundToThemselves) {
+  struct Case {
+    double value;
+    int decimals;
+  } cases[] = {
+      {1e297, 12}, {-1e297, 12}, {1.7e308, 1}, {DBL_MAX, 12}, {-DBL_MAX, 3}, {1e300, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " at " << c.decimals);
+    TfTools f(c.value);
+    EXPECT_EQ(f.Round(c.decimals), c.value);
+    EXPECT_EQ(f.RoundDown(c.decimals), c.value);
+    EXPECT_EQ(f.RoundUp(c.decimals), c.value);
+  }
+  for (long double v : {1e4930L, -LDBL_MAX, LDBL_MAX}) {
+    SCOPED_TRACE(static_cast<double>(v));
+    TxfTools x(v);
+    EXPECT_EQ(x.Round(12), v);
+    EXPECT_EQ(x.RoundDown(3), v);
+    EXPECT_EQ(x.RoundUp(1), v);
+  }
+  RegionalGuard g(Polish());
+  EXPECT_EQ(TfTools().FromString("1e297", 12, false).Value(), 1e297);
+  EXPECT_EQ(TxfTools().FromString("-1,5e300", 10, true).Value(), static_cast<long double>(-1.5e300));
+  // Infinity stays what it is.
+  EXPECT_TRUE(std::isinf(TfTools(HUGE_VAL).Round(2)));
 }
 
 TEST(TxfToolsTest, HoldsAndPrintsExtendedPrecision) {
@@ -432,32 +464,86 @@ TEST(TdtToolsTest, WeeksDaysAndNames) {
   EXPECT_EQ(TdtTools(At(2001, 9, 1)).ToMonthNamePl(false), "wrzesień");
 }
 
-// Random text through every reader: only the readers' own errors, and no
-// access outside the text (the sanitizers watch).
+// Random text through every reader. A reader may refuse with its own error;
+// what it reads must print, the print must read back, and from the second
+// print on printing and reading agree (the first print may still drop what
+// the format leaves out, such as milliseconds). The sanitizers watch for
+// reads outside the text.
 TEST(KelToolsTest, RandomTextThroughEveryReader) {
   RegionalGuard g(Polish());
   std::mt19937 rng(12345);
-  const std::string alphabet = "0123456789 .,:;-/\\|+eE\t\r\nJanFebMAYx";
-  for (int i = 0; i < 3000; ++i) {
-    std::string s(rng() % 24, ' ');
-    for (char& c : s) c = (rng() % 4) ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng() % 256);
-    for (int f = 0; f <= 13; ++f) {
-      try {
-        TdtTools().FromString(s, TdtFormat(f));
-      } catch (const rtl::Exception&) {
-      }
-    }
+  const std::string alphabet = "0123456789 .,:;-/\\|+eE\t\r\nJanFebMAYxaAcDf";
+  int reported = 0;  // failures shown, so that a fault does not flood the log
+  auto report = [&](const std::string& what, const std::string& text) {
+    if (reported++ < 10) ADD_FAILURE() << what << " of " << testing::PrintToString(text);
+  };
+  // Reads `text` into a fresh value, then prints, reads and prints again.
+  auto stable = [&](const std::string& text, auto fresh, auto read, auto print, const std::string& what) {
+    auto v = fresh();
     try {
-      TfTools().FromString(s, 12, true);
+      read(v, text);
     } catch (const rtl::Exception&) {
+      return;
     }
-    TfTools().FromDBField(s);
-    TxfTools().FromDBField(s);
+    const std::string first = print(v);
+    auto second = fresh(), third = fresh();
+    try {
+      read(second, first);
+      const std::string printed = print(second);
+      read(third, printed);
+      if (print(third) != printed) report(what + ": print and read disagree", text);
+    } catch (const rtl::Exception& e) {
+      report(what + ": its own print refused (" + e.Message + ")", text);
+    }
+  };
+  // Half the texts start from one of these shapes, with a few characters
+  // changed, so that every reader also gets texts it accepts.
+  const char* const shapes[] = {
+      "2026-03-02",   "2026-3-2 7:05",      "69/1/2",      "7:05",        "07:08:09.010",
+      "7.5",          "20010506070809010",  "x20010506",   "200105060708", "Jan 5 2001",
+      "DEC 31 1999",  "12,345",             "-1.5e3",      "a;b;;c\r\nd", "0A1b2C3d",
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string s;
+    if (rng() % 2) {
+      s = shapes[rng() % std::size(shapes)];
+      for (int k = static_cast<int>(rng() % 3); k > 0 && !s.empty(); --k)
+        s[rng() % s.size()] = alphabet[rng() % alphabet.size()];
+    } else {
+      s.assign(rng() % 24, ' ');
+      for (char& c : s) c = (rng() % 4) ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng() % 256);
+    }
+    for (int f = 0; f <= 13; ++f) {
+      const auto format = static_cast<TdtFormat>(f);
+      stable(
+          s, [] { return TdtTools(0.0); },
+          [format](TdtTools& t, const std::string& text) { t.FromString(text, format); },
+          [format](const TdtTools& t) { return t.ToString(format); }, "date format " + std::to_string(f));
+    }
+    const int decimals = static_cast<int>(rng() % 13);
+    stable(
+        s, [] { return TfTools(); },
+        [decimals](TfTools& t, const std::string& text) { t.FromString(text, decimals, true); },
+        [decimals](const TfTools& t) { return t.ToString(0, decimals); }, "double");
+    stable(
+        s, [] { return TxfTools(); },
+        [decimals](TxfTools& t, const std::string& text) { t.FromString(text, decimals, true); },
+        [decimals](const TxfTools& t) { return t.ToDBField(decimals, 12); }, "extended");
+    if (!std::isfinite(TfTools().FromDBField(s).Value()) || !std::isfinite(TxfTools().FromDBField(s).Value()))
+      report("database field not finite", s);
+
+    // A field holds no separator; hexadecimal digits print back as read.
     bool past = false;
-    TxTools(s).SelectWordEx(static_cast<int>(rng() % 5), past, ";\r\n");
+    const std::string field = TxTools(s).SelectWordEx(static_cast<int>(rng() % 5), past, ";\r\n");
+    if (field.find_first_of(";\r\n") != std::string::npos || (past && !field.empty()))
+      report("field with a separator", s);
     bool ok = true;
-    TxTools(s).ToHexN(8, ok);
+    const int digits = 1 + static_cast<int>(rng() % 8);
+    const std::uint32_t hex = TxTools(s).ToHexN(digits, ok);
+    if (ok && TxTools::FromHexN(hex, digits) != rtl::UpperCase(s.substr(0, static_cast<std::size_t>(digits))))
+      report("hexadecimal digits", s);
   }
+  EXPECT_EQ(reported, 0);
 }
 
 // -------------------------------------------------------------------- text

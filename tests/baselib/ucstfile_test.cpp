@@ -12,6 +12,7 @@
 #include "baselib/kelerror.h"
 #include "platform/platform.h"
 #include "rtl/sysutils.h"
+#include "support/fake_env.h"
 #include "support/fault_env.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
@@ -206,6 +207,58 @@ TEST(FileState, AShortWriteIsReported) {
   auto* inner = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->ApiName, "WriteFile");
+  // The call gave no reason (the last error was 0, "success"): the disk is full.
+  EXPECT_EQ(inner->Code, static_cast<int>(platform::err::kDiskFull));
+}
+
+// A writer that must know its data reached the disk: a failed flush or
+// close raises, and the file is closed either way.
+TEST(FileState, FlushAndCloseReportsWhatCloseIgnores) {
+  TempDir dir;
+  testing_support::FaultEnv fault(platform::DefaultEnv());
+  platform::ScopedEnv scoped(fault);
+  struct Case {
+    testing_support::FaultKind kind;
+    const char* api;
+  };
+  for (const Case& c : {Case{testing_support::FaultKind::Flush, "FlushFileBuffers"},
+                        Case{testing_support::FaultKind::Close, "CloseHandle"}}) {
+    SCOPED_TRACE(c.api);
+    fault.FailAt(c.kind, 1, "a.txt");
+    TMFile f;
+    f.SetPath(dir / "a.txt");
+    f.Open();
+    f.Write("abc", 3);
+    EMFileError e = Raised([&] { f.FlushAndClose(); });
+    EXPECT_TRUE(fault.Fired());
+    EXPECT_EQ(e.Code, 112);
+    EXPECT_EQ(e.Path, dir / "a.txt");
+    auto* inner = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->ApiName, c.api);
+    EXPECT_EQ(inner->Code, static_cast<int>(platform::err::kDiskFull));
+    EXPECT_FALSE(f.GetActive());
+    // Nothing holds the file any more.
+    EXPECT_TRUE(platform::DefaultEnv().DeleteFile(dir / "a.txt"));
+
+    // Close itself stays quiet about the same failure.
+    fault.FailAt(c.kind, 1, "b.txt");
+    TMFile quiet;
+    quiet.SetPath(dir / "b.txt");
+    quiet.Open();
+    EXPECT_NO_THROW(quiet.Close());
+    EXPECT_TRUE(fault.Fired());
+  }
+  fault.FailAt(testing_support::FaultKind::Flush, 0);
+  TMFile f;
+  f.SetPath(dir / "c.txt");
+  f.SetReadOnly(false);
+  f.Open();
+  f.Write("xyz", 3);
+  f.FlushAndClose();
+  EXPECT_EQ(ReadFileBytes(dir / "c.txt"), "xyz");
+  // Only an open file written to can be flushed.
+  EXPECT_EQ(Raised([&] { f.FlushAndClose(); }).Code, 112);
 }
 
 TEST(FileError, TextsNameTheFileAndTheCode) {
@@ -447,8 +500,17 @@ TEST(FileStrings, AFailedWriteLeavesTheFileClosed) {
 
 // ---- log file ----
 
+// A fixed clock and thread: every line's prefix is known to the letter.
+class FixedThreadEnv : public testing_support::FakeClockEnv {
+ public:
+  std::uint32_t ThreadId() override { return 0x2A; }
+};
+
 TEST(Logfile, LinesCarryThreadAndTimeAndFollowingLinesAreIndented) {
   TempDir dir;
+  FixedThreadEnv fixed;
+  platform::ScopedEnv scoped(fixed);
+  fixed.Advance(((9 * 60 + 8) * 60 + 7) * 1000 + 6);  // 2026-03-02 19:08:07.006
   WriteFileBytes(dir / "k.log", "old\r\n");
   TMLogfile log;
   EXPECT_EQ(log.GetDTFormat(), fmtDateTimeCompressed);
@@ -460,24 +522,15 @@ TEST(Logfile, LinesCarryThreadAndTimeAndFollowingLinesAreIndented) {
   log.Close();
   log.Open();
   log.SetDTFormat(fmtTimeHMSms);
+  fixed.Advance(994);
   log.Log("again");
   log.Close();
 
-  rtl::TStringList lines;
-  TMFile::ReadStringsFromFile(dir / "k.log", lines, 4096);
-  ASSERT_EQ(lines.Count(), 5);
-  EXPECT_EQ(lines[0], "old");
-  const std::string id = "[" + rtl::IntToHex(platform::env().ThreadId(), 8) + "] ";
-  const std::string& first = lines[1];
-  ASSERT_EQ(first.substr(0, id.size()), id);
-  const std::size_t width = id.size() + 17 + 2;  // 17 digits of the time stamp, then "> "
-  ASSERT_GE(first.size(), width);
-  EXPECT_EQ(first.substr(id.size(), 17).find_first_not_of("0123456789"), std::string::npos);
-  EXPECT_EQ(first.substr(width - 2), "> first");
-  EXPECT_EQ(lines[2], std::string(width, ' ') + "second");
-  EXPECT_EQ(lines[3], std::string(width, ' ') + "third");
-  EXPECT_EQ(lines[4].substr(0, id.size()), id);
-  EXPECT_EQ(lines[4].size(), id.size() + 12 + 2 + 5);  // hh:mm:ss.mmm
+  const std::string prefix = "[0000002A] 20260302190807006> ";
+  const std::string indent(prefix.size(), ' ');
+  EXPECT_EQ(ReadFileBytes(dir / "k.log"), "old\r\n" + prefix + "first\r\n" + indent +
+                                              "second\r\n" + indent + "third\r\n" +
+                                              "[0000002A] 19:08:08.000> again\r\n");
 }
 
 TEST(Logfile, LinesOfOneCallStayTogetherBetweenThreads) {

@@ -40,6 +40,7 @@ const Kind kKinds[] = {
     {FaultKind::Open, "open"},     {FaultKind::Read, "read"},
     {FaultKind::Write, "write"},   {FaultKind::Rename, "rename"},
     {FaultKind::Delete, "delete"}, {FaultKind::CreateDirectory, "mkdir"},
+    {FaultKind::Flush, "flush"},   {FaultKind::Close, "close"},
 };
 
 // Whole log entries: each starts with a line of 80 dashes and ends with an
@@ -150,7 +151,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
   EXPECT_NE(written, "");
   const std::string ctrl = Content(kat + "dibctrl.txt");
   ASSERT_NE(dibal, "<none>");
-  int calls[6];
+  int calls[8];
   for (const Kind& k : kKinds) calls[static_cast<int>(k.kind)] = faults.Calls(k.kind);
   EXPECT_GT(calls[static_cast<int>(FaultKind::Open)], 3);
   EXPECT_GT(calls[static_cast<int>(FaultKind::Write)], 3);
@@ -192,5 +193,78 @@ INSTANTIATE_TEST_SUITE_P(Connections, FaultWalk,
                                            Connection{"serial", "1", false},
                                            Connection{"dibalcom", "1", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The process dies at each point of an export in turn (from there on no
+// file call gets through): each file that another program takes over is
+// then as the previous export left it or as this one writes it, never
+// missing, never partly written.
+TEST_P(FaultWalk, ACrashAnywhereLeavesEachFileOldOrNew) {
+  DibalComPlayer clock(kat);
+  if (GetParam().dibalcom) WriteFileBytes(kat + "dibalcom.exe", "");
+  const char* const files[] = {"dibal.exp", "dibctrl.txt", "wynik.exp"};
+  auto exportOnce = [&](platform::Env& env, const std::string& kasa) {
+    WriteFileBytes(dir / "kasa.exp", kasa);
+    host.Linie.clear();
+    clock.Commands.clear();
+    clock.Written.clear();
+    platform::ScopedEnv scoped(env);
+    int typ = 0;
+    char tekst[301] = "";
+    EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -2, 0), 0);
+  };
+  auto state = [&] {
+    std::vector<std::string> s;
+    for (const char* f : files) s.push_back(Content((f[0] == 'w' ? dir.path() : kat) + f));
+    return s;
+  };
+  // The previous export: other goods, another speed in the control file.
+  Set({{"DibalBaudRate", "1"}});
+  exportOnce(clock, "PLU;7;0;125;Mleko;330;300;320;340;8;1;F;0;F;F;F;0;;3;DOD\r\n");
+  const std::vector<std::string> before = state();
+  // This export, whole: its files, and how many changes it makes.
+  Set({{"DibalBaudRate", "2"}});
+  FaultEnv faults(clock);
+  faults.CrashAt(1 << 30);
+  exportOnce(faults, kPlik);
+  const std::vector<std::string> after = state();
+  const std::string written = clock.Written;
+  const int changes = faults.Changes();
+  ASSERT_GT(changes, 5);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (after[i] == "<none>") continue;  // a file this connection does not write
+    EXPECT_NE(after[i], before[i]) << files[i];
+  }
+
+  for (int n = 1; n <= changes; ++n) {
+    SCOPED_TRACE("crash at change " + std::to_string(n));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const std::string path = (files[i][0] == 'w' ? dir.path() : kat) + files[i];
+      if (before[i] == "<none>")
+        platform::DefaultEnv().DeleteFile(path);
+      else
+        WriteFileBytes(path, before[i]);
+    }
+    faults.CrashAt(n);
+    exportOnce(faults, kPlik);
+    ASSERT_TRUE(faults.Crashed());
+    const std::vector<std::string> found = state();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const bool oldOrNew = found[i] == before[i] || found[i] == after[i] ||
+                            (i == 0 && !written.empty() && found[i] == written);
+      EXPECT_TRUE(oldOrNew) << files[i] << ": " << found[i];
+    }
+    // A command file is whole, when DibalCom did not take it.
+    const std::string rozkaz = Content(kat + "rozkaz.txt");
+    EXPECT_TRUE(rozkaz == "<none>" || rozkaz == "R\r\n\r\n" || rozkaz == "s\r\n\r\n" ||
+                rozkaz == "S\r\n\r\n")
+        << rozkaz;
+    platform::DefaultEnv().DeleteFile(kat + "rozkaz.txt");
+  }
+  RecordProperty("crash_points", changes);
+}
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "baselib/mdataset.h"
 #include "framework/ksaction.h"
 #include "platform/platform.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "rtl/exception.h"
 #include "support/fake_env.h"
 #include "support/tempdir.h"
@@ -443,6 +443,39 @@ TEST(KSExpBufIndex, FindRecOverTextSortedBarcodes) {
   EXPECT_EQ(b.FindRec("05", 4), 3);
   EXPECT_EQ(b.FindRec("2", 4), 2);
   EXPECT_EQ(b.FindRec("05", 3), -1);  // among the first three only
+}
+
+// A reader emptied and filled again answers from its new rows and lists,
+// also when the new goods are as many as the old.
+TEST(KSExpBufIndex, ClearForgetsTheIndexAndTheRememberedAnswers) {
+  KSExpBuf b;
+  auto fill = [&b](std::vector<const char*> kody, const char* jednostka, const char* stawka) {
+    for (const char* kod : kody) {
+      KSTowRec r = Goods(1, kod, stDod);
+      b.DodajRec(&r);
+    }
+    b.Jednostki.Add(jednostka);
+    b.StawkiVat.Add(stawka);
+    b.StawkiVatPrec.Add(std::string(stawka) + "00");
+  };
+  fill({"30", "100", "2"}, "2;3;kg", "23");
+  EXPECT_EQ(b.FindRec("2", 3), 2);
+  EXPECT_EQ(b.NazwaJedn(2), "kg");
+  EXPECT_EQ(b.NumerStawki(8), 1);  // absent: the start answer
+  EXPECT_EQ(b.NumerStawkiPrec(800), 1);
+
+  b.Clear();
+  EXPECT_FALSE(b.Sorted);
+  EXPECT_EQ(b.FindRec("2", 3), -1);  // nothing to find, nothing raised
+  fill({"9", "8", "7"}, "2;0;litr", "5");
+  b.StawkiVat.Add("8");
+  b.StawkiVatPrec.Add("800");
+  EXPECT_EQ(b.FindRec("8", 3), 1);
+  EXPECT_EQ(b.FindRec("7", 3), 2);
+  EXPECT_EQ(b.FindRec("2", 3), -1);
+  EXPECT_EQ(b.NazwaJedn(2), "litr");
+  EXPECT_EQ(b.NumerStawki(8), 2);
+  EXPECT_EQ(b.NumerStawkiPrec(800), 2);
 }
 
 TEST(KSExpBufIndex, SortedReadOrdersByTheLocaleAndFindInsertPlaceAnswers) {

@@ -167,6 +167,26 @@ TEST(KSTowRec, PriceLevelThenQuantityScaling) {
     EXPECT_EQ(r.cena_noc, c.noc) << c.tail;
     EXPECT_EQ(r.cena_dod, c.dod) << c.tail;
   }
+  // A scaled price keeps whole thousandths, rounded half away from zero:
+  // 2.9992 for 500 thousandths is 1.5, not 1.4996.
+  struct Scaled {
+    std::string prices;
+    int ile;
+    long double cena, hurt, noc, dod;
+  } scaled[] = {
+      {"2.9992;0.0011;0.0005;1.2345", 500, 1.5L, 0.001L, 0, 0.617L},
+      {"-2.9992;-0.0011;-0.0005;-1.2345", 500, -1.5L, -0.001L, 0, -0.617L},
+      {"0.3333;1.0005;0.001;7", 1500, 0.5L, 1.501L, 0.002L, 10.5L},
+  };
+  for (const auto& c : scaled) {
+    KSTowRec s;
+    s.FromLine("PLU;1;0;1;Waga;" + c.prices + ";8;1;F;0;F;F;F;0;;3;DOD;;;;;0;;" +
+               std::to_string(c.ile));
+    EXPECT_EQ(s.cena, c.cena) << c.prices;
+    EXPECT_EQ(s.cena_hurt, c.hurt) << c.prices;
+    EXPECT_EQ(s.cena_noc, c.noc) << c.prices;
+    EXPECT_EQ(s.cena_dod, c.dod) << c.prices;
+  }
   KSTowRec r;
   r.FromLine(kChleb);
   EXPECT_EQ(r.CenaAkt(1), 230);

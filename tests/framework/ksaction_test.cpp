@@ -11,7 +11,7 @@
 
 #include "baselib/kelerror.h"
 #include "framework/ksaction.h"
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 #include "rtl/regional.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
@@ -180,6 +180,26 @@ TEST(KSAction, ParametersAndDeviceDescription) {
   // The key reaches the host trimmed; values are asked anew every time.
   EXPECT_EQ(host.Klucze,
             (std::vector<std::string>{"Liczba", "Zle", "Duza", "Brak", "Tekst", "Brak"}));
+}
+
+TEST(KSAction, IntegerParametersAreDecimal) {
+  const struct {
+    const char* value;
+    int expected;
+  } cases[] = {
+      {" 12 ", 12},      {"\t-7\r\n", -7}, {"+7", 7},       {"007", 7},
+      {"2147483647", 2147483647},       {"-2147483648", -2147483647 - 1},
+      {"2147483648", 0}, {"0x1", 0},      {"0X1F", 0},     {"$1", 0},
+      {"-$1", 0},        {"1e3", 0},      {"12x", 0},      {"- 1", 0},
+      {"", 0},           {"-", 0},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    host.Parametry = {{"Liczba", c.value}};
+    TestLibrary lib(host);
+    TestAction a(lib, 1);
+    EXPECT_EQ(a.CzytajParametrInt("Liczba"), c.expected) << '"' << c.value << '"';
+  }
 }
 
 TEST(KSAction, HostBuffersAreCutAtTheirLastIndex) {

@@ -50,4 +50,19 @@ TEST(Hostsim, DrivesTheLibraryLikeAHost) {
   EXPECT_NE(catalogue.find(U8(u8"list: 0=7 bitów  1=8 bitów\n")), std::string::npos);
 }
 
+// Polish letters given on the command line reach the driver as they do
+// from the settings file. A Windows command line is text: the test hands it
+// over in the ANSI code page (CP1250 under the Polish locale), other
+// systems take the UTF-8 bytes.
+TEST(Hostsim, SettingsOnTheCommandLineKeepPolishLetters) {
+  TempDir dir;
+  const bool windows = std::string(MORVANE_EXE_SUFFIX) == ".exe";
+  const std::string value = windows ? "C:\\Wagi ąęŁ Ź" : U8(u8"C:\\Wagi ąęŁ Ź");
+  EXPECT_EQ(Hostsim(dir, "resource --set \"param.DibalKatalogDrv=" + value + "\""),
+            U8(u8"C:\\Wagi ąęŁ Ź\n"));
+  const std::string text = windows ? "text=Zażółć gęślą" : U8(u8"text=Zażółć gęślą");
+  std::string refused = Hostsim(dir, "operation -3 --set \"" + text + "\"");
+  EXPECT_NE(refused.find(U8(u8"result: 0\ntext: Zażółć gęślą\n")), std::string::npos) << refused;
+}
+
 }  // namespace

@@ -61,6 +61,11 @@ TEST(ScaleBarcode, ShortAndLongCodes) {
        "000123", none},
       {"format without G or S", 10, 6, -1, false, {"28xxxxxxxxxxx", kG2S4}, "2812345000001", false,
        "", dibal::PowodFormatBezPol("28xxxxxxxxxxx")},
+      {"format without G or S, subgroup not exact", 10, 6, 12, false, {"28xxxxxxxxxxx"},
+       "2812345000001", false, "", dibal::PowodFormatBezPol("28xxxxxxxxxxx")},
+      // Only the associated subgroup may go, and these goods cannot show theirs.
+      {"format without G or S, subgroup exact", 10, 6, 12, true, {"28xxxxxxxxxxx"},
+       "2812345000001", false, "", none},
       {"eleven digits", 10, 6, -1, false, {"99GSSSSSSSSSS"}, "9999999999999", false, "",
        dibal::kPowodKonfliktFormatow},
   };

@@ -230,10 +230,18 @@ TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
                 "PLU: 2; KOD: 28A2345000001" + std::string(dibal::kPowodPodgrupa),
                 "PLU: 3; KOD: 2812A45000001 (towar opatrzony kodem kreskowym niezgodnym z "
                 "konfiguracją kodów ważonych)",
-                "PLU: 4; KOD: 2900000000001" + dibal::PowodFormatBezPol("29xxxxxxxxxxx"),
+                // PLU 4: a format without subgroup digits cannot be of the
+                // associated subgroup, which alone may go: no line.
             }));
   EXPECT_EQ(akcja->TekstWyjsciowy.substr(0, 13), "02X1" "00" "M" "120450");
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(Wiersz(i).tr_ok) << i;
+
+  // Where any subgroup may go, the same format is refused with its reason.
+  Set({{"DibalPluExact", "0"}});
+  Przygotuj({Towar(4, "2900000000001")});
+  EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 4; KOD: 2900000000001" +
+                                                  dibal::PowodFormatBezPol("29xxxxxxxxxxx")});
+  EXPECT_TRUE(Wiersz(0).tr_ok);
 }
 
 TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {

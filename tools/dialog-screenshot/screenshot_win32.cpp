@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "baselib/kelerror.h"
+#include "baselib/kelerror_dialog.h"
 #include "platform/platform.h"
 
 namespace {

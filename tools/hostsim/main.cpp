@@ -210,6 +210,8 @@ int Run(const HostApi& api, Host& host, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   PrepareConsole();
   HostSettings settings;
+  // Settings are UTF-8 on every system; paths stay as the system gave them.
+  const std::vector<std::string> utf8 = Utf8Arguments(argc, argv);
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i], error;
@@ -222,8 +224,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hostsim: %s needs a value\n", a.c_str());
         return 2;
       }
-      std::string v = argv[++i];
-      bool ok = a == "--settings" ? settings.Load(v, error) : settings.Set(v, error);
+      ++i;
+      bool ok = a == "--settings" ? settings.Load(argv[i], error) : settings.Set(utf8[i], error);
       if (!ok) {
         std::fprintf(stderr, "hostsim: %s\n", error.c_str());
         return 2;

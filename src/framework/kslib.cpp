@@ -1,8 +1,7 @@
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 
 #include <cstring>
 
-#include "framework/ksaction.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 

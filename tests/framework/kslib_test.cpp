@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/kslib.h"
+#include "framework/kslib.h"
 
 namespace {
 
