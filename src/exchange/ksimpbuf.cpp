@@ -832,7 +832,7 @@ void KSImpBuf::Save(const std::string& path, bool stripZeros) {
     Sink out(*file);
     WriteSections(out, stripZeros);
     out.Flush();
-    file->Close();
+    file->FlushAndClose();
     TLTools().RenFile(temporary, path);
   } catch (...) {
     try {

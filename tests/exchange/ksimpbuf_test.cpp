@@ -816,30 +816,41 @@ TEST(KSImpBufFile, SalesLinesPauseAfterEveryBatch) {
 }
 
 TEST(KSImpBufFile, FailedWritesLeaveTheEarlierFile) {
-  for (FaultKind kind : {FaultKind::Open, FaultKind::Write, FaultKind::Rename}) {
+  TempDir dir;
+  const std::string path = dir / "kasa.imp";
+  Buf b;
+  for (int i = 0; i < 5000; ++i) b.AddPlu(std::to_string(i), 1, 1, idPlu);
+  const std::string whole = Saved(b);
+  FaultEnv faults(platform::DefaultEnv());
+  platform::ScopedEnv scoped(faults);
+  for (FaultKind kind : {FaultKind::Open, FaultKind::Write, FaultKind::Flush, FaultKind::Close,
+                         FaultKind::Rename}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    TempDir dir;
-    WriteFileBytes(dir / "kasa.imp", "earlier");
-    Buf b;
-    for (int i = 0; i < 5000; ++i) b.AddPlu(std::to_string(i), 1, 1, idPlu);
-    FaultEnv faults(platform::DefaultEnv());
+    WriteFileBytes(path, "earlier");
     faults.FailAt(kind, 1);
-    {
-      platform::ScopedEnv scoped(faults);
-      EXPECT_THROW(b.Save(dir / "kasa.imp", false), rtl::Exception);
-    }
+    EXPECT_THROW(b.Save(path, false), rtl::Exception);
     EXPECT_TRUE(faults.Fired());
-    // Never a part of the new file: the earlier one, or (when the rename
-    // failed after the earlier file was deleted to make room) none.
-    const std::string after = PathExists(dir / "kasa.imp") ? ReadFileBytes(dir / "kasa.imp") : "-";
-    EXPECT_TRUE(after == "earlier" || (kind == FaultKind::Rename && after == "-")) << after;
-    EXPECT_FALSE(PathExists(dir / "kasa.imp.tmp"));
-    // A save that works replaces it whole, over a temporary left behind.
-    WriteFileBytes(dir / "kasa.imp.tmp", std::string(100000, 'z'));
-    b.Save(dir / "kasa.imp", false);
-    const std::string file = ReadFileBytes(dir / "kasa.imp");
-    EXPECT_EQ(file.substr(0, 22), "[TOWAROWE]\r\nPLU;0;;1;1");
-    EXPECT_EQ(file.substr(file.size() - (sizeof kTail - 1)), kTail);
+    EXPECT_EQ(ReadFileBytes(path), "earlier");
+    EXPECT_FALSE(PathExists(path + ".tmp"));
+  }
+  faults.FailAt(FaultKind::Open, 0);
+  // Wherever the process dies, the host finds the earlier file or the new
+  // one whole; a temporary left behind is written over by the next save.
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("crash at change " + std::to_string(n));
+    WriteFileBytes(path, "earlier");
+    faults.CrashAt(n);
+    try {
+      b.Save(path, false);
+    } catch (const rtl::Exception&) {
+    }
+    const std::string found = ReadFileBytes(path);
+    EXPECT_TRUE(found == "earlier" || found == whole) << found.substr(0, 40);
+    if (!faults.Crashed()) {
+      EXPECT_EQ(found, whole);
+      EXPECT_GE(n, 5);  // open, cut, write, flush, replace at least
+      break;
+    }
   }
 }
 
