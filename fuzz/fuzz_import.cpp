@@ -1,10 +1,9 @@
 // Random sequences of additions to the import buffer, with saves between
-// them and at the end. The sales rows are checked against a plain model
+// them and at the end, on the in-memory file system. The sales rows are checked against a plain model
 // that searches row by row, and every saved file must consist of the
 // import file's own lines only: no host text may start a line or section.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "support/mem_env.h"
 
 namespace {
 
@@ -142,18 +142,19 @@ void CheckRows(KSImpBuf& b, const Model& m) {
 }
 
 void Save(KSImpBuf& b, const Model& m, bool stripZeros) {
-  const std::string path = fuzzing::Dir() + "kasa.imp";
-  std::remove(path.c_str());
+  testing_support::MemEnv& files = fuzzing::Memory();
+  const std::string path = fuzzing::MemDir() + "kasa.imp";
+  files.Remove(path);
   CheckRows(b, m);
   try {
     b.Save(path, stripZeros);
   } catch (const rtl::Exception&) {
     // A refused identifier or operation: nothing of the file is left.
-    if (!fuzzing::ReadBytes(path).empty() || !fuzzing::ReadBytes(path + ".tmp").empty())
-      std::abort();
+    if (files.Has(path) || files.Has(path + ".tmp")) std::abort();
     return;
   }
-  CheckFile(fuzzing::ReadBytes(path));
+  if (files.Has(path + ".tmp")) std::abort();
+  CheckFile(files.Get(path));
   for (int i = 0; i < b.GetReceiptsCount(); ++i)
     if (b.GetReceipts(i)) std::abort();
 }
