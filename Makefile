@@ -3,49 +3,65 @@ JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 CTEST ?= ctest
 CONFIGURE := configure-linux configure-windows configure-linux-test configure-bench
+PURPOSES := linux test windows windows-test bench fuzz
 
-.PHONY: $(CONFIGURE) all bootstrap demo linux test test-linux test-windows windows bench bench-windows fuzz clean
+.PHONY: $(CONFIGURE) $(addprefix bootstrap-,$(PURPOSES)) all bootstrap demo linux test test-linux \
+	test-windows test-package windows dist bench bench-windows fuzz clean
 
 all: linux windows
 
+# Each target asks for the tools of its own purpose only (scripts/bootstrap.sh).
 bootstrap:
-	@bash scripts/bootstrap.sh
+	@bash scripts/bootstrap.sh all
+$(addprefix bootstrap-,$(PURPOSES)): bootstrap-%:
+	@bash scripts/bootstrap.sh $*
 
 # Configured on every run (a second or two): a build folder configured before a
 # tool or test program existed would not know its target otherwise.
+# WERROR=ON makes warnings errors in the folders configured (make test sets
+# it); left empty, a folder keeps what it was configured with.
 $(CONFIGURE): configure-%:
-	$(CMAKE) --preset $* >/dev/null
+	$(CMAKE) --preset $* $(if $(WERROR),-DMORVANE_WERROR=$(WERROR)) >/dev/null
 
-linux: bootstrap configure-linux
+linux: bootstrap-linux configure-linux
 	$(CMAKE) --build build/linux -j $(JOBS)
 
-windows: bootstrap configure-windows
+windows: bootstrap-windows configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS) --target morvane hostsim $(if $(wildcard tools/dibalcom-sim/*.cpp),dibalcom-sim)
+	bash scripts/check-dll.sh out/windows/morvane.dll
+
+dist: windows
+	@bash scripts/dist.sh
 
 demo: linux
 	@bash scripts/demo.sh
 
-test: test-linux test-windows
+test: test-linux test-package test-windows
+test test-linux test-windows: WERROR = ON
 
-test-linux: bootstrap configure-linux-test
+test-linux: bootstrap-test configure-linux-test
 	bash scripts/check-layers.sh
 	bash tests/scripts/check_layers_test.sh
 	$(CMAKE) --build build/linux-test -j $(JOBS)
 	$(CTEST) --test-dir build/linux-test -j $(JOBS) --output-on-failure
 
-test-windows: bootstrap configure-windows
+# A second driver built against an installed copy of the framework package.
+test-package: bootstrap-linux configure-linux
+	JOBS=$(JOBS) bash scripts/check-package.sh build/linux out/package
+
+test-windows: bootstrap-windows-test configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS)
 	bash scripts/check-dll.sh out/windows/morvane.dll
 	$(CTEST) --test-dir build/windows -j $(JOBS) --output-on-failure
 
-bench: bootstrap configure-bench
+bench: bootstrap-bench configure-bench
 	$(CMAKE) --build build/bench -j $(JOBS)
 	@bash bench/run.sh
 
-bench-windows: windows
+bench-windows: bootstrap-bench bootstrap-windows-test windows
 	@bash bench/run.sh --windows
 
-fuzz: bootstrap
+fuzz: bootstrap-fuzz
 	@bash fuzz/run.sh
 
 clean:

@@ -10,18 +10,24 @@
 #include "exchange/ksexpbuf.h"
 #include "platform/abi.h"
 #include "framework/kslib.h"
+#include "plugin/parametry.h"
 
 namespace bench_goods {
 
-// The driver's parameters as the silent host answers them.
+// The driver's parameters as the silent host answers them: the catalogue's
+// defaults with an L-series scale, no connection, short codes 1 to 999999
+// and names in ASCII.
 inline std::map<std::string, std::string>& Parametry() {
-  static std::map<std::string, std::string> p = {
-      {"DibalSeria", "L"},        {"DibalAdres", "02"},        {"DibalPort", "0"},
-      {"DibalBaudRate", "0"},     {"DibalDataBits", "1"},      {"Pojemnosc", "1000000"},
-      {"DibalKodyKD", "0"},       {"DibalKodPocz", "1"},       {"DibalKodKonc", "999999"},
-      {"DibalPlZnaki", "2"},      {"DibalAddTextsFrom", "1"},  {"DibalPodgrupaPLU", ""},
-      {"DibalGrupa", "0"},        {"PoziomCen", "0"},          {"DibalPluExact", "0"},
-  };
+  static std::map<std::string, std::string> p = [] {
+    std::map<std::string, std::string> m;
+    for (const auto& [klucz, wartosc] : DomyslneParametry()) m[klucz] = wartosc;
+    for (const auto& [klucz, wartosc] : std::map<std::string, std::string>{
+             {"DibalSeria", "L"},   {"DibalAdres", "02"},         {"Pojemnosc", "1000000"},
+             {"DibalKodyKD", "0"},  {"DibalKodPocz", "1"},         {"DibalKodKonc", "999999"},
+             {"DibalPlZnaki", "2"}, {"DibalAddTextsFrom", "1"},    {"DibalPluExact", "0"}})
+      m[klucz] = wartosc;
+    return m;
+  }();
   return p;
 }
 // The exchange folder the host describes (with its delimiter), or "".

@@ -20,7 +20,7 @@ GOODS=${MORVANE_BENCH_GOODS:-100000}
 SEED=${MORVANE_BENCH_SEED:-1218}
 RUNS=${MORVANE_BENCH_RUNS:-5}
 BENCH_OUT=${BENCH_OUT:-out/bench}
-GEN="$BENCH_OUT/morvane_kasagen"
+GEN="$BENCH_OUT/kasagen"
 windows=0
 [[ "${1:-}" == "--windows" ]] && windows=1
 
@@ -35,7 +35,7 @@ if [[ ! -x "$GEN" ]]; then
   # The generator is a Linux program of the bench build; the Windows run
   # borrows it.
   cmake --preset bench >/dev/null
-  cmake --build build/bench --target morvane_kasagen >/dev/null
+  cmake --build build/bench --target kasagen >/dev/null
 fi
 for f in "$LIB" "$HOSTSIM" "$GEN"; do
   [[ -e "$f" ]] || { echo "export_run: $f is missing" >&2; exit 1; }
@@ -50,22 +50,21 @@ mkdir -p "$work/wymiana" "$work/Dibalcom"
 hostpath() {
   if ((windows)); then printf 'Z:%s\\' "$(printf '%s' "$1" | tr / '\\')"; else printf '%s/' "$1"; fi
 }
+runner=()
+((windows)) && runner=(scripts/wine-run)
+
+# The catalogue's defaults as the host starts from them.
+"${runner[@]}" "$HOSTSIM" "$LIB" defaults >"$work/defaults.ini"
 settings() {  # settings file of series $1
+  cat "$work/defaults.ini"
   cat <<INI
 device.number=1
 device.dir=$(hostpath "$work/wymiana")
 param.DibalKatalogDrv=$(hostpath "$work/Dibalcom")
 param.DibalSeria=$1
 param.DibalAdres=02
-param.DibalGrupa=0
-param.DibalPort=0
-param.DibalBaudRate=0
-param.DibalDataBits=1
-param.DibalIPAddress=192.168.0.12
 param.Pojemnosc=$((GOODS + 20000))
-param.PoziomCen=0
 param.DibalPluExact=0
-param.DibalPodgrupaPLU=
 param.DibalAddTextsFrom=1
 param.DibalKodyKD=10
 param.DibalKodPocz=1
@@ -95,9 +94,6 @@ timed() {
 }
 # The median of the lines on standard input, ordered by their first number.
 median() { sort -n | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'; }
-
-runner=()
-((windows)) && runner=(scripts/wine-run)
 
 # One export of series $1; leaves its figures in the file $work/$1.
 export_series() {

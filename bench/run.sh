@@ -44,4 +44,6 @@ awk -F': ' '
     check("export_peak_rss_bytes_per_goods", v["export_peak_rss_bytes_per_goods"] <= 3072, "at most 3 KB")
     check("marks_pass_140k_ratio", v["marks_pass_140k_ratio"] <= 3, "at most 3")
     check("result_check_scaling", v["result_check_scaling"] <= 15, "at most 15")
+    check("backup_100k_goods_ms", v["backup_100k_goods_ms"] < 1000, "under 1 s")
+    check("restore_100k_goods_ms", v["restore_100k_goods_ms"] < 1000, "under 1 s")
   }' out/bench/summary.txt

@@ -33,6 +33,13 @@ echo "marks_pass_140k_ratio: $(ratio "$(pick BM_CzekajNaDanePass real_time)" "$(
 echo "result_check_2k_ms: $(num "$(pick BM_SprawdzWyniki/2000 real_time)" 2)"
 echo "result_check_20k_ms: $(num "$(pick BM_SprawdzWyniki/20000 real_time)" 2)"
 echo "result_check_scaling: $(ratio "$(pick BM_SprawdzWyniki/20000 real_time)" "$(pick BM_SprawdzWyniki/2000 real_time)")"
+# The backup file with the goods table of 100,000 goods: written (every block
+# flushed to the disk) and restored, with the largest blocks and with the
+# default blocks of 16 KB.
+echo "backup_100k_goods_ms: $(num "$(pick BM_BackupGoods/1048576/iterations:3 real_time)" 1)"
+echo "restore_100k_goods_ms: $(num "$(pick BM_RestoreGoods/1048576/iterations:3 real_time)" 1)"
+echo "backup_100k_goods_16k_blocks_ms: $(num "$(pick BM_BackupGoods/16384/iterations:3 real_time)" 1)"
+echo "restore_100k_goods_16k_blocks_ms: $(num "$(pick BM_RestoreGoods/16384/iterations:3 real_time)" 1)"
 # Sales into the import buffer: n distinct codes, then the same n again.
 echo "import_addtoplu_100k_ms: $(num "$(pick BM_ImportAddToPlu/100000 real_time)" 1)"
 echo "import_addtoplu_scaling: $(ratio "$(pick BM_ImportAddToPlu/100000 real_time)" "$(pick BM_ImportAddToPlu/10000 real_time)")"

@@ -1,5 +1,13 @@
 # GoogleTest: the system package natively; for Windows the sources that the
 # googletest package installs, built with the cross compiler.
+if(WIN32 AND NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+  # The DLL and the tools build without it (make windows); the test
+  # programs need it (scripts/bootstrap.sh windows-test installs it).
+  message(STATUS "GoogleTest sources not found in /usr/src/googletest: no Windows test programs")
+  set(MORVANE_GTEST_FOUND OFF)
+  return()
+endif()
+set(MORVANE_GTEST_FOUND ON)
 if(WIN32)
   if(NOT TARGET gtest)
     set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)

@@ -26,10 +26,8 @@ function(morvane_add_layers root)
     # The layer's headers seen through a folder of their own: ROOT/src/<layer>
     # linked as <binary dir>/layers/<layer>/<layer>.
     set(view "${CMAKE_BINARY_DIR}/layers/${layer}")
-    if(NOT EXISTS "${view}/${layer}")
-      file(MAKE_DIRECTORY "${view}")
-      file(CREATE_LINK "${root}/src/${layer}" "${view}/${layer}" SYMBOLIC)
-    endif()
+    file(MAKE_DIRECTORY "${view}")
+    file(CREATE_LINK "${root}/src/${layer}" "${view}/${layer}" SYMBOLIC)
     morvane_layer_sources(sources "${root}" ${layer})
     set(target morvane_${layer})
     if(NOT sources)

@@ -1,11 +1,14 @@
 // Random record files through the result check of a DibalCom run: the
 // count of marked lines that the wait polls, and the check that decides
-// every goods row from the lines DibalCom left unmarked. The goods' own
-// records are taken from the first lines of the same file, so that marked
-// and unmarked lines meet their rows.
+// every goods row from the record lines written for it. The goods' records
+// are the lines of the same file as they were before DibalCom marked them,
+// one to three lines a goods, and some goods have lines beyond the file's
+// end (lost); a goods is transferred only when each of its lines is there
+// and marked.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@ std::vector<std::string> Lines(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::Input in(data, size);
   const std::string seria = kSerie[in.Byte() % 5];
+  const std::uint32_t shape = static_cast<std::uint32_t>(in.Word()) << 16 | in.Word();
   const std::string text = in.Rest();
   const std::string dir = fuzzing::Dir();
   const std::string path = dir + "dibal.exp";
@@ -42,20 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> lines = Lines(path);
   int marked = 0;
-  bool shortLine = false;
-  std::set<std::string> unmarked;
-  std::string klucz;
-  for (const std::string& l : lines) {
-    if (l.size() < 3) {
-      shortLine = true;
-      continue;
-    }
-    if (l[2] == '*') {
-      ++marked;
-      continue;
-    }
-    if (MorvaneAction::KluczRekordu(seria, l, klucz)) unmarked.insert(klucz);
-  }
+  for (const std::string& l : lines)
+    if (l.size() >= 3 && l[2] == '*') ++marked;
   // The wait and the check see the same lines.
   std::string whole;
   if (MorvaneAction::PoliczOznaczoneLinie(path, whole) != marked) __builtin_trap();
@@ -66,12 +58,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   action.KatalogDrv = dir;
   action.Katalog = dir;
   KSExpBuf buf;
-  for (std::size_t i = 0; i < lines.size() && i < 8; ++i) {
+  // What the check must find: per goods row, whether it is transferred;
+  // and whether a line it reads is too short to hold a mark.
+  std::vector<int> expected;  // -1 no record, 0 not sent, 1 sent
+  std::size_t next = 0;
+  bool shortRead = false;
+  for (int i = 0; i < 8; ++i) {
     KSTowRec rec;
-    rec.plu = static_cast<int>(i) + 1;
+    rec.plu = i + 1;
     rec.kod = std::to_string(i + 100);
-    rec.status = i % 4 == 3 ? stBrak : stDod;
-    rec.plu_rec = lines[i] + "\r\n";
+    rec.status = (shape >> i) & 1 ? stBrak : stDod;
+    expected.push_back(-1);
+    if (rec.status != stBrak && next < lines.size() + 1) {
+      const std::size_t count = 1 + (shape >> (8 + 2 * i) & 3) % 3;
+      bool sent = true;
+      for (std::size_t k = 0; k < count; ++k, ++next) {
+        // The line as written: unmarked; beyond the file's end a line that
+        // was lost.
+        std::string written = next < lines.size() ? lines[next] : "02L2 lost";
+        if (written.size() >= 3 && written[2] == '*') written[2] = 'x';
+        rec.plu_rec += written + "\r\n";
+        if (next >= lines.size()) {
+          sent = false;
+          continue;
+        }
+        const std::string& l = lines[next];
+        if (l.size() < 3) shortRead = true;
+        if (l.size() < 3 || l[2] != '*') sent = false;
+      }
+      expected.back() = sent ? 1 : 0;
+    }
     buf.DodajRec(&rec);
   }
   action.Bufor = &buf;
@@ -81,15 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const rtl::Exception&) {
     raised = true;
   }
-  if (raised != shortLine) __builtin_trap();
+  if (raised != shortRead) __builtin_trap();
   if (raised) return 0;
+  std::size_t refused = 0;
   for (int j = 0; j < buf.IloscTowarow; ++j) {
-    if (buf.CzytajStatus(j) == stBrak) continue;
-    std::string rekord = buf.CzytajAnsiPluRec(j);
-    rekord.erase(std::min(rekord.find_first_of("\r\n"), rekord.size()));
-    // Real records of series L and H begin with their L2 line.
-    if (!MorvaneAction::KluczRekordu(seria, rekord, klucz)) continue;
-    if (buf.TrOk(j) != (unmarked.count(klucz) == 0)) __builtin_trap();
+    const int e = expected[static_cast<std::size_t>(j)];
+    if (e < 0) continue;
+    if (buf.TrOk(j) != (e == 1)) __builtin_trap();
+    if (e == 0) ++refused;
   }
+  // One key in the log entry per goods not sent, between the header's
+  // three line ends and the entry's last two.
+  std::string log = fuzzing::ReadBytes(dir + "kasa.log");
+  std::size_t ends = static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+  if (ends != refused + 5) __builtin_trap();
   return 0;
 }

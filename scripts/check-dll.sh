@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Checks the shipped DLL: 32-bit, exactly the 14 undecorated exports, and
-# imports of system DLLs only.
+# imports of system DLLs only; with a VERSION, also that its version
+# resource carries it.
+#
+#   scripts/check-dll.sh DLL [VERSION]
 set -eu
 dll="$1"
+version="${2:-}"
 dump=$(i686-w64-mingw32-objdump -p "$dll")
 echo "$dump" | grep -q 'file format pei-i386' || { echo "$dll is not PE32 i386" >&2; exit 1; }
 expected="HVXDLLParametr
@@ -32,4 +36,14 @@ for i in $imports; do
     *) echo "$dll imports a non-system DLL: $i" >&2; exit 1 ;;
   esac
 done
-echo "$dll: PE32 i386, 14 exports, imports: $(echo $imports)"
+if [ -n "$version" ]; then
+  # The resource's texts are UTF-16: each name is followed by its value.
+  texts=$(strings -e l "$dll")
+  for key in FileVersion ProductVersion; do
+    if ! echo "$texts" | grep -A1 -x "$key" | tail -n 1 | grep -qx "$version"; then
+      echo "$dll: no $key $version in its version resource" >&2
+      exit 1
+    fi
+  done
+fi
+echo "$dll: PE32 i386, 14 exports, imports: $(echo $imports)${version:+, version $version}"

@@ -32,7 +32,9 @@ mkdir -p "$wymiana" "$dibalcom"
 cp "$SIM" "$dibalcom/dibalcom.exe"
 printf 'mark_delay_ms=100\r\nbatch=10\r\n' >"$dibalcom/dibalcom-sim.ini"
 
-cat >"$work/host.ini" <<INI
+# The host's settings: the catalogue's defaults, then what this shop set.
+"$HOSTSIM" "$LIB" defaults >"$work/host.ini"
+cat >>"$work/host.ini" <<INI
 # hostsim settings: what the host answers through its callbacks
 device.number=1
 device.dir=$wymiana/
@@ -43,18 +45,11 @@ param.DibalAdres=04
 param.DibalGrupa=1
 param.DibalPort=10
 param.DibalBaudRate=5
-param.DibalDataBits=1
 param.DibalIPAddress=192.168.1.50
 param.Pojemnosc=2000
-param.PoziomCen=0
-# weighed codes with prefix 21: 21, five digits of the scale code, five of the weight, check digit
-param.DibalKodyKD=1
-param.DibalKodPocz=0
-param.DibalKodKonc=0
-param.DibalPodgrupaPLU=
+# every goods, whatever its subgroup; weighed codes with prefix 21 (the
+# default): 21, five digits of the scale code, five of the weight, check digit
 param.DibalPluExact=0
-param.DibalPlZnaki=0
-param.DibalAddTextsFrom=0
 barcode=21SSSSSWWWWWC
 stop=0
 store=1

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "baselib/keltools_os.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -456,9 +455,9 @@ std::string CutPath(std::string s) {
 std::string TxTools::SystemDirectory() { return CutPath(platform::env().SystemDirectory()); }
 std::string TxTools::WindowsDirectory() { return CutPath(platform::env().WindowsDirectory()); }
 std::string TxTools::TempDirectory() { return CutPath(platform::env().TempDirectory()); }
-std::string TxTools::CurrentDirectory() { return CutPath(keltools_os::CurrentDirectory()); }
+std::string TxTools::CurrentDirectory() { return CutPath(platform::env().CurrentDirectory()); }
 bool TxTools::SetCurrentDirectoryA(const std::string& path) {
-  return keltools_os::ChangeDirectory(path);
+  return platform::env().ChangeDirectory(path);
 }
 
 std::string TxTools::AutoBreakText(int width, int tabSize) const {

@@ -180,6 +180,12 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     lines.SetCapacity(10000);
     TMFile::ReadStringsFromFile(path, lines, 4096);
     const int n = lines.Count();
+    // The byte-order mark would make the first line no known kind, and its
+    // goods would be lost without a word; the text is no CP1250 either.
+    if (n > 0 && lines[0].rfind("\xEF\xBB\xBF", 0) == 0)
+      throw rtl::Exception("Plik " + path +
+                           " jest zapisany w kodowaniu UTF-8; program musi zapisywać go "
+                           "w stronie kodowej Windows-1250");
     if (Action) {
       Action->UstawTrybEtapu(etOK);
       Action->RozpocznijEtap("Analiza listy towarów", etProcent, n);

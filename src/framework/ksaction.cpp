@@ -19,6 +19,11 @@ std::string Procent(int pozycja, int maks) {
   return rtl::IntToStr(static_cast<long long>(pozycja) * 100 / maks) + " %";
 }
 
+// The kind of a stage's lines in mode `tryb`.
+TRodzajKomunikatu RodzajEtapu(TTrybEtapu tryb) {
+  return tryb == etBlad ? rkBlad : tryb == etOstrzezenie ? rkOstrzezenie : rkInfo;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TKSActionBase
@@ -71,23 +76,16 @@ std::string TKSActionBase::ZmienKomunikat(TRodzajKomunikatu rodzaj, const std::s
 
 void TKSActionBase::RozpocznijEtap(const std::string& tekst, TTrybEtapu tryb, int maks) {
   std::vector<std::string> linie = rtl::SplitLines(tekst);
-  for (std::size_t i = 0; i < linie.size(); ++i) {
-    const std::string& l = linie[i];
-    bool ostatnia = i + 1 == linie.size();
-    switch (tryb) {
-      case etOK: DodajKomunikat(rkInfo, ostatnia ? l + kStatus + "OK" : l); break;
-      case etBlad: DodajKomunikat(rkBlad, l); break;
-      case etOstrzezenie: DodajKomunikat(rkOstrzezenie, l); break;
-      case etProcent: DodajKomunikat(rkInfo, ostatnia ? l + ":" + kStatus + "0 %" : l); break;
-      case etLicznik: DodajKomunikat(rkInfo, l + (ostatnia ? ":" : "") + kStatus + "0"); break;
-      default: DodajKomunikat(rkInfo, l); break;
-    }
-  }
   if (linie.empty()) return;
+  // Lines before the last carry no status; a counting stage shows its "0"
+  // on each of them, without the colon.
+  for (std::size_t i = 0; i + 1 < linie.size(); ++i)
+    DodajKomunikat(RodzajEtapu(tryb), tryb == etLicznik ? linie[i] + kStatus + "0" : linie[i]);
   EtapTekst = linie.back();
   EtapTryb = tryb;
   EtapMaks = maks <= 0 ? 1 : maks;
   EtapPozycja = 0;
+  DodajKomunikat(RodzajEtapu(tryb), LiniaEtapu(tryb));
 }
 
 void TKSActionBase::RozpocznijEtap(const char* tekst, TTrybEtapu tryb, int maks) {
@@ -97,26 +95,21 @@ void TKSActionBase::RozpocznijEtap(const char* tekst, TTrybEtapu tryb, int maks)
 void TKSActionBase::UstawPozycje(int pozycja) {
   if (pozycja == EtapPozycja) return;
   EtapPozycja = pozycja;
-  if (EtapTryb == etProcent)
-    ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + Procent(EtapPozycja, EtapMaks));
-  else if (EtapTryb == etLicznik)
-    ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja));
+  if (EtapTryb == etProcent || EtapTryb == etLicznik) ZmienKomunikat(rkInfo, LiniaEtapu(EtapTryb));
 }
 
 void TKSActionBase::UstawTrybEtapu(TTrybEtapu tryb) {
   if (tryb == EtapTryb) return;
   EtapTryb = tryb;
+  ZmienKomunikat(RodzajEtapu(tryb), LiniaEtapu(tryb));
+}
+
+std::string TKSActionBase::LiniaEtapu(TTrybEtapu tryb) const {
   switch (tryb) {
-    case etOK: ZmienKomunikat(rkInfo, EtapTekst + kStatus + "OK"); break;
-    case etBlad: ZmienKomunikat(rkBlad, EtapTekst); break;
-    case etOstrzezenie: ZmienKomunikat(rkOstrzezenie, EtapTekst); break;
-    case etProcent:
-      ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + Procent(EtapPozycja, EtapMaks));
-      break;
-    case etLicznik:
-      ZmienKomunikat(rkInfo, EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja));
-      break;
-    default: ZmienKomunikat(rkInfo, EtapTekst); break;
+    case etOK: return EtapTekst + kStatus + "OK";
+    case etProcent: return EtapTekst + ":" + kStatus + Procent(EtapPozycja, EtapMaks);
+    case etLicznik: return EtapTekst + ":" + kStatus + rtl::IntToStr(EtapPozycja);
+    default: return EtapTekst;
   }
 }
 

@@ -130,9 +130,10 @@ class KSAction : public TKSActionBase {
   std::string PlikEksportu();
   std::string PlikWyniku();
 
-  // Shows the rejected goods (at most ten lines) in the host's window and
-  // appends them to kasa.log; runs once per object and only while
-  // PodsumowanieWlaczone. Does nothing when Odrzucone is empty.
+  // Shows the rejected goods and the warnings (at most ten lines of each)
+  // in the host's window and appends them to kasa.log; runs once per object
+  // and only while PodsumowanieWlaczone. Writes nothing, not even the log
+  // entry, only when both Odrzucone and Ostrzezenia are empty.
   void PodsumowanieOdrzuconych();
 
   std::string TekstWyjsciowy;      // output the running operation builds

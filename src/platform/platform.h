@@ -37,6 +37,11 @@ struct RegionalSettings {
   char decimalSeparator = ',';
 };
 
+// A program started by Env::StartProcess and kept hold of, to ask whether it
+// has ended; kNoProcess when the start created no new process.
+using ProcessHandle = std::intptr_t;
+constexpr ProcessHandle kNoProcess = 0;
+
 // Error codes use the Win32 numbering on every platform so that messages
 // and tests agree: 2 file not found, 3 path not found, 5 access denied,
 // 32 sharing violation, 80 file exists, 183 already exists.
@@ -95,13 +100,25 @@ class Env {
   virtual std::uint32_t ThreadId() = 0;
 
   // Starts a program in its directory without parameters and without waiting.
-  virtual bool StartProcess(const std::string& program, const std::string& directory) = 0;
+  // With `process` given, the new process is kept hold of there (kNoProcess
+  // when the system started none, as when a running instance took the start
+  // over) until ReleaseProcess; without it, it is let go at once.
+  virtual bool StartProcess(const std::string& program, const std::string& directory,
+                            ProcessHandle* process) = 0;
+  // True once a process kept by StartProcess has ended (false for kNoProcess).
+  virtual bool ProcessExited(ProcessHandle process) = 0;
+  // Lets go of a kept process; the process itself runs on. Nothing for
+  // kNoProcess.
+  virtual void ReleaseProcess(ProcessHandle process) = 0;
 
   // System facts.
   virtual std::uint32_t Version() = 0;  // as GetVersion
   virtual std::string SystemDirectory() = 0;
   virtual std::string WindowsDirectory() = 0;
   virtual std::string TempDirectory() = 0;  // ends with a path delimiter
+  // The process's current directory ("" when it cannot be read), and moving it.
+  virtual std::string CurrentDirectory() = 0;
+  virtual bool ChangeDirectory(const std::string& path) = 0;
   virtual RegionalSettings Regional() = 0;
 
   // Locale-aware comparison (CompareStringA of the user locale): < 0, 0, > 0.
@@ -176,13 +193,17 @@ class EnvWrapper : public Env {
   LocalTime Now() override { return target_.Now(); }
   std::uint64_t TickMs() override { return target_.TickMs(); }
   std::uint32_t ThreadId() override { return target_.ThreadId(); }
-  bool StartProcess(const std::string& p, const std::string& d) override {
-    return target_.StartProcess(p, d);
+  bool StartProcess(const std::string& p, const std::string& d, ProcessHandle* h) override {
+    return target_.StartProcess(p, d, h);
   }
+  bool ProcessExited(ProcessHandle h) override { return target_.ProcessExited(h); }
+  void ReleaseProcess(ProcessHandle h) override { target_.ReleaseProcess(h); }
   std::uint32_t Version() override { return target_.Version(); }
   std::string SystemDirectory() override { return target_.SystemDirectory(); }
   std::string WindowsDirectory() override { return target_.WindowsDirectory(); }
   std::string TempDirectory() override { return target_.TempDirectory(); }
+  std::string CurrentDirectory() override { return target_.CurrentDirectory(); }
+  bool ChangeDirectory(const std::string& p) override { return target_.ChangeDirectory(p); }
   RegionalSettings Regional() override { return target_.Regional(); }
   int CompareText(const std::string& a, const std::string& b, bool i) override {
     return target_.CompareText(a, b, i);

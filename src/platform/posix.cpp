@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace platform {
 
@@ -149,6 +151,55 @@ std::string Translate(const std::string& s, const unsigned char* table) {
   for (char& c : r) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
   return r;
 }
+
+// The children StartProcess has started and not yet reaped. Only these
+// pids are ever waited for, so the host's own children are left alone. A
+// kept child that has ended stays a zombie until it is let go, so its pid
+// cannot pass to another process meanwhile; a child let go while it still
+// runs is reaped by a later call.
+class Children {
+ public:
+  void Add(pid_t pid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Sweep();
+    released_.erase(pid);
+  }
+
+  bool Exited(pid_t pid) {
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    int r;
+    while ((r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 &&
+           errno == EINTR) {
+    }
+    // ECHILD: reaped by someone else already (a host that ignores SIGCHLD).
+    return r < 0 ? errno == ECHILD : info.si_pid == pid;
+  }
+
+  void Release(pid_t pid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_.insert(pid);
+    Sweep();
+  }
+
+ private:
+  // Reaps the children let go that have ended.
+  void Sweep() {
+    for (auto it = released_.begin(); it != released_.end();) {
+      int status = 0;
+      pid_t r;
+      while ((r = ::waitpid(*it, &status, WNOHANG)) < 0 && errno == EINTR) {
+      }
+      if (r == *it || (r < 0 && errno == ECHILD))
+        it = released_.erase(it);
+      else
+        ++it;
+    }
+  }
+
+  std::mutex mutex_;
+  std::set<pid_t> released_;  // let go, not yet reaped
+};
 
 class PosixEnv : public Env {
  public:
@@ -416,9 +467,12 @@ class PosixEnv : public Env {
 
   std::uint32_t ThreadId() override { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
 
-  // Starts the program detached (a grandchild that init adopts), in its
-  // directory, with no arguments; fails when it cannot be executed.
-  bool StartProcess(const std::string& programName, const std::string& directoryName) override {
+  // Starts the program as a child in a session of its own, in its
+  // directory, with no arguments; fails when it cannot be executed. The
+  // child is reaped once it has ended, whether it is still kept or not.
+  bool StartProcess(const std::string& programName, const std::string& directoryName,
+                    ProcessHandle* process) override {
+    if (process) *process = kNoProcess;
     const std::string program = Native(programName), directory = Native(directoryName);
     if (::access(program.c_str(), X_OK) != 0) {
       if (errno == ENOENT)
@@ -432,6 +486,11 @@ class PosixEnv : public Env {
       SetErrno();
       return false;
     }
+    // Everything the child needs is made before the fork: after it only
+    // calls that are safe in a copy of a threaded process are made.
+    const char* path = program.c_str();
+    const char* dir = directory.empty() ? nullptr : directory.c_str();
+    char* argv[] = {const_cast<char*>(path), nullptr};
     pid_t child = ::fork();
     if (child < 0) {
       SetErrno();
@@ -442,18 +501,15 @@ class PosixEnv : public Env {
     if (child == 0) {
       ::close(pipefd[0]);
       ::setsid();
-      pid_t grandchild = ::fork();
-      if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
       int e = 0;
-      if (!directory.empty() && ::chdir(directory.c_str()) != 0) e = errno;
+      if (dir && ::chdir(dir) != 0) e = errno;
       if (e == 0) {
         int devnull = ::open("/dev/null", O_RDONLY);
         if (devnull >= 0) {
           ::dup2(devnull, 0);
           ::close(devnull);
         }
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::execv(program.c_str(), argv);
+        ::execv(path, argv);
         e = errno;
       }
       ssize_t ignored = ::write(pipefd[1], &e, sizeof e);
@@ -461,23 +517,34 @@ class PosixEnv : public Env {
       ::_exit(127);
     }
     ::close(pipefd[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    // The pipe closes without a word when the program is running (its end
+    // closes on exec), or carries the errno of a failed start.
     int e = 0;
     ssize_t n;
     while ((n = ::read(pipefd[0], &e, sizeof e)) < 0 && errno == EINTR) {
     }
     ::close(pipefd[0]);
     if (n > 0) {
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
       t_lastError = FromErrno(e);
       return false;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      t_lastError = err::kAccessDenied;
-      return false;
-    }
+    children_.Add(child);
+    if (process)
+      *process = static_cast<ProcessHandle>(child);
+    else
+      children_.Release(child);
     return true;
+  }
+
+  bool ProcessExited(ProcessHandle process) override {
+    return process != kNoProcess && children_.Exited(static_cast<pid_t>(process));
+  }
+
+  void ReleaseProcess(ProcessHandle process) override {
+    if (process != kNoProcess) children_.Release(static_cast<pid_t>(process));
   }
 
   std::uint32_t Version() override { return 0x23F00206u; }  // 6.2, build 9200, NT family
@@ -489,6 +556,16 @@ class PosixEnv : public Env {
     if (d.back() != '/') d += '/';
     return d;
   }
+
+  std::string CurrentDirectory() override {
+    std::vector<char> b(4096);
+    while (!::getcwd(b.data(), b.size())) {
+      if (errno != ERANGE || b.size() >= (1u << 20)) return "";
+      b.resize(b.size() * 2);
+    }
+    return detail::Utf8ToCp1250(b.data());
+  }
+  bool ChangeDirectory(const std::string& path) override { return ::chdir(Native(path).c_str()) == 0; }
 
   RegionalSettings Regional() override { return RegionalSettings(); }
 
@@ -510,6 +587,7 @@ class PosixEnv : public Env {
  private:
   std::uintptr_t owner_ = 0;
   std::mutex mutex_;
+  Children children_;
 };
 
 }  // namespace

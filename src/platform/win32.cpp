@@ -137,7 +137,9 @@ class Win32Env : public Env {
   std::uint64_t TickMs() override { return ::GetTickCount64(); }
   std::uint32_t ThreadId() override { return ::GetCurrentThreadId(); }
 
-  bool StartProcess(const std::string& program, const std::string& directory) override {
+  bool StartProcess(const std::string& program, const std::string& directory,
+                    ProcessHandle* process) override {
+    if (process) *process = kNoProcess;
     SHELLEXECUTEINFOA info;
     std::memset(&info, 0, sizeof info);
     info.cbSize = sizeof info;  // 60 bytes on 32-bit Windows
@@ -149,8 +151,23 @@ class Win32Env : public Env {
     info.lpDirectory = directory.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!::ShellExecuteExA(&info)) return false;
-    if (info.hProcess) ::CloseHandle(info.hProcess);
+    // No handle when the shell started no new process.
+    if (!info.hProcess) return true;
+    if (process)
+      *process = reinterpret_cast<ProcessHandle>(info.hProcess);
+    else
+      ::CloseHandle(info.hProcess);
     return true;
+  }
+
+  bool ProcessExited(ProcessHandle process) override {
+    if (process == kNoProcess) return false;
+    // A handle that cannot be waited on any more has no process behind it.
+    return ::WaitForSingleObject(reinterpret_cast<HANDLE>(process), 0) != WAIT_TIMEOUT;
+  }
+
+  void ReleaseProcess(ProcessHandle process) override {
+    if (process != kNoProcess) ::CloseHandle(reinterpret_cast<HANDLE>(process));
   }
 
   std::uint32_t Version() override {
@@ -177,6 +194,15 @@ class Win32Env : public Env {
     std::string d(b, n <= MAX_PATH + 1 ? n : 0);
     if (d.empty() || (d.back() != '\\' && d.back() != '/')) d += '\\';
     return d;
+  }
+
+  std::string CurrentDirectory() override {
+    char b[MAX_PATH + 1] = {0};
+    DWORD n = ::GetCurrentDirectoryA(sizeof b, b);
+    return std::string(b, n <= MAX_PATH ? n : 0);
+  }
+  bool ChangeDirectory(const std::string& path) override {
+    return ::SetCurrentDirectoryA(path.c_str()) != 0;
   }
 
   RegionalSettings Regional() override {

@@ -49,13 +49,8 @@ std::string WlasciwoscBiblioteki(int nr) {
 
 }  // namespace
 
-HVX_EXPORT int HVX_STDCALL HVXDLLTypBiblioteki() {
-  try {
-    return 2;
-  } catch (...) {
-    return 1;
-  }
-}
+// A scale driver; nothing here can fail.
+HVX_EXPORT int HVX_STDCALL HVXDLLTypBiblioteki() { return 2; }
 
 HVX_EXPORT void HVX_STDCALL HVXDLLWlasciwosci(char* tekst, int nr) {
   try {

@@ -88,3 +88,11 @@ bool TekstListyParametru(const std::string& klucz, int nr, std::string& tekst) {
   }
   return false;
 }
+
+std::vector<std::pair<std::string, std::string>> DomyslneParametry() {
+  std::vector<std::pair<std::string, std::string>> domyslne;
+  for (int grupa : {101, 102})
+    for (int nr = 0; const TParametrOpis* p = ZnajdzParametr(grupa, nr); ++nr)
+      domyslne.emplace_back(p->Klucz, p->Domyslna);
+  return domyslne;
+}

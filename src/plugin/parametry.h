@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // How a parameter's value is entered and what the driver reads in it.
 enum TParametrRodzaj : int {
@@ -27,3 +29,6 @@ const TParametrOpis* ZnajdzParametr(int grupa, int nr);
 // List text `nr` of the parameter `klucz` (trimmed, case-insensitive; the
 // first list whose key matches decides); false when there is none.
 bool TekstListyParametru(const std::string& klucz, int nr, std::string& tekst);
+// Every parameter's key with its default, group 101 then 102 in catalogue
+// order: the values a host holds before the user sets any.
+std::vector<std::pair<std::string, std::string>> DomyslneParametry();

@@ -41,10 +41,17 @@ int StrToIntDef(const std::string& s, int fallback);
 // within 32 bits.
 bool TryDecimalToInt(const std::string& s, int& value);
 
-// printf-style formatting into a string.
+// printf-style formatting into a string. The format is checked against the
+// printf family the build uses: mingw's own (it knows the 80-bit long
+// double) where the mingw headers name it, the C library's elsewhere.
+#if defined(__MINGW_PRINTF_FORMAT)
+#define RTL_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define RTL_PRINTF_FORMAT printf
+#endif
 std::string Format(const char* fmt, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(RTL_PRINTF_FORMAT, 1, 2)))
 #endif
     ;
 

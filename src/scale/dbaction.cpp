@@ -19,7 +19,7 @@ int TMorvaneLibrary::PokazOkno(TKSActionBase&, int nrOkna, bool, int* wynik, cha
 MorvaneAction::MorvaneAction(TKSLibrary& biblioteka, int urzadzenie)
     : KSAction(biblioteka, urzadzenie) {}
 
-MorvaneAction::~MorvaneAction() = default;
+MorvaneAction::~MorvaneAction() { ZwolnijDibalCom(); }
 
 std::string MorvaneAction::NazwaZasobu() { return CzytajParametrStr("DibalKatalogDrv"); }
 

@@ -12,6 +12,7 @@
 #include "exchange/words.h"
 #include "framework/ksaction.h"
 #include "framework/kslib.h"
+#include "platform/platform.h"
 #include "rtl/stringlist.h"
 #include "scale/dbrecords.h"
 
@@ -38,6 +39,13 @@ enum TZlacze : std::uint8_t {
   zlUdp = 3,    // UDP
 };
 
+// How a wait for DibalCom ended.
+enum TKoniecCzekania : std::uint8_t {
+  kcGotowe = 0,            // what was awaited has happened
+  kcPrzerwanie = 1,        // the host asked to stop
+  kcKoniecDibalCom = 2,    // the DibalCom started for this export has ended
+};
+
 // The scale driver's operation object for one device call.
 class MorvaneAction : public KSAction {
   RTL_CLASS(MorvaneAction, KSAction)
@@ -55,7 +63,8 @@ class MorvaneAction : public KSAction {
   void TestPolaczenia();
 
   // Reads every setting from the driver's parameters; raises when the
-  // DibalCom directory is missing or DibalPort / DibalBaudRate is no number.
+  // DibalCom directory is missing, DibalPort / DibalBaudRate is no number or
+  // DibalAdres is no scale address.
   void CzytajUstawienia();
   // Writes DibalCom's control file dibctrl.txt (through a temporary name);
   // raises "Niewłaściwy typ złącza!" without a connection.
@@ -74,30 +83,42 @@ class MorvaneAction : public KSAction {
   void ZamienPlik(const std::string& zrodlo, const std::string& cel);
   // Creates every missing level of KatalogDrv.
   void UtworzKatalog();
-  // Starts KatalogDrv's dibalcom.exe in that folder and returns at once.
+  // Starts KatalogDrv's dibalcom.exe in that folder and returns at once,
+  // keeping hold of the process it started until ZwolnijDibalCom.
   void UruchomDibalCom();
+  // Lets go of the DibalCom process (it runs on).
+  void ZwolnijDibalCom();
+  // True once the DibalCom process started by this export has ended; false
+  // while it runs and when the start created no process of its own.
+  bool DibalComZakonczony();
   // Hands DibalCom one command ("R\r\n", "s\r\n", "S\r\n") and waits until it
   // has taken it; raises "Wyjście na życzenie użytkownika." when the host
-  // asks to stop.
+  // asks to stop. When DibalCom ends first the command is withdrawn: before
+  // "R" or "s" that ends the export, before "S" there is nothing left to stop.
   void WyslijRozkaz(const std::string& rozkaz);
-  // Polls once a second until the file is gone (doZnikniecia) or exists;
-  // false when the host asks to stop, EAbort through SprawdzPrzerwanie.
-  bool CzekajNaPlik(const std::string& plik, bool doZnikniecia);
+  // Polls once a second until the file is gone (doZnikniecia) or exists, the
+  // host asks to stop (EAbort through SprawdzPrzerwanie) or DibalCom ends.
+  TKoniecCzekania CzekajNaPlik(const std::string& plik, bool doZnikniecia);
   // Polls the record file once a second until DibalCom has marked
-  // OczekiwaneLinie lines, 30 seconds pass without a new mark, or the host
-  // asks to stop.
+  // OczekiwaneLinie lines, 30 seconds pass without a new mark, DibalCom
+  // ends or the host asks to stop.
   void CzekajNaDane();
   // One pass of that wait: the lines of the record file `plik` whose third
-  // character is "*", read whole into `tekst` (kept from pass to pass); a
-  // file that cannot be opened or read counts what was read before.
+  // character is "*", read whole into `tekst` (kept from pass to pass); -1
+  // when the file cannot be opened or read whole.
   static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
-  // Reports the lines DibalCom left unmarked, sets the goods rows' tr_ok
-  // from them and appends them to kasa.log.
+  // Decides every goods row from the record file: transferred only when
+  // each record line written for it is there, in its place, marked and
+  // otherwise as written. Reports the others by key, sets the rows' tr_ok
+  // and appends the keys to kasa.log.
   void SprawdzWyniki();
   // The key that matches a record line of `seria` with its goods row; false
   // for a line the result check does not consider (L3, L4).
   static bool KluczRekordu(const std::string& seria, const std::string& linia,
                            std::string& klucz);
+  // The key of a goods from the first line of its record text (L2 for
+  // series L and H).
+  static std::string KluczTowaru(const std::string& seria, const std::string& rekord);
 
   // Builds the scale records of every goods of Bufor into TekstWyjsciowy and
   // the rows' plu_rec; refused goods go to Odrzucone.
@@ -153,4 +174,6 @@ class MorvaneAction : public KSAction {
   dibal::L4Texts teksty_;
   int pojemnosc_ = 0;
   bool pojemnoscCzytana_ = false;
+  // The DibalCom process started by this export, while it is kept.
+  platform::ProcessHandle dibalcom_ = platform::kNoProcess;
 };

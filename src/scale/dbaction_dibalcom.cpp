@@ -6,9 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
+#include "baselib/kelerror.h"
 #include "baselib/keltools.h"
+#include "baselib/mfierror.h"
 #include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
 #include "framework/ltools.h"
@@ -28,6 +30,8 @@ const char* const kRozkazStop = "S\r\n";
 constexpr std::uint32_t kPrzerwaMs = 1000;
 // Without a new mark for this long DibalCom is taken to have given up.
 constexpr std::uint64_t kBezPostepuMs = 30000;
+
+const char* const kTrwaInnyEksport = "W katalogu DibalCom trwa inny eksport";
 
 // Characters [from, from + count) of s, counted from 1; shorter (or empty)
 // where the line ends first.
@@ -82,21 +86,64 @@ int PoliczOznaczone(const std::string& tekst) {
   return n;
 }
 
+// The next line of a record text from `od` (without its CR LF); `od` moves
+// past it. False when the text is used up.
+bool NastepnaLinia(const std::string& tekst, std::size_t& od, std::string& linia) {
+  if (od >= tekst.size()) return false;
+  std::size_t koniec = tekst.find("\r\n", od);
+  if (koniec == std::string::npos) koniec = tekst.size();
+  linia.assign(tekst, od, koniec - od);
+  od = koniec + 2;
+  return true;
+}
+
+// Whether a line of the record file is the written line, marked: the same
+// text, with "*" in the third character where the written line had none.
+bool Oznaczona(const std::string& wPliku, const std::string& zapisana) {
+  return zapisana.size() >= 3 && wPliku.size() == zapisana.size() && zapisana[2] != '*' &&
+         wPliku[2] == '*' && wPliku.compare(0, 2, zapisana, 0, 2) == 0 &&
+         wPliku.compare(3, std::string::npos, zapisana, 3, std::string::npos) == 0;
+}
+
+// Takes the DibalCom folder for this export: the lock file held open for
+// writing, which no second export can open meanwhile. The system lets go of
+// it when the holder ends, however it ends, so a lock file left behind by a
+// process that died binds nobody.
+std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog) {
+  auto blokada = std::make_unique<TMFile>();
+  blokada->SetPath(katalog + dibal::kPlikBlokady);
+  try {
+    blokada->Open();
+  } catch (const EMFileError& e) {
+    const auto* przyczyna = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
+    if (przyczyna &&
+        static_cast<std::uint32_t>(przyczyna->Code) == platform::err::kSharingViolation)
+      throw rtl::Exception(kTrwaInnyEksport);
+    throw;
+  }
+  return blokada;
+}
+
 }  // namespace
+
+std::string MorvaneAction::KluczTowaru(const std::string& seria, const std::string& rekord) {
+  if (seria == "M") return Kolumny(rekord, 8, 5) + " " + Kolumny(rekord, 15, 14);
+  return Kolumny(rekord, 8, 6) + " " + Kolumny(rekord, 17, 24);
+}
 
 bool MorvaneAction::KluczRekordu(const std::string& seria, const std::string& linia,
                                  std::string& klucz) {
-  if (seria == "M") {
-    klucz = Kolumny(linia, 8, 5) + " " + Kolumny(linia, 15, 14);
-    return true;
-  }
   if ((seria == "L" || seria == "H") && Kolumny(linia, 3, 2) != "L2") return false;
-  klucz = Kolumny(linia, 8, 6) + " " + Kolumny(linia, 17, 24);
+  klucz = KluczTowaru(seria, linia);
   return true;
 }
 
 void MorvaneAction::EksportTowarow() {
   CzytajUstawienia();
+  // Held to the end of the export: another export in the same folder would
+  // replace the control and record files under this one's DibalCom, and the
+  // marks it counts would no longer be of this export's records.
+  std::unique_ptr<TMFile> blokada = ZablokujKatalog(KatalogDrv);
   if (Zlacze != zlPlik) ZapiszKonfiguracjeDibalCom();
   auto bufor = std::make_unique<KSExpBuf>(nullptr);
   Bufor = bufor.get();
@@ -144,9 +191,11 @@ void MorvaneAction::GenerujIWyslij() {
     // accepted goods was already marked transferred.
     UstawTrybEtapu(etOK);
   } catch (...) {
+    ZwolnijDibalCom();
     UstawTrybEtapu(etBlad);
     throw;
   }
+  ZwolnijDibalCom();
 }
 
 void MorvaneAction::ZapiszBufor(const std::string& plik, const std::string& tymczasowy) {
@@ -182,9 +231,23 @@ void MorvaneAction::UruchomDibalCom() {
   const std::string rozkaz = KatalogDrv + dibal::kPlikRozkazu;
   if (e.FileExists(rozkaz) && !e.DeleteFile(rozkaz))
     throw rtl::Exception("Błąd usunięcia pliku " + rozkaz);
-  // DibalCom runs beside the driver: nothing waits for it or keeps it.
-  if (!e.StartProcess(program, KatalogDrv))
+  // DibalCom runs beside the driver; the process is kept only to see
+  // whether it is still there to take a command or mark a line.
+  ZwolnijDibalCom();
+  if (!e.StartProcess(program, KatalogDrv, &dibalcom_))
     throw rtl::Exception("Nie powiodło się uruchomienie DibalCom!");
+}
+
+void MorvaneAction::ZwolnijDibalCom() {
+  if (dibalcom_ == platform::kNoProcess) return;
+  platform::env().ReleaseProcess(dibalcom_);
+  dibalcom_ = platform::kNoProcess;
+}
+
+bool MorvaneAction::DibalComZakonczony() {
+  // A DibalCom that was running already took the start over: it is not
+  // ours to watch, and the waits go on as they always have.
+  return dibalcom_ != platform::kNoProcess && platform::env().ProcessExited(dibalcom_);
 }
 
 void MorvaneAction::WyslijRozkaz(const std::string& rozkaz) {
@@ -194,18 +257,42 @@ void MorvaneAction::WyslijRozkaz(const std::string& rozkaz) {
   // the command.
   TLTools().BufToFile(rozkaz + "\r\n", tymczasowy);
   ZamienPlik(tymczasowy, plik);
-  if (!CzekajNaPlik(plik, true)) throw rtl::Exception("Wyjście na życzenie użytkownika.");
+  switch (CzekajNaPlik(plik, true)) {
+    case kcGotowe:
+      return;
+    case kcPrzerwanie:
+      throw rtl::Exception("Wyjście na życzenie użytkownika.");
+    case kcKoniecDibalCom:
+      break;
+  }
+  // Nobody is left to take the command; the next DibalCom must not find it.
+  platform::env().DeleteFile(plik);
+  if (rozkaz == kRozkazStop) {
+    // DibalCom has stopped by itself: its marks are all there is to check.
+    UstawTrybEtapu(etOK);
+    return;
+  }
+  throw rtl::Exception("DibalCom zakończył pracę przed przyjęciem polecenia '" +
+                       rozkaz.substr(0, 1) + "'");
 }
 
-bool MorvaneAction::CzekajNaPlik(const std::string& plik, bool doZnikniecia) {
+TKoniecCzekania MorvaneAction::CzekajNaPlik(const std::string& plik, bool doZnikniecia) {
   platform::Env& e = platform::env();
   for (int licznik = 1;; ++licznik) {
     if (e.FileExists(plik) != doZnikniecia) {
       UstawTrybEtapu(etOK);
-      return true;
+      return kcGotowe;
     }
     SprawdzPrzerwanie();
-    if (CzyPrzerwac()) return false;
+    if (CzyPrzerwac()) return kcPrzerwanie;
+    if (DibalComZakonczony()) {
+      // It may have taken the command just before it ended.
+      if (e.FileExists(plik) != doZnikniecia) {
+        UstawTrybEtapu(etOK);
+        return kcGotowe;
+      }
+      return kcKoniecDibalCom;
+    }
     UstawPozycje(licznik);
     e.Sleep(kPrzerwaMs);
   }
@@ -213,9 +300,11 @@ bool MorvaneAction::CzekajNaPlik(const std::string& plik, bool doZnikniecia) {
 
 int MorvaneAction::PoliczOznaczoneLinie(const std::string& plik, std::string& tekst) {
   // The whole file in one read; while DibalCom holds it for writing the
-  // open fails and this pass counts nothing. The text keeps its size from
-  // the last pass, so a file of the same size is read over it unfilled.
+  // open fails, and a part of the file says nothing about the whole, so
+  // such a pass has no count at all. The text keeps its size from the last
+  // pass, so a file of the same size is read over it unfilled.
   std::size_t mam = 0;
+  bool wCalosci = false;
   try {
     TMFile f;
     f.SetReadOnly(true);
@@ -228,34 +317,37 @@ int MorvaneAction::PoliczOznaczoneLinie(const std::string& plik, std::string& te
       mam += static_cast<std::size_t>(n);
     }
     f.Close();
+    wCalosci = mam == tekst.size();
   } catch (const rtl::Exception&) {
-    // What was read before the failure still counts.
   }
   tekst.resize(mam);
-  return PoliczOznaczone(tekst);
+  return wCalosci ? PoliczOznaczone(tekst) : -1;
 }
 
 void MorvaneAction::CzekajNaDane() {
   platform::Env& e = platform::env();
   const std::string plik = KatalogDrv + dibal::kPlikRekordow;
-  int ostatnio = 0;
-  bool bezPostepu = false;
-  std::uint64_t od = 0;
+  // The 30 seconds run from the last new mark, and from the start of the
+  // wait while there is none. Only a count that was read moves them: a
+  // pass that finds the file held by DibalCom knows nothing new, and a
+  // count below the best one is no progress.
+  int najwiecej = 0;
+  std::uint64_t od = e.TickMs();
   std::string tekst;
   while (!CzyPrzerwac()) {
     const int ile = PoliczOznaczoneLinie(plik, tekst);
-    UstawPozycje(ile);
-    if (ile >= OczekiwaneLinie) break;
     const std::uint64_t teraz = e.TickMs();
-    if (ile != ostatnio) {
-      ostatnio = ile;
-      bezPostepu = false;
-    } else if (!bezPostepu) {
-      bezPostepu = true;
-      od = teraz;
-    } else if (teraz - od >= kBezPostepuMs) {
-      break;
+    if (ile >= 0) {
+      UstawPozycje(ile);
+      if (ile >= OczekiwaneLinie) break;
+      if (ile > najwiecej) {
+        najwiecej = ile;
+        od = teraz;
+      }
     }
+    // An ended DibalCom marks nothing more.
+    if (DibalComZakonczony()) break;
+    if (teraz - od >= kBezPostepuMs) break;
     e.Sleep(kPrzerwaMs);
   }
 }
@@ -266,14 +358,39 @@ void MorvaneAction::SprawdzWyniki() {
   f.SetPath(KatalogDrv + dibal::kPlikRekordow);
   f.Open();
   Odrzucone.Clear();
-  std::unordered_set<std::string> nieprzeslane;
-  std::string linia, klucz;
-  while (f.ReadLine(linia, "\r\n")) {
-    if (linia.size() < 3) throw rtl::Exception("Range check error");
-    if (linia[2] == '*') continue;
-    if (!KluczRekordu(Seria, linia, klucz)) continue;
-    Odrzucone.Add(klucz);
-    nieprzeslane.insert(klucz);
+  // The record file holds the goods' record texts one after the other in
+  // row order, as they were written; DibalCom only marks lines in it. So
+  // one walk over the rows and the file side by side finds, for every
+  // goods, whether each of its lines is in its place and marked. A line
+  // changed, lost or left unmarked keeps its goods from the scale.
+  enum : char { kBezRekordu = 0, kPrzeslany = 1, kNieprzeslany = 2 };
+  const int n = Bufor->IloscTowarow;
+  std::vector<char> wynik(static_cast<std::size_t>(n > 0 ? n : 0), kBezRekordu);
+  bool koniecPliku = false;
+  std::string rekord, zapisana, wPliku;
+  for (int j = 0; j < n; ++j) {
+    if (Bufor->CzytajStatus(j) == stBrak) continue;
+    rekord = Bufor->CzytajAnsiPluRec(j);
+    // A goods that got no record keeps what the record builder decided:
+    // dealt with when the scale is not meant to have it, not transferred
+    // when it did not fit.
+    if (rekord.empty()) continue;
+    bool wszystkie = true;
+    for (std::size_t od = 0; NastepnaLinia(rekord, od, zapisana);) {
+      if (!koniecPliku && !f.ReadLine(wPliku, "\r\n")) koniecPliku = true;
+      if (koniecPliku) {
+        wszystkie = false;
+        continue;
+      }
+      if (wPliku.size() < 3) throw rtl::Exception("Range check error");
+      if (!Oznaczona(wPliku, zapisana)) wszystkie = false;
+    }
+    wynik[static_cast<std::size_t>(j)] = wszystkie ? kPrzeslany : kNieprzeslany;
+    if (!wszystkie) {
+      // Named by its first line (L2 for series L and H).
+      rekord.erase(std::min(rekord.find_first_of("\r\n"), rekord.size()));
+      Odrzucone.Add(KluczTowaru(Seria, rekord));
+    }
   }
 
   const int ile = Odrzucone.Count();
@@ -284,17 +401,10 @@ void MorvaneAction::SprawdzWyniki() {
       "Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone:";
 
   RozpocznijEtap("Sprawdzam wyniki eksportu: ", etLicznik, 100);
-  for (int j = 0; j < Bufor->IloscTowarow; ++j) {
+  for (int j = 0; j < n; ++j) {
     UstawPozycje(j);
-    if (Bufor->CzytajStatus(j) == stBrak) continue;
-    std::string rekord = Bufor->CzytajAnsiPluRec(j);
-    // A goods that got no record keeps what the record builder decided:
-    // dealt with when the scale is not meant to have it, not transferred
-    // when it did not fit.
-    if (rekord.empty()) continue;
-    rekord.erase(std::min(rekord.find_first_of("\r\n"), rekord.size()));
-    KluczRekordu(Seria, rekord, klucz);
-    Bufor->SetTrOk(j, nieprzeslane.find(klucz) == nieprzeslane.end());
+    const char w = wynik[static_cast<std::size_t>(j)];
+    if (w != kBezRekordu) Bufor->SetTrOk(j, w == kPrzeslany);
   }
   UstawTrybEtapu(etOK);
   DopiszDoLogu(naglowek);

@@ -47,6 +47,15 @@ void MorvaneAction::CzytajUstawienia() {
 
   Grupa = CzytajParametrInt("DibalGrupa");
   Adres = CzytajParametrStr("DibalAdres");
+  // The address fills the first two characters of every record line, and
+  // DibalCom marks a sent line in the third: a longer address would move
+  // the record and could look like a mark.
+  bool adresPoprawny = Adres.size() <= 2;
+  for (char c : Adres)
+    if (c != ' ' && (c < '0' || c > '9')) adresPoprawny = false;
+  if (!adresPoprawny)
+    throw rtl::Exception("Niepoprawna wartość parametru DibalAdres: \"" + Adres +
+                         "\"; adres wagi to najwyżej dwie cyfry");
 
   int port = rtl::StrToInt(CzytajParametrStr("DibalPort"));
   if (port == 0) {

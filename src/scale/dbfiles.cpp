@@ -9,5 +9,6 @@ const char* const kPlikRekordowTmp = "dibal.tmp";
 const char* const kPlikRozkazu = "rozkaz.txt";
 const char* const kPlikRozkazuTmp = "rozkaz.tmp";
 const char* const kProgramDibalCom = "dibalcom.exe";
+const char* const kPlikBlokady = "dibal.lck";
 
 }  // namespace dibal

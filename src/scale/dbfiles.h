@@ -8,12 +8,20 @@
 
 namespace dibal {
 
-extern const char* const kPlikKonfiguracji;     // "dibctrl.txt"
-extern const char* const kPlikKonfiguracjiTmp;  // "dibctrl.tmp"
-extern const char* const kPlikRekordow;         // "dibal.exp"
-extern const char* const kPlikRekordowTmp;      // "dibal.tmp"
-extern const char* const kPlikRozkazu;          // "rozkaz.txt"
-extern const char* const kPlikRozkazuTmp;       // "rozkaz.tmp"
-extern const char* const kProgramDibalCom;      // "dibalcom.exe"
+// DibalCom's settings: the scale's connection, address and group.
+extern const char* const kPlikKonfiguracji;
+extern const char* const kPlikKonfiguracjiTmp;
+// The goods records DibalCom sends, one line each; DibalCom marks every
+// line it has sent.
+extern const char* const kPlikRekordow;
+extern const char* const kPlikRekordowTmp;
+// One command for DibalCom at a time; DibalCom deletes it when it takes it.
+extern const char* const kPlikRozkazu;
+extern const char* const kPlikRozkazuTmp;
+// The program itself, started in its directory.
+extern const char* const kProgramDibalCom;
+// Held open for writing by the export that works in the folder, so that a
+// second one sees it taken; left behind empty, it binds nobody.
+extern const char* const kPlikBlokady;
 
 }  // namespace dibal

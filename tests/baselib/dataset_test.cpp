@@ -385,8 +385,11 @@ TEST_F(DataSetTest, InsertAndDeleteMoveTheCursor) {
       ds->Delete();
     }
     EXPECT_EQ(ds->GetPosition(), c.pos);
-    if (c.flags) EXPECT_TRUE(ds->Eof() && ds->Bof());
-    if (!c.flags) EXPECT_FALSE(ds->Bof());
+    if (c.flags) {
+      EXPECT_TRUE(ds->Eof() && ds->Bof());
+    } else {
+      EXPECT_FALSE(ds->Bof());
+    }
     EXPECT_EQ(Column(*ds, "v"), c.left);
   }
 }

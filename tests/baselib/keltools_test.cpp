@@ -758,6 +758,44 @@ TEST(TxToolsTest, PathsAndDirectories) {
   EXPECT_EQ(TxTools::CurrentDirectory(), saved);
 }
 
+// The current directory is the platform's like the other system folders:
+// a replaced environment answers it, and a longer answer is cut to the 260
+// characters of a Windows path.
+TEST(TxToolsTest, CurrentDirectoryGoesThroughTheEnvInForce) {
+  class FolderEnv : public platform::EnvWrapper {
+   public:
+    FolderEnv() : EnvWrapper(platform::DefaultEnv()) {}
+    std::string CurrentDirectory() override { return folder; }
+    bool ChangeDirectory(const std::string& path) override {
+      changedTo = path;
+      return path == "C:\\Sklep";
+    }
+    std::string folder, changedTo;
+  } e;
+  platform::ScopedEnv scoped(e);
+  e.folder = "C:\\Sklep\\Wymiana";
+  EXPECT_EQ(TxTools::CurrentDirectory(), "C:\\Sklep\\Wymiana");
+  e.folder = std::string(300, 'k');
+  EXPECT_EQ(TxTools::CurrentDirectory(), std::string(260, 'k'));
+  EXPECT_TRUE(TxTools::SetCurrentDirectoryA("C:\\Sklep"));
+  EXPECT_FALSE(TxTools::SetCurrentDirectoryA("C:\\Brak"));
+  EXPECT_EQ(e.changedTo, "C:\\Brak");
+}
+
+// A folder with Polish letters, named in code page 1250 as every host text,
+// is entered and read back under the same name.
+TEST(TxToolsTest, CurrentDirectoryWithPolishLetters) {
+  testing_support::TempDir dir;
+  const std::string name = "Wymiana ąęłśż";
+  ASSERT_TRUE(platform::env().CreateDirectory(dir / name));
+  const std::string saved = TxTools::CurrentDirectory();
+  ASSERT_TRUE(TxTools::SetCurrentDirectoryA(dir / name));
+  const std::string now = TxTools::CurrentDirectory();
+  ASSERT_TRUE(TxTools::SetCurrentDirectoryA(saved));
+  ASSERT_GE(now.size(), name.size());
+  EXPECT_EQ(now.substr(now.size() - name.size()), name);
+}
+
 TEST(TxToolsTest, OemConversionRoundTrips) {
   const std::string polish = "ĄąĆćĘęŁłŃńÓóŚśŹźŻż";
   std::string oem = TxTools(polish).ToOEM();

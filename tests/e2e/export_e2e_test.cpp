@@ -77,11 +77,15 @@ class ExportE2E : public ::testing::Test {
         {"param.DibalPodgrupaPLU", ""},     {"param.DibalPluExact", "0"},
         {"param.DibalAddTextsFrom", "0"},   {"device.dir", wymiana},
         {"stop", "0"},                      {"store", "1"},
+        // No run may hang the suite: the host stops the export after a
+        // minute, and hostsim ends itself half a minute later.
+        {"stop.seconds", "60"},             {"kill.seconds", "90"},
     };
   }
 
-  // Runs operation -2 through hostsim; answers its output (UTF-8). Waits
-  // for a stand-in it started to end, so the folder can go.
+  // Runs operation -2 through hostsim; answers its output (UTF-8). A
+  // stand-in it started that is still running is told to quit, and waited
+  // for, so the folder can go and the next run has DibalCom's files alone.
   std::string Eksport() {
     std::string ini;
     for (const auto& [k, v] : ustawienia) ini += k + "=" + v + "\n";
@@ -94,9 +98,12 @@ class ExportE2E : public ::testing::Test {
     if (std::string(MORVANE_EXE_SUFFIX) == ".exe") cmd = "\"" + cmd + "\"";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string log = kat + "dibalcom-sim.log";
-    for (int i = 0; i < 900 && PathExists(log); ++i) {
-      if (ReadFileBytes(log).find("\r\nend ") != std::string::npos) break;
-      platform::env().Sleep(100);
+    auto ended = [&] { return ReadFileBytes(log).find("\r\nend ") != std::string::npos; };
+    if (PathExists(log) && !ended()) {
+      WriteFileBytes(kat + "dibalcom-sim.quit", "");
+      for (int i = 0; i < 300 && !ended(); ++i) platform::env().Sleep(100);
+      EXPECT_TRUE(ended()) << ReadFileBytes(log);
+      platform::env().DeleteFile(kat + "dibalcom-sim.quit");
     }
     return ReadFileBytes(out);
   }
@@ -229,8 +236,12 @@ TEST_F(ExportE2E, WithoutConnectionOrGoodsNoDibalComRuns) {
 // stops marking after two more, so the count never reaches the end.
 TEST_F(ExportE2E, UnmarkedLinesAfterMarksStop) {
   std::string rekordy = RekordyBezPolaczenia();
-  SimIni("leave_unmarked=Szynka\r\nstop_after=2\r\n");
+  // DibalCom keeps taking the record file for writing after its last mark,
+  // so that most passes of the wait find it taken.
+  SimIni("leave_unmarked=Szynka\r\nstop_after=2\r\nhold_ms=900\r\n");
   platform::env().DeleteFile(kat + "dibalcom-sim.log");
+  ustawienia["stop.seconds"] = "120";
+  ustawienia["kill.seconds"] = "150";
   std::uint64_t start = platform::env().TickMs();
   std::string out = Eksport();
   std::uint64_t ms = platform::env().TickMs() - start;
@@ -260,8 +271,11 @@ TEST_F(ExportE2E, FailedExportsLeaveWholeFiles) {
     std::vector<std::string> bledy;  // one of them is among the error lines
   } cases[] = {
       {"dibalcom.exe missing", "", true, {}, {"Brak sterownika "}},  // + the path
-      {"commands never taken, the host stops", "take_commands=0\r\nidle_exit_seconds=3\r\n",
-       false, {{"stop.after", "3"}},
+      {"DibalCom ends before R", "exit_before=R\r\n", false, {},
+       {U8(u8"DibalCom zakończył pracę przed przyjęciem polecenia 'R'")}},
+      {"DibalCom ends before s", "exit_before=s\r\n", false, {},
+       {U8(u8"DibalCom zakończył pracę przed przyjęciem polecenia 's'")}},
+      {"commands never taken, the host stops", "take_commands=0\r\n", false, {{"stop.after", "3"}},
        {U8(u8"Wyjście na życzenie użytkownika."), U8(u8"Operacja 'eksport' została przerwana")}},
   };
   for (const Case& c : cases) {
@@ -286,6 +300,48 @@ TEST_F(ExportE2E, FailedExportsLeaveWholeFiles) {
     EXPECT_FALSE(PathExists(wymiana + "kasa.log"));
     testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"), kat + "dibalcom.exe");
     platform::env().DeleteFile(kat + "rozkaz.txt");
+  }
+}
+
+// DibalCom that ends by itself, marks only part of the goods' lines or
+// loses some: the export ends without a 30-second wait as soon as DibalCom
+// is gone, and only goods whose every line reached the scale are in
+// wynik.exp; the others are reported by key.
+TEST_F(ExportE2E, OnlyGoodsWithEveryLineMarkedAreTransferred) {
+  struct Case {
+    const char* nazwa;
+    const char* seria;
+    const char* sim;
+    std::string wynik;
+    std::vector<std::string> bledy;
+  } cases[] = {
+      {"every line but the L4 lines", "L", "skip_kind=L4\r\nexit_when_done=1\r\n", "",
+       {U8(u8"...000101 Ser żółty gouda"), U8(u8"...000102 Szynka wiejska"),
+        U8(u8"...000103 Kiełbasa śląska"), U8(u8"...000104 Łosoś wędzony"),
+        U8(u8"...000105 Śledź w oleju")}},
+      {"the file keeps its first two lines", "M", "keep_lines=2\r\nexit_when_done=1\r\n",
+       "PLU;1;0;101;DOD\r\nPLU;2;0;102;AKT\r\n",
+       {U8(u8"...00103 Kiełbasa śląsk"), U8(u8"...00104 Łosoś wędzony"),
+        U8(u8"...00105 Śledź w oleju")}},
+      {"DibalCom ends after marking all, before S", "L", "exit_before=S\r\n", kWynikWszystkie, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    ustawienia["param.DibalSeria"] = c.seria;
+    RekordyBezPolaczenia();
+    SimIni(c.sim);
+    platform::env().DeleteFile(kat + "dibalcom-sim.log");
+    std::uint64_t start = platform::env().TickMs();
+    std::string out = Eksport();
+    std::printf("%s: %llu ms\n", c.nazwa,
+                static_cast<unsigned long long>(platform::env().TickMs() - start));
+    EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), c.wynik) << out;
+    EXPECT_EQ(Bledy(out), c.bledy) << out;
+    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+    // DibalCom ended by itself, before any command to quit.
+    std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
+    EXPECT_NE(sim.find("\r\nend 0\r\n"), std::string::npos) << sim;
+    platform::env().DeleteFile(wymiana + "kasa.log");
   }
 }
 

@@ -65,11 +65,16 @@ class DibalComPlayer : public FakeClockEnv {
   explicit DibalComPlayer(std::string kat) : kat_(std::move(kat)) {
     SetOnSleep([this](std::uint64_t) { Play(); });
   }
-  bool StartProcess(const std::string& program, const std::string&) override {
+  bool StartProcess(const std::string& program, const std::string&,
+                    platform::ProcessHandle* process) override {
     running_ = program == kat_ + "dibalcom.exe";
     sending_ = false;
+    if (process) *process = running_ ? 1 : platform::kNoProcess;
     return running_;
   }
+  // It ends when it takes the stop command.
+  bool ProcessExited(platform::ProcessHandle) override { return !running_; }
+  void ReleaseProcess(platform::ProcessHandle) override {}
   std::vector<std::string> Commands;  // every command file as it was taken
   std::string Written;                // the record file as it was before marking
 
@@ -176,7 +181,9 @@ TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
       EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
       // A run that did not end as the clean one did tells the host why.
       const bool complete = d == dibal && c == ctrl && PathExists(dir / "wynik.exp");
-      if (!complete && !cleanFailed) EXPECT_TRUE(ErrorReported());
+      if (!complete && !cleanFailed) {
+        EXPECT_TRUE(ErrorReported());
+      }
       const std::string grown = ReadFileBytes(dir / "ARCH2.EXP");
       EXPECT_EQ(grown.compare(0, archive.size(), archive), 0) << "the archive lost data";
       archive = grown;

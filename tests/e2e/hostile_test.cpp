@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/ksaction.h"
+#include "plugin/parametry.h"
 #include "support/host.h"
 #include "support/library.h"
 #include "support/tempdir.h"
@@ -48,14 +49,12 @@ struct Stand {
     katalog = dir / "Dibalcom";
     platform::env().CreateDirectory(katalog);
     host.Katalog = dir.path();
-    host.Parametry = {
-        {"DibalPodgrupaPLU", ""},   {"DibalSeria", "A"},     {"DibalAdres", "00"},
-        {"DibalGrupa", "0"},        {"DibalPort", "0"},      {"DibalBaudRate", "0"},
-        {"DibalDataBits", "1"},     {"DibalIPAddress", "192.168.0.12"},
-        {"Pojemnosc", "20479"},     {"PoziomCen", "0"},      {"DibalPluExact", "1"},
-        {"DibalAddTextsFrom", "0"}, {"DibalKatalogDrv", katalog}, {"DibalKodyKD", "0"},
-        {"DibalKodPocz", "1"},      {"DibalKodKonc", "500"}, {"DibalPlZnaki", "0"},
-    };
+    for (const auto& [klucz, wartosc] : DomyslneParametry()) host.Parametry[klucz] = wartosc;
+    host.Parametry["DibalKatalogDrv"] = katalog;
+    // Short codes 1 to 500.
+    host.Parametry["DibalKodyKD"] = "0";
+    host.Parametry["DibalKodPocz"] = "1";
+    host.Parametry["DibalKodKonc"] = "500";
   }
   TempDir dir;
   FakeHost host;
@@ -155,9 +154,10 @@ const Case kParams[] = {
     Param("price level negative", "PoziomCen", "-2147483648", Outcome::Export),
     Param("series unknown", "DibalSeria", "Z", Outcome::Error, "Seria wag \"Z\" nie jest obsługiwana"),
     Param("series number huge", "DibalSeria", "987654321", Outcome::Error, "Seria wag \""),
-    // A value wider than its column is not cut: the records grow.
-    Param("address long", "DibalAdres", std::string(300, '9'), Outcome::Export,
-          std::string(300, '9')),
+    // The address is two characters of every record line, the third being
+    // DibalCom's mark: a longer one is refused.
+    Param("address long", "DibalAdres", std::string(300, '9'), Outcome::Error,
+          "Niepoprawna wartość parametru DibalAdres: \"999"),
     Param("group huge", "DibalGrupa", "99999999999", Outcome::Export),
     Param("ip address long", "DibalIPAddress", std::string(300, '1'), Outcome::Export),
     Param("code page negative", "DibalPlZnaki", "-3", Outcome::Error,
@@ -247,7 +247,9 @@ TEST_P(Hostile, EndsWithAnErrorOrAnExport) {
       bool after = false;
       for (const auto& l : s.host.Okno()) {
         after = after || l.tekst == kNaglowek;
-        if (after) EXPECT_EQ(l.rodzaj, rkBlad) << l.tekst;
+        if (after) {
+          EXPECT_EQ(l.rodzaj, rkBlad) << l.tekst;
+        }
       }
       break;
   }

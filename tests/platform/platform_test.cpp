@@ -92,7 +92,9 @@ TEST(PlatformText, PolishOrderAndOemCodePage) {
 
 TEST(PlatformProcess, StartingAMissingProgramFails) {
   TempDir dir;
-  EXPECT_FALSE(env().StartProcess(dir / "missing.exe", dir.path()));
+  platform::ProcessHandle process = 7;
+  EXPECT_FALSE(env().StartProcess(dir / "missing.exe", dir.path(), &process));
+  EXPECT_EQ(process, platform::kNoProcess);
 }
 
 }  // namespace
@@ -126,17 +128,65 @@ TEST(FakeClock, SleepsAdvanceTheCalendarAndCallTheHook) {
 namespace {
 
 // The stand-in for DibalCom is started the way the driver starts DibalCom:
-// detached, in its own folder, without arguments.
-TEST(PlatformProcess, StartsAProgramInItsFolderWithoutWaiting) {
+// detached, in its own folder, without arguments; the process is kept to be
+// asked whether it has ended.
+class PlatformProcessRun : public ::testing::Test {
+ protected:
+  PlatformProcessRun() {
+    EXPECT_TRUE(testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"), exe));
+  }
+  // Polls until the process has ended; false when it still runs after a
+  // minute.
+  static bool Ends(platform::ProcessHandle process) {
+    for (int i = 0; i < 1200; ++i) {
+      if (env().ProcessExited(process)) return true;
+      platform::DefaultEnv().Sleep(50);
+    }
+    return false;
+  }
+  std::string Log() { return testing_support::ReadFileBytes(dir / "dibalcom-sim.log"); }
+
   TempDir dir;
   std::string exe = dir / "dibalcom.exe";
-  ASSERT_TRUE(testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"), exe));
+};
+
+TEST_F(PlatformProcessRun, StartsAProgramInItsFolderAndSeesItEnd) {
   testing_support::WriteFileBytes(dir / "dibalcom-sim.ini", "exit_at_once=1\r\n");
-  ASSERT_TRUE(env().StartProcess(exe, dir.path()));
+  platform::ProcessHandle process = platform::kNoProcess;
+  ASSERT_TRUE(env().StartProcess(exe, dir.path(), &process));
+  ASSERT_NE(process, platform::kNoProcess);
+  EXPECT_TRUE(Ends(process));
+  // Asked again, it has still ended.
+  EXPECT_TRUE(env().ProcessExited(process));
+  env().ReleaseProcess(process);
+  EXPECT_NE(Log().find("start\r\nexit at once"), std::string::npos) << Log();
+}
+
+TEST_F(PlatformProcessRun, AProgramThatWaitsRunsUntilItIsDone) {
+  // A control file the stand-in accepts, so that it waits for its commands.
+  std::string ctrl;
+  for (int i = 0; i < 22; ++i)
+    ctrl += std::string(i == 0 ? "-t dibal.exp" : i == 7 ? "-c rozkaz.txt" : i == 16 ? "-m 1" : "-x") +
+            "\r\n";
+  testing_support::WriteFileBytes(dir / "dibctrl.txt", ctrl);
+  platform::ProcessHandle process = platform::kNoProcess;
+  ASSERT_TRUE(env().StartProcess(exe, dir.path(), &process));
+  EXPECT_FALSE(env().ProcessExited(process));
+  testing_support::WriteFileBytes(dir / "rozkaz.txt", "S\r\n\r\n");
+  EXPECT_TRUE(Ends(process));
+  env().ReleaseProcess(process);
+  EXPECT_NE(Log().find("command S"), std::string::npos) << Log();
+  EXPECT_FALSE(testing_support::PathExists(dir / "rozkaz.txt"));
+}
+
+// Started without being kept, the program runs all the same.
+TEST_F(PlatformProcessRun, AProgramLetGoAtOnceStillRuns) {
+  testing_support::WriteFileBytes(dir / "dibalcom-sim.ini", "exit_at_once=1\r\n");
+  ASSERT_TRUE(env().StartProcess(exe, dir.path(), nullptr));
   std::string log;
-  for (int i = 0; i < 200 && log.find("exit at once") == std::string::npos; ++i) {
+  for (int i = 0; i < 1200 && log.find("\r\nend ") == std::string::npos; ++i) {
     platform::DefaultEnv().Sleep(50);
-    log = testing_support::ReadFileBytes(dir / "dibalcom-sim.log");
+    log = Log();
   }
   EXPECT_NE(log.find("start\r\nexit at once"), std::string::npos) << log;
 }

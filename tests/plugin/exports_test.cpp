@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/parametry.h"
 #include "support/host.h"
 #include "support/library.h"
 
@@ -129,6 +130,16 @@ TEST(Exports, ParameterCatalogue) {
                               t[4].data(), nullptr),
             4);
   EXPECT_EQ(t[0].text(), "DibalGrupa");
+}
+
+// The test hosts, the demo and the benchmarks start from these defaults:
+// the catalogue's own, every parameter once, in the host's reading order.
+TEST(Exports, DefaultsAreTheCataloguesOwn) {
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const Param& p : kCatalogue)
+    if (p.rodzaj != 0) expected.emplace_back(p.klucz, p.domyslna);
+  EXPECT_EQ(expected.size(), 17u);
+  EXPECT_EQ(DomyslneParametry(), expected);
 }
 
 TEST(Exports, ParameterListTexts) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "plugin/parametry.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 
@@ -48,6 +49,19 @@ TEST(Hostsim, DrivesTheLibraryLikeAHost) {
 
   std::string catalogue = Hostsim(dir, "catalogue");
   EXPECT_NE(catalogue.find(U8(u8"list: 0=7 bitów  1=8 bitów\n")), std::string::npos);
+}
+
+// hostsim prints the catalogue's defaults as a settings file, and reads
+// that file back: the device's shared resource is then the default DibalCom
+// folder.
+TEST(Hostsim, PrintsTheDefaultsAsASettingsFile) {
+  TempDir dir;
+  std::string defaults = Hostsim(dir, "defaults");
+  std::string expected = "# The driver's parameters with their defaults\n";
+  for (const auto& [key, value] : DomyslneParametry()) expected += "param." + key + "=" + value + "\n";
+  EXPECT_EQ(defaults, expected);
+  testing_support::WriteFileBytes(dir / "host.ini", defaults);
+  EXPECT_EQ(Hostsim(dir, "resource --settings \"" + dir / "host.ini" + "\""), "C:\\Program Files\\Dibalcom\n");
 }
 
 // Polish letters given on the command line reach the driver as they do

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,50 +22,124 @@ using testing_support::PathExists;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
-// DibalCom as the driver sees it: a program start and what happens to the
-// files in its folder while the driver pauses.
+// DibalCom as the driver sees it: a program start, its process, and what
+// happens to the files in its folder while the driver pauses.
 class FakeDibalCom : public testing_support::FakeClockEnv {
  public:
+  static constexpr platform::ProcessHandle kProces = 4711;
+  // A run that has not ended after this much fake time hangs: the host
+  // stops it, so that the test fails instead of waiting for ever.
+  static constexpr std::uint64_t kZaDlugoMs = 600000;
+
   explicit FakeDibalCom(platform::Env& target) : FakeClockEnv(target) {
     SetOnSleep([this](std::uint64_t) { Pass(); });
   }
+  ~FakeDibalCom() override { Release(); }
 
-  bool StartProcess(const std::string& program, const std::string& directory) override {
+  bool StartProcess(const std::string& program, const std::string& directory,
+                    platform::ProcessHandle* process) override {
     starts.push_back(program + "|" + directory);
     // A real DibalCom would take a command file it finds at once.
     if (PathExists(dir + "rozkaz.txt")) commandAtStart = ReadFileBytes(dir + "rozkaz.txt");
+    if (process) *process = platform::kNoProcess;
     if (!startOk) return false;
     running = true;
+    exited = false;
+    startedAt = ElapsedMs();
+    if (process && !alreadyRunning) *process = kProces;
     return true;
+  }
+  bool ProcessExited(platform::ProcessHandle process) override {
+    EXPECT_EQ(process, kProces);
+    return exited;
+  }
+  void ReleaseProcess(platform::ProcessHandle process) override {
+    EXPECT_EQ(process, kProces);
+    ++releases;
+  }
+  // The driver's reads of the record file: when it first saw the last mark.
+  platform::FileHandle OpenFile(const std::string& path, bool write, platform::Disposition d,
+                                bool randomAccess) override {
+    platform::FileHandle f = FakeClockEnv::OpenFile(path, write, d, randomAccess);
+    if (!write && f != platform::kInvalidFile && path == dir + "dibal.exp" && seenMarked != marked) {
+      seenMarked = marked;
+      lastMarkSeenAt = ElapsedMs();
+    }
+    return f;
+  }
+  // The driver hands a command over: when, and which.
+  bool ReplaceFile(const std::string& from, const std::string& to) override {
+    Handed(from, to);
+    return FakeClockEnv::ReplaceFile(from, to);
+  }
+  bool RenameFile(const std::string& from, const std::string& to) override {
+    Handed(from, to);
+    return FakeClockEnv::RenameFile(from, to);
+  }
+  void Handed(const std::string& from, const std::string& to) {
+    if (to == dir + "rozkaz.txt" && PathExists(from))
+      handedAt[ReadFileBytes(from).substr(0, 1)] = ElapsedMs();
   }
 
   // Back to a DibalCom that works and has seen nothing.
   void Reset() {
+    Release();
     startOk = takeCommands = true;
+    alreadyRunning = false;
     perPass = 3;
     limit = -1;
     leave.clear();
+    skipKind.clear();
+    keepLines = -1;
+    exitBefore = 0;
+    exitAfterMarks = -1;
+    hold = nullptr;
     onPass = nullptr;
     starts.clear();
     commands.clear();
-    running = sending = false;
-    marked = 0;
+    running = sending = exited = false;
+    marked = releases = seenMarked = 0;
+    lastMarkAt = lastMarkSeenAt = 0;
+    handedAt.clear();
+    takenAt.clear();
     commandAtStart.clear();
   }
 
   // One pass of DibalCom between two pauses of the driver.
   void Pass() {
+    Release();
+    if (hostStop && !starts.empty() && ElapsedMs() - startedAt > kZaDlugoMs) *hostStop = 1;
     if (onPass) onPass(*this);
     if (!running) return;
     const std::string command = dir + "rozkaz.txt";
     if (takeCommands && PathExists(command)) {
       std::string c = ReadFileBytes(command);
+      if (exitBefore && c[0] == exitBefore) {
+        End();
+        return;
+      }
       commands.push_back(c);
+      takenAt[c.substr(0, 1)] = ElapsedMs();
       platform::DefaultEnv().DeleteFile(command);
-      if (c.substr(0, 1) == "s") sending = true;
+      if (c.substr(0, 1) == "s") {
+        sending = true;
+        if (keepLines >= 0) KeepLines();
+      }
       if (c.substr(0, 1) == "S") sending = running = false;
     }
+    if (!running) return;
     if (sending) Mark();
+    if (exitAfterMarks >= 0 && marked >= exitAfterMarks) {
+      End();
+      return;
+    }
+    // Held for writing until the next pass: the driver's pass in between
+    // cannot read it.
+    if (hold && hold(*this) && PathExists(dir + "dibal.exp")) {
+      held = platform::DefaultEnv().OpenFile(dir + "dibal.exp", true,
+                                             platform::Disposition::OpenExisting, false);
+      EXPECT_NE(held, platform::kInvalidFile);
+    }
   }
 
   void Mark() {
@@ -74,7 +149,8 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
       std::size_t end = text.find("\r\n", start);
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(start, end - start);
-      bool skip = !leave.empty() && line.find(leave) != std::string::npos;
+      bool skip = (!leave.empty() && line.find(leave) != std::string::npos) ||
+                  (!skipKind.empty() && line.compare(2, skipKind.size(), skipKind) == 0);
       if (line.size() >= 3 && line[2] != '*' && !skip) {
         if (limit >= 0 && marked >= limit) break;
         text[start + 2] = '*';
@@ -83,22 +159,56 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
       }
       start = end + 2;
     }
+    if (done) lastMarkAt = ElapsedMs();
     WriteFileBytes(dir + "dibal.exp", text);
   }
 
+  // The record file cut down to its first keepLines lines.
+  void KeepLines() {
+    std::string text = ReadFileBytes(dir + "dibal.exp");
+    std::size_t end = 0;
+    for (int i = 0; i < keepLines && end < text.size(); ++i) end = text.find("\r\n", end) + 2;
+    WriteFileBytes(dir + "dibal.exp", text.substr(0, end));
+  }
+
+  void End() {
+    running = sending = false;
+    exited = true;
+  }
+  void Release() {
+    if (held == platform::kInvalidFile) return;
+    platform::DefaultEnv().CloseFile(held);
+    held = platform::kInvalidFile;
+  }
+
   std::string dir;                  // DibalCom's folder with its delimiter
+  int* hostStop = nullptr;          // the host's stop answer, for kZaDlugoMs
   bool startOk = true;              // the program start succeeds
+  bool alreadyRunning = false;      // the start creates no process of its own
   bool takeCommands = true;
   int perPass = 3;                  // lines marked per pass
   int limit = -1;                   // stops marking after this many lines
   std::string leave;                // lines holding this text stay unmarked
+  std::string skipKind;             // lines of this kind (characters 3-4) stay unmarked
+  int keepLines = -1;               // on "s", the record file loses all lines after these
+  char exitBefore = 0;              // ends when this command comes, without taking it
+  int exitAfterMarks = -1;          // ends once it has marked this many lines
+  std::function<bool(FakeDibalCom&)> hold;  // holds the record file until the next pass
   std::function<void(FakeDibalCom&)> onPass;
 
   std::vector<std::string> starts;
   std::vector<std::string> commands;
-  bool running = false, sending = false;
+  bool running = false, sending = false, exited = false;
   int marked = 0;
+  int releases = 0;                 // the process let go by the driver
+  std::uint64_t startedAt = 0;
+  std::uint64_t lastMarkAt = 0;     // fake time of the last pass that marked a line
+  int seenMarked = 0;               // lines marked when the driver last read them
+  std::uint64_t lastMarkSeenAt = 0;  // when the driver's read first had them
+  std::map<std::string, std::uint64_t> handedAt;  // command letter: handed over
+  std::map<std::string, std::uint64_t> takenAt;   // command letter: taken
   std::string commandAtStart;
+  platform::FileHandle held = platform::kInvalidFile;
 };
 
 // Callback 5 answering "go on" and "stop" in turn: the abort check of a
@@ -118,6 +228,7 @@ class DibalComExport : public ::testing::Test, public scale_test::ScaleHost {
     Set({{"DibalKodyKD", "0"}, {"DibalKodPocz", "1"}, {"DibalKodKonc", "500"},
          {"DibalSeria", "M"}, {"DibalAdres", "02"}, {"DibalPort", "10"}});
     dibalcom.dir = kat;
+    dibalcom.hostStop = &host.Stop;
     WriteFileBytes(kat + "dibalcom.exe", "program");
     WriteFileBytes(dir / "kasa.exp", kTowary);
   }
@@ -182,10 +293,13 @@ TEST_F(DibalComExport, EverySeriesRunsTheCommandsAndEndsWhenAllLinesAreMarked) {
     dibalcom.commands.clear();
     dibalcom.starts.clear();
     dibalcom.marked = 0;
+    dibalcom.releases = 0;
     std::uint64_t start = dibalcom.ElapsedMs();
 
     EXPECT_EQ(Operacja(-5), 0);
     EXPECT_EQ(dibalcom.starts, std::vector<std::string>{kat + "dibalcom.exe|" + kat});
+    // The process is let go once, when the run ends.
+    EXPECT_EQ(dibalcom.releases, 1);
     EXPECT_EQ(dibalcom.commands,
               (std::vector<std::string>{"R\r\n\r\n", "s\r\n\r\n", "S\r\n\r\n"}));
     EXPECT_EQ(dibalcom.marked, c.linie);
@@ -211,6 +325,9 @@ TEST_F(DibalComExport, EverySeriesRunsTheCommandsAndEndsWhenAllLinesAreMarked) {
   }
 }
 
+// A goods reaches the scale only with every line of its record marked;
+// whatever DibalCom leaves unmarked or loses keeps its goods out of the
+// result, reported once by its key.
 TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
   struct Case {
     const char* nazwa;
@@ -220,6 +337,8 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
     std::vector<int> wynik;
     std::vector<std::string> klucze;
     bool trzydziesci;    // the wait ends on the 30-second rule
+    const char* rodzaj = "";  // lines of this kind stay unmarked
+    int zachowaj = -1;        // the record file keeps only its first lines
   } cases[] = {
       {"marks stop after one line", "M", 1, "", {1, 4},
        {Klucz("00012", "Chleb", 14), Klucz("00013", "Bułka", 14)}, true},
@@ -227,9 +346,24 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
        {Klucz("000011", "Ser żółty", 24), Klucz("000012", "Chleb", 24),
         Klucz("000013", "Bułka", 24)}, true},
       {"one goods left", "M", -1, "Chleb", {1, 3, 4}, {Klucz("00012", "Chleb", 14)}, true},
-      // An unmarked L3 or L4 line is no goods of its own.
-      {"only L2 lines count", "L", -1, "L300", {1, 2, 3, 4}, {}, true},
       {"L2 line left", "L", -1, "L200M000012", {1, 3, 4}, {Klucz("000012", "Chleb", 24)}, true},
+      // The L3 and L4 lines are as much a part of the goods as its L2 line.
+      {"L3 lines left", "L", -1, "L300", {4},
+       {Klucz("000011", "Ser żółty", 24), Klucz("000012", "Chleb", 24),
+        Klucz("000013", "Bułka", 24)}, true},
+      {"every line but the L4 lines", "L", -1, "", {4},
+       {Klucz("000011", "Ser żółty", 24), Klucz("000012", "Chleb", 24),
+        Klucz("000013", "Bułka", 24)}, true, "L4"},
+      {"one L4 line left", "L", -1, "L400000012" "4", {1, 3, 4}, {Klucz("000012", "Chleb", 24)},
+       true},
+      // Seven lines of the first goods and three of the second.
+      {"marks stop after ten lines", "L", 10, "", {1, 4},
+       {Klucz("000012", "Chleb", 24), Klucz("000013", "Bułka", 24)}, true},
+      // The lines that vanish leave no unmarked line behind.
+      {"the file keeps its first ten lines", "L", -1, "", {1, 4},
+       {Klucz("000012", "Chleb", 24), Klucz("000013", "Bułka", 24)}, true, "", 10},
+      {"the file keeps its first two lines", "M", -1, "", {1, 2, 4},
+       {Klucz("00013", "Bułka", 14)}, true, "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
@@ -237,18 +371,24 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
     platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
     platform::DefaultEnv().DeleteFile(dir / "kasa.log");
     host.Linie.clear();
-    dibalcom.commands.clear();
-    dibalcom.marked = 0;
+    host.Stop = 0;
+    dibalcom.Reset();
     dibalcom.limit = c.limit;
     dibalcom.leave = c.zostaw;
-    std::uint64_t start = dibalcom.ElapsedMs();
+    dibalcom.skipKind = c.rodzaj;
+    dibalcom.keepLines = c.zachowaj;
 
     EXPECT_EQ(Operacja(), 0);
     EXPECT_EQ(dibalcom.commands.size(), 3u);
-    std::uint64_t elapsed = dibalcom.ElapsedMs() - start;
     if (c.trzydziesci) {
-      EXPECT_GE(elapsed, 30000u);
-      EXPECT_LT(elapsed, 45000u);
+      // The wait gives up 30 seconds after the last new mark (or after the
+      // start of sending, without one), on the first pass that can tell.
+      EXPECT_EQ(dibalcom.lastMarkSeenAt, dibalcom.lastMarkAt);
+      ASSERT_EQ(dibalcom.handedAt.count("S"), 1u);
+      std::uint64_t odOstatniego =
+          dibalcom.handedAt["S"] - std::max(dibalcom.lastMarkAt, dibalcom.takenAt["s"]);
+      EXPECT_GE(odOstatniego, 30000u);
+      EXPECT_LT(odOstatniego, 31000u);
     }
     EXPECT_EQ(Wynik(), c.wynik);
     std::vector<std::string> oczekiwane;
@@ -260,6 +400,114 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
     EXPECT_NE(ReadFileBytes(dir / "kasa.log").find(wpis + "\r\n"), std::string::npos);
     EXPECT_TRUE(WOknie("- towary odrzucone przez dibalcom: :" + kSep +
                        std::to_string(c.klucze.size())));
+  }
+}
+
+// DibalCom stops marking after two lines and keeps taking the record file
+// for writing now and then: the passes that find it taken know nothing, so
+// neither the progress nor the 30 seconds go back.
+TEST_F(DibalComExport, PassesThatFindTheRecordFileTakenCountNothing) {
+  struct Case {
+    const char* nazwa;
+    std::function<bool(FakeDibalCom&)> trzyma;
+  } cases[] = {
+      {"every other pass", [](FakeDibalCom& d) { return d.SleepCount() % 2 == 0; }},
+      {"two passes in three", [](FakeDibalCom& d) { return d.SleepCount() % 3 != 0; }},
+      // Including the pass at which the 30 seconds are up.
+      {"once the driver has seen the second mark", [](FakeDibalCom& d) { return d.seenMarked >= 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    host.Linie.clear();
+    host.Stop = 0;
+    platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
+    dibalcom.Reset();
+    dibalcom.perPass = 1;
+    dibalcom.limit = 2;
+    dibalcom.hold = c.trzyma;
+
+    EXPECT_EQ(Operacja(), 0);
+    EXPECT_EQ(dibalcom.commands.size(), 3u);
+    // 30 seconds after the driver could first see the last mark.
+    EXPECT_EQ(dibalcom.seenMarked, 2);
+    ASSERT_EQ(dibalcom.handedAt.count("S"), 1u);
+    std::uint64_t odOstatniego = dibalcom.handedAt["S"] - dibalcom.lastMarkSeenAt;
+    EXPECT_GE(odOstatniego, 30000u);
+    EXPECT_LT(odOstatniego, 31000u);
+    // The progress of the wait never goes back, and ends at two lines of three.
+    std::vector<int> postep;
+    const std::string etap = "-DibalCom przesyła dane:" + kSep;
+    for (const auto& l : host.Linie)
+      if (l.tekst.rfind(etap, 0) == 0) postep.push_back(std::atoi(l.tekst.c_str() + etap.size()));
+    ASSERT_FALSE(postep.empty());
+    EXPECT_TRUE(std::is_sorted(postep.begin(), postep.end())) << testing::PrintToString(postep);
+    EXPECT_EQ(postep.back(), 66);
+    EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(Bledy(), std::vector<std::string>{rtl::Trim("..." + Klucz("00013", "Bułka", 14))});
+  }
+}
+
+// Every wait ends when the DibalCom started for the export ends: before a
+// command it did not take the export fails, while it sends or before its
+// stop the result is what it marked. A DibalCom that was running already
+// is no process of the export's: the waits go on as they always have.
+TEST_F(DibalComExport, ADibalComThatEndsEndsEveryWait) {
+  struct Case {
+    const char* nazwa;
+    char konczyPrzed;  // ends when this command comes
+    int konczyPo;      // or once it has marked this many lines
+    bool juzDziala;
+    std::string blad;  // the error line, "" for an export that succeeds
+    std::vector<int> wynik;
+    std::size_t rozkazy;  // commands taken
+  } cases[] = {
+      {"before R", 'R', -1, false, "DibalCom zakończył pracę przed przyjęciem polecenia 'R'", {}, 0},
+      {"before s", 's', -1, false, "DibalCom zakończył pracę przed przyjęciem polecenia 's'", {},
+       1},
+      {"while it sends", 0, 2, false, "", {1, 2, 4}, 2},
+      {"before S", 'S', -1, false, "", {1, 2, 3, 4}, 2},
+      {"already running, before s", 's', -1, true,
+       "Operacja 'eksport automatyczny' została przerwana", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    host.Linie.clear();
+    host.Stop = 0;
+    platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
+    std::string archiwum = ReadFileBytes(dir / "ARCH2.EXP");
+    dibalcom.Reset();
+    dibalcom.perPass = 1;
+    dibalcom.exitBefore = c.konczyPrzed;
+    dibalcom.exitAfterMarks = c.konczyPo;
+    dibalcom.alreadyRunning = c.juzDziala;
+    // The host of an unattended export stops it after a minute.
+    if (c.juzDziala)
+      dibalcom.onPass = [this](FakeDibalCom& d) {
+        if (d.ElapsedMs() - d.startedAt > 60000) host.Stop = 1;
+      };
+
+    EXPECT_EQ(Operacja(-5), 0);
+    EXPECT_EQ(dibalcom.commands.size(), c.rozkazy);
+    EXPECT_EQ(dibalcom.releases, c.juzDziala ? 0 : 1);
+    // A command nobody will take is withdrawn.
+    if (!c.juzDziala) {
+      EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+    }
+    if (c.blad.empty()) {
+      EXPECT_TRUE(Bledy().empty() || Bledy().front().rfind("...", 0) == 0) << Bledy().front();
+      EXPECT_EQ(Wynik(), c.wynik);
+      // No 30 seconds: the end is seen on the next pass.
+      EXPECT_LT(dibalcom.ElapsedMs() - dibalcom.startedAt, 10000u);
+    } else {
+      std::vector<std::string> bledy = Bledy();
+      EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.blad), bledy.end())
+          << (bledy.empty() ? "" : bledy.back());
+      SprawdzPoBledzie(archiwum);
+      EXPECT_EQ(ReadFileBytes(kat + "dibal.exp").size(), 3u * 35u);
+      if (!c.juzDziala) {
+        EXPECT_LT(dibalcom.ElapsedMs() - dibalcom.startedAt, 10000u);
+      }
+    }
   }
 }
 
@@ -340,6 +588,76 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
     for (int n : testing_support::FakeHost::Numery())
       lib.RejestrujCallback(n, testing_support::FakeHost::Funkcja(n));
   }
+}
+
+// A second host session exporting into the same DibalCom folder while the
+// first one's DibalCom sends: the second ends at once and changes nothing;
+// the first goes on as if alone. Afterwards the lock file left behind binds
+// nobody.
+TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
+  scale_test::ScaleHost drugi;
+  drugi.host.Parametry = host.Parametry;
+  WriteFileBytes(drugi.dir / "kasa.exp", "PLU;7;0;17;Kefir;350;300;340;360;8;1;F;0;F;F;F;0;;3;DOD\r\n");
+  std::string ctrl, rekordy;
+  std::vector<std::string> bledyDrugiego;
+  bool drugiByl = false;
+  dibalcom.perPass = 1;
+  dibalcom.onPass = [&](FakeDibalCom& d) {
+    if (d.marked != 1 || drugiByl) return;
+    drugiByl = true;
+    ctrl = ReadFileBytes(kat + "dibctrl.txt");
+    rekordy = ReadFileBytes(kat + "dibal.exp");
+    int typ = 0;
+    char tekst[301] = "";
+    EXPECT_EQ(SerKasOperacja(&drugi.lib, 1, &typ, tekst, -5, 0), 0);
+    for (const auto& l : drugi.host.Okno())
+      if (l.rodzaj == rkBlad) bledyDrugiego.push_back(l.tekst);
+    EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), ctrl);
+    EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"), rekordy);
+  };
+
+  EXPECT_EQ(Operacja(), 0);
+  EXPECT_NE(std::find(bledyDrugiego.begin(), bledyDrugiego.end(),
+                      "W katalogu DibalCom trwa inny eksport"),
+            bledyDrugiego.end())
+      << (bledyDrugiego.empty() ? "" : bledyDrugiego.back());
+  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_FALSE(PathExists(drugi.dir / f)) << f;
+  EXPECT_EQ(dibalcom.starts.size(), 1u);
+  EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(Bledy().empty());
+
+  // Now the folder is free, its lock file still there.
+  EXPECT_TRUE(PathExists(kat + "dibal.lck"));
+  dibalcom.Reset();
+  drugi.host.Linie.clear();
+  int typ = 0;
+  char tekst[301] = "";
+  EXPECT_EQ(SerKasOperacja(&drugi.lib, 1, &typ, tekst, -5, 0), 0);
+  EXPECT_EQ(ReadFileBytes(drugi.dir / "wynik.exp"), "PLU;7;0;17;DOD\r\n");
+}
+
+// A lock file held open by a process is honoured whoever holds it; one that
+// nobody holds (its process died) is not.
+TEST_F(DibalComExport, OnlyAHeldLockFileBlocks) {
+  WriteFileBytes(kat + "dibal.lck", "");
+  EXPECT_EQ(Operacja(), 0);
+  EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
+
+  platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
+  platform::DefaultEnv().DeleteFile(kat + "dibal.exp");
+  host.Linie.clear();
+  dibalcom.Reset();
+  platform::FileHandle inny = platform::DefaultEnv().OpenFile(
+      kat + "dibal.lck", true, platform::Disposition::OpenAlways, false);
+  ASSERT_NE(inny, platform::kInvalidFile);
+  EXPECT_EQ(Operacja(), 0);
+  platform::DefaultEnv().CloseFile(inny);
+  std::vector<std::string> bledy = Bledy();
+  EXPECT_NE(std::find(bledy.begin(), bledy.end(), "W katalogu DibalCom trwa inny eksport"),
+            bledy.end());
+  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
+  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  EXPECT_TRUE(dibalcom.starts.empty());
 }
 
 TEST_F(DibalComExport, AStaleCommandFileIsGoneBeforeDibalComStarts) {

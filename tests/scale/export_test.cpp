@@ -68,4 +68,65 @@ TEST_F(ScaleExport, NothingToSendWritesNoRecordFile) {
   EXPECT_FALSE(WOknie("- towary odrzucone:" + std::string(1, kKolumnaStatusu) + "1"));
 }
 
+// The scale address fills the first two characters of every record line;
+// anything longer or other than digits and blanks is refused before a
+// single file is written, in either mode.
+TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
+  struct Case {
+    std::string adres;
+    bool dobry;
+  } cases[] = {
+      {"00*", false}, {"123", false}, {"0a", false}, {"*", false}, {std::string(300, '9'), false},
+      {"0\t", false}, {"02", true}, {"7", true}, {" 4", true}, {"", true},
+  };
+  for (const char* port : {"0", "10"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(port) + " \"" + c.adres + "\"");
+      Set({{"DibalAdres", c.adres}, {"DibalPort", port}});
+      WriteFileBytes(dir / "kasa.exp", kPlik);
+      for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) platform::env().DeleteFile(dir / f);
+      for (const char* f : {"dibal.exp", "dibctrl.txt", "dibal.lck"}) platform::env().DeleteFile(kat + f);
+      host.Linie.clear();
+      EXPECT_EQ(Operacja(-2), 0);
+      const std::string blad =
+          "Niepoprawna wartość parametru DibalAdres: \"" + c.adres + "\"; adres wagi to najwyżej dwie cyfry";
+      bool odmowa = false;
+      // A long value makes a long line: its start is enough.
+      for (const auto& l : host.Okno())
+        odmowa = odmowa || (l.rodzaj == rkBlad && (l.tekst == blad || (c.adres.size() > 50 &&
+                                                                     l.tekst.substr(0, 80) == blad.substr(0, 80))));
+      EXPECT_EQ(odmowa, !c.dobry);
+      if (c.dobry) {
+        // With a connection the export ends later, on DibalCom missing.
+        EXPECT_TRUE(PathExists(kat + "dibal.exp"));
+        continue;
+      }
+      for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+      for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
+        EXPECT_FALSE(PathExists(kat + f)) << f;
+    }
+  }
+}
+
+// An export file saved as UTF-8 with its byte-order mark is refused whole:
+// its first goods would otherwise be lost without a word.
+TEST_F(ScaleExport, AnExportFileInUtf8IsRefused) {
+  WriteFileBytes(dir / "kasa.exp", std::string("\xEF\xBB\xBF") + kPlik);
+  EXPECT_EQ(Operacja(-2), 0);
+  const std::string blad = "Plik " + dir / "kasa.exp" +
+                           " jest zapisany w kodowaniu UTF-8; program musi zapisywać go w stronie "
+                           "kodowej Windows-1250";
+  bool odmowa = false;
+  for (const auto& l : host.Okno()) odmowa = odmowa || (l.rodzaj == rkBlad && l.tekst == blad);
+  EXPECT_TRUE(odmowa);
+  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
+
+  // The same bytes further on are only text.
+  WriteFileBytes(dir / "kasa.exp", std::string(kPlik) + "# \xEF\xBB\xBF\r\n");
+  host.Linie.clear();
+  EXPECT_EQ(Operacja(-2), 0);
+  EXPECT_TRUE(PathExists(dir / "wynik.exp"));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/platform.h"
 #include "scale/dbaction.h"
 #include "support/tempdir.h"
 
@@ -56,10 +57,20 @@ TEST(MarksPass, CountsMarkedLinesWhateverEndsThem) {
   }
 }
 
-TEST(MarksPass, MissingFileCountsNothing) {
+// A pass that cannot read the file has no count: not 0, which would look
+// like marks taken back.
+TEST(MarksPass, AFileThatCannotBeReadIsNoCount) {
   TempDir dir;
   std::string buffer = "02*left from the last pass\r\n";
-  EXPECT_EQ(MorvaneAction::PoliczOznaczoneLinie(dir / "dibal.exp", buffer), 0);
+  EXPECT_EQ(MorvaneAction::PoliczOznaczoneLinie(dir / "dibal.exp", buffer), -1);
+  // Held for writing, as DibalCom holds it while it marks.
+  WriteFileBytes(dir / "dibal.exp", "02*a\r\n02*b\r\n");
+  platform::FileHandle f = platform::env().OpenFile(dir / "dibal.exp", true,
+                                                    platform::Disposition::OpenExisting, false);
+  ASSERT_NE(f, platform::kInvalidFile);
+  EXPECT_EQ(MorvaneAction::PoliczOznaczoneLinie(dir / "dibal.exp", buffer), -1);
+  platform::env().CloseFile(f);
+  EXPECT_EQ(MorvaneAction::PoliczOznaczoneLinie(dir / "dibal.exp", buffer), 2);
 }
 
 }  // namespace

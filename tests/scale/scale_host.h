@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "plugin/parametry.h"
 #include "rtl/exception.h"
 #include "scale/dbaction.h"
 #include "support/host.h"
@@ -24,14 +25,8 @@ class ScaleHost {
     platform::env().CreateDirectory(katalog);
     kat = katalog + platform::PathDelimiter();
     host.Katalog = dir.path();
-    host.Parametry = {
-        {"DibalPodgrupaPLU", ""},   {"DibalSeria", "A"},     {"DibalAdres", "00"},
-        {"DibalGrupa", "0"},        {"DibalPort", "0"},      {"DibalBaudRate", "0"},
-        {"DibalDataBits", "1"},     {"DibalIPAddress", "192.168.0.12"},
-        {"Pojemnosc", "20479"},     {"PoziomCen", "0"},      {"DibalPluExact", "1"},
-        {"DibalAddTextsFrom", "0"}, {"DibalKatalogDrv", katalog}, {"DibalKodyKD", "1"},
-        {"DibalKodPocz", "0"},      {"DibalKodKonc", "0"},   {"DibalPlZnaki", "0"},
-    };
+    for (const auto& [klucz, wartosc] : DomyslneParametry()) host.Parametry[klucz] = wartosc;
+    host.Parametry["DibalKatalogDrv"] = katalog;
     domyslne = host.Parametry;
   }
 

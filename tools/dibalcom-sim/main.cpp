@@ -3,17 +3,25 @@
 // checks dibctrl.txt, takes each command by deleting rozkaz.txt ("R"
 // initialise, "s" start sending, "S" stop and exit), and while sending writes
 // "*" into the third character of each line of dibal.exp, a few lines at a
-// time, holding the file for writing while it marks. It exits by itself after
-// a while without a command so that no stand-in outlives its export.
+// time, holding the file for writing while it marks. So that no stand-in
+// outlives its test, it also exits when dibalcom-sim.quit appears or
+// dibctrl.txt is gone (its folder cleaned up), and after ten minutes without
+// a command, far longer than any wait of the driver.
 //
 // Fault modes for tests come from dibalcom-sim.ini beside it (key=value):
 //   take_commands=0        never take a command
 //   stop_after=N           stop marking after N lines
 //   leave_unmarked=TEXT    leave lines containing TEXT unmarked
+//   skip_kind=KK           leave lines whose characters 3-4 are KK unmarked
+//   keep_lines=N           on "s", cut dibal.exp down to its first N lines
 //   mark_delay_ms=N        pause between batches of marks (default 20)
 //   batch=N                lines marked per batch (default 5)
+//   hold_ms=N              keep dibal.exp open for writing N ms at each batch,
+//                          also once marking has stopped
 //   exit_at_once=1         exit right after start
-//   idle_exit_seconds=N    exit after N seconds without a command (default 60)
+//   exit_before=C          exit when command C comes, without taking it
+//   exit_when_done=1       exit once it has marked all it is going to mark
+//   idle_exit_seconds=N    exit after N seconds without a command (default 600)
 // It appends what it does to dibalcom-sim.log in the same folder, ending
 // with "end" and its exit code.
 #include <cstdint>
@@ -31,10 +39,15 @@ struct Settings {
   bool takeCommands = true;
   long stopAfter = -1;
   std::string leaveUnmarked;
+  std::string skipKind;
+  long keepLines = -1;
   unsigned markDelayMs = 20;
   unsigned batch = 5;
+  unsigned holdMs = 0;
   bool exitAtOnce = false;
-  unsigned idleExitSeconds = 60;
+  std::string exitBefore;
+  bool exitWhenDone = false;
+  unsigned idleExitSeconds = 600;
 };
 
 bool ReadWhole(const std::string& path, std::string& out) {
@@ -94,10 +107,15 @@ Settings LoadSettings() {
     if (key == "take_commands") s.takeCommands = value != "0";
     else if (key == "stop_after") s.stopAfter = static_cast<long>(ToNumber(value, 0));
     else if (key == "leave_unmarked") s.leaveUnmarked = value;
+    else if (key == "skip_kind") s.skipKind = value;
+    else if (key == "keep_lines") s.keepLines = static_cast<long>(ToNumber(value, 0));
+    else if (key == "hold_ms") s.holdMs = static_cast<unsigned>(ToNumber(value, 0));
+    else if (key == "exit_before") s.exitBefore = value;
+    else if (key == "exit_when_done") s.exitWhenDone = value == "1";
     else if (key == "mark_delay_ms") s.markDelayMs = static_cast<unsigned>(ToNumber(value, 20));
     else if (key == "batch") s.batch = static_cast<unsigned>(ToNumber(value, 5));
     else if (key == "exit_at_once") s.exitAtOnce = value == "1";
-    else if (key == "idle_exit_seconds") s.idleExitSeconds = static_cast<unsigned>(ToNumber(value, 60));
+    else if (key == "idle_exit_seconds") s.idleExitSeconds = static_cast<unsigned>(ToNumber(value, 600));
   }
   if (s.batch == 0) s.batch = 1;
   return s;
@@ -146,7 +164,8 @@ long MarkSome(const Settings& s, long count, long& markedSoFar, bool& allDone) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     bool eligible = line.size() >= 3 && line[2] != '*' &&
-                    (s.leaveUnmarked.empty() || line.find(s.leaveUnmarked) == std::string::npos);
+                    (s.leaveUnmarked.empty() || line.find(s.leaveUnmarked) == std::string::npos) &&
+                    (s.skipKind.empty() || line.compare(2, s.skipKind.size(), s.skipKind) != 0);
     if (eligible) {
       if (marked >= count || (s.stopAfter >= 0 && markedSoFar >= s.stopAfter)) {
         allDone = false;
@@ -159,8 +178,28 @@ long MarkSome(const Settings& s, long count, long& markedSoFar, bool& allDone) {
     }
     start = end + 2;
   }
+  // DibalCom may keep the file a while; the driver's passes then find it
+  // taken.
+  if (s.holdMs) env().Sleep(s.holdMs);
   env().CloseFile(f);
   return marked;
+}
+
+// Cuts dibal.exp down to its first `keep` lines, as a loader that loses the
+// rest would.
+void KeepLines(long keep) {
+  std::string text;
+  if (!ReadWhole("dibal.exp", text)) return;
+  std::size_t end = 0;
+  for (long i = 0; i < keep && end < text.size(); ++i) {
+    std::size_t e = text.find("\r\n", end);
+    end = e == std::string::npos ? text.size() : e + 2;
+  }
+  platform::FileHandle f =
+      env().OpenFile("dibal.exp", true, platform::Disposition::CreateAlways, false);
+  if (f == platform::kInvalidFile) return;
+  env().WriteFile(f, text.data(), static_cast<std::uint32_t>(end), nullptr);
+  env().CloseFile(f);
 }
 
 }  // namespace
@@ -181,18 +220,34 @@ int Run() {
   bool sending = false;
   long markedSoFar = 0;
   std::uint64_t lastCommand = env().TickMs();
+  bool stoppedMarking = false;
   for (;;) {
+    if (env().FileExists("dibalcom-sim.quit")) {
+      AppendLog("quit");
+      return 3;
+    }
+    if (!env().FileExists("dibctrl.txt")) {
+      AppendLog("no dibctrl.txt, exit");
+      return 4;
+    }
     if (s.takeCommands && env().FileExists("rozkaz.txt")) {
       std::string command;
-      if (ReadWhole("rozkaz.txt", command) && env().DeleteFile("rozkaz.txt")) {
-        lastCommand = env().TickMs();
+      if (ReadWhole("rozkaz.txt", command)) {
         std::string letter = command.substr(0, 1);
-        AppendLog("command " + letter);
-        if (letter == "s") {
-          sending = true;
-        } else if (letter == "S") {
-          AppendLog("stop, marked " + std::to_string(markedSoFar));
+        if (letter == s.exitBefore) {
+          AppendLog("exit before " + letter + ", marked " + std::to_string(markedSoFar));
           return 0;
+        }
+        if (env().DeleteFile("rozkaz.txt")) {
+          lastCommand = env().TickMs();
+          AppendLog("command " + letter);
+          if (letter == "s") {
+            if (s.keepLines >= 0) KeepLines(s.keepLines);
+            sending = true;
+          } else if (letter == "S") {
+            AppendLog("stop, marked " + std::to_string(markedSoFar));
+            return 0;
+          }
         }
       }
     }
@@ -200,6 +255,15 @@ int Run() {
       bool allDone = false;
       long m = MarkSome(s, static_cast<long>(s.batch), markedSoFar, allDone);
       if (m >= 0 && allDone) sending = false;
+      // Nothing more will be marked: the stop or the last line.
+      if (m >= 0 && (allDone || (s.stopAfter >= 0 && markedSoFar >= s.stopAfter)) &&
+          !stoppedMarking) {
+        stoppedMarking = true;
+        if (s.exitWhenDone) {
+          AppendLog("done, marked " + std::to_string(markedSoFar));
+          return 0;
+        }
+      }
     }
     if (env().TickMs() - lastCommand > s.idleExitSeconds * 1000ull) {
       AppendLog("no command, exit");

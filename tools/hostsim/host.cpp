@@ -1,7 +1,9 @@
 #include "host.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "cp1250.h"
 #include "platform/abi.h"
@@ -29,8 +31,25 @@ void Copy(char* buffer, std::size_t size, const std::string& s) {
 int HVX_STDCALL Stop(int ctx, int) {
   Host& h = TheHost(ctx);
   int calls = h.stopCalls++;
-  if (h.Settings().stopAfter >= 0) return calls >= h.Settings().stopAfter ? 1 : 0;
-  return h.Settings().stop;
+  const HostSettings& s = h.Settings();
+  if (s.stopSeconds >= 0 &&
+      platform::DefaultEnv().TickMs() - h.startMs >= static_cast<std::uint64_t>(s.stopSeconds) * 1000u)
+    return 1;
+  if (s.stopAfter >= 0) return calls >= s.stopAfter ? 1 : 0;
+  return s.stop;
+}
+
+// Ends hostsim after `seconds` whatever the library is doing: the last
+// resort of a test run that must not hang.
+void StartKillTimer(int seconds) {
+  std::thread([seconds] {
+    platform::Env& e = platform::DefaultEnv();
+    const std::uint64_t end = e.TickMs() + static_cast<std::uint64_t>(seconds) * 1000u;
+    while (e.TickMs() < end) e.Sleep(100);
+    std::fprintf(stderr, "hostsim: ended after %d s (kill.seconds)\n", seconds);
+    std::fflush(stdout);
+    std::_Exit(124);
+  }).detach();
 }
 
 void HVX_STDCALL Parameter(int ctx, int, const char* key, char* value) {
@@ -114,6 +133,10 @@ bool HostSettings::Set(const std::string& line, std::string& error) {
     return number(stop);
   } else if (key == "stop.after") {
     return number(stopAfter);
+  } else if (key == "stop.seconds") {
+    return number(stopSeconds);
+  } else if (key == "kill.seconds") {
+    return number(killSeconds);
   } else if (key == "store") {
     return number(store);
   } else if (key == "session") {
@@ -201,6 +224,8 @@ void MessageWindow::Replace(int kind, const std::string& cp1250) {
 Host::Host(HostSettings settings, MessageWindow& window)
     : settings_(std::move(settings)), window_(window), context_(4711) {
   g_host = this;
+  startMs = platform::DefaultEnv().TickMs();
+  if (settings_.killSeconds >= 0) StartKillTimer(settings_.killSeconds);
 }
 
 Host::~Host() { g_host = nullptr; }

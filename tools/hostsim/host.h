@@ -2,6 +2,7 @@
 // registers, which answer from the settings and show the message window.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@ struct HostSettings {
   std::vector<std::string> barcodes;              // "barcode=...", in file order
   int stop = 0;           // "stop": answer of callback 5
   int stopAfter = -1;     // "stop.after=N": 0 for N calls, then 1
+  int stopSeconds = -1;   // "stop.seconds=N": 1 once N seconds have passed
+  int killSeconds = -1;   // "kill.seconds=N": hostsim ends itself (code 124) after N seconds
   int store = 1;          // "store": answer of callback 16
   int session = 0;        // "session": the session type of an operation
   std::string text;       // "text": the host's text of an operation
@@ -65,6 +68,8 @@ class Host {
 
   // Counters of callback 5 calls (for stop.after).
   int stopCalls = 0;
+  // When hostsim started (for stop.seconds), in the platform's milliseconds.
+  std::uint64_t startMs = 0;
 
  private:
   HostSettings settings_;

@@ -16,6 +16,7 @@ const char kUsage[] =
     "usage: hostsim LIBRARY COMMAND [ARGUMENTS] [--settings FILE] [--set KEY=VALUE]...\n"
     "commands:\n"
     "  catalogue                 parameters of every group with their list texts\n"
+    "  defaults                  the parameters' defaults as a settings file (param.KEY=...)\n"
     "  properties                library type and properties, extra window, device answers\n"
     "  property N                library property N\n"
     "  device-property N         device property N\n"
@@ -27,7 +28,8 @@ const char kUsage[] =
     "  keepalive                 the session keep-alive\n"
     "settings (key=value, UTF-8): param.KEY, device.number, device.int1, device.int2,\n"
     "  device.text1, device.text2, device.dir, barcode (repeated), stop, stop.after,\n"
-    "  store, session, text, callbacks (numbers to register, default 5,6,11,12,13,14,16)\n";
+    "  store, session, text, callbacks (numbers to register, default 5,6,11,12,13,14,16)\n"
+    "  stop.seconds (callback 5 says stop after N s), kill.seconds (hostsim ends after N s)\n";
 
 // A host text (CP1250) for the terminal: UTF-8, each CR LF a new indented line.
 std::string Show(const std::string& cp1250) {
@@ -89,6 +91,20 @@ void Catalogue(const HostApi& api) {
   }
 }
 
+// The catalogue's defaults as lines of a settings file, for a host file to
+// start from.
+void Defaults(const HostApi& api) {
+  std::printf("# The driver's parameters with their defaults\n");
+  for (int group = 101; group <= 105; ++group) {
+    for (int nr = 0;; ++nr) {
+      Buffer key, caption, def, t4, t5;
+      int number = 0;
+      if (api.Parametr(group, nr, key.b, caption.b, def.b, t4.b, t5.b, &number) == 0) break;
+      std::printf("param.%s=%s\n", Cp1250ToUtf8(key.str()).c_str(), Cp1250ToUtf8(def.str()).c_str());
+    }
+  }
+}
+
 int Run(const HostApi& api, Host& host, const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   auto intArg = [&](std::size_t i, int fallback, int& v) {
@@ -103,6 +119,10 @@ int Run(const HostApi& api, Host& host, const std::vector<std::string>& args) {
   int device = host.Settings().device;
   if (cmd == "catalogue") {
     Catalogue(api);
+    return 0;
+  }
+  if (cmd == "defaults") {
+    Defaults(api);
     return 0;
   }
   if (cmd == "properties") {
