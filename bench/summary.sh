@@ -42,3 +42,6 @@ echo "backup_100k_goods_16k_blocks_ms: $(num "$(pick BM_BackupGoods/16384/iterat
 echo "restore_100k_goods_16k_blocks_ms: $(num "$(pick BM_RestoreGoods/16384/iterations:3 real_time)" 1)"
 # Contractors turned into goods with their card codes (100,000).
 echo "cards_100k_contractors_ms: $(num "$(pick BM_UtworzTowaryZKontrahentow real_time)" 1)"
+# Sales into the import buffer: n distinct codes, then the same n again.
+echo "import_addtoplu_100k_ms: $(num "$(pick BM_ImportAddToPlu/100000 real_time)" 1)"
+echo "import_addtoplu_scaling: $(ratio "$(pick BM_ImportAddToPlu/100000 real_time)" "$(pick BM_ImportAddToPlu/10000 real_time)")"
