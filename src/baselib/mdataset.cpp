@@ -39,7 +39,7 @@ unsigned char* TMFieldValueList::NewCell(std::size_t bytes) const {
   // Cells start on 8-byte boundaries.
   const std::size_t need = (bytes + 7) & ~static_cast<std::size_t>(7);
   if (need > kTextBlock / 4) {
-    auto own = std::make_unique<unsigned char[]>(need);
+    auto own = std::make_unique_for_overwrite<unsigned char[]>(need);
     unsigned char* cell = own.get();
     // Kept before the current block, which goes on giving cells.
     FBlocks.insert(FBlocks.end() - (FBlocks.empty() ? 0 : 1), std::move(own));
@@ -47,7 +47,7 @@ unsigned char* TMFieldValueList::NewCell(std::size_t bytes) const {
     return cell;
   }
   if (need > FBlockLeft) {
-    FBlocks.push_back(std::make_unique<unsigned char[]>(kTextBlock));
+    FBlocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(kTextBlock));
     FBlockFree = FBlocks.back().get();
     FBlockLeft = kTextBlock;
     FTextBlockBytes += kTextBlock;

@@ -1,6 +1,7 @@
 #include "exchange/words.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -37,20 +38,45 @@ int TLJWords::Split(std::string_view text) {
   const std::string_view all(text_);
   std::size_t from = 0;
   if (Separator.size() == 1) {
+    // The usual case. The words of a goods line are a few characters each,
+    // too short for a search call per word to pay: the text is looked at
+    // eight characters at a time, and every separator among them taken
+    // from a mask of their places. The spans are written through locals, so
+    // that nothing of the object is stored and read again per word.
     const char sep = Separator[0];
-    // The usual case: a character search from word to word.
-    const char* d = text_.data();
+    const char* const d = text_.data();
     const std::size_t size = text_.size();
-    while (from < size) {
-      const void* p = std::memchr(d + from, sep, size - from);
-      if (!p) {
-        add(from, size - from);
-        break;
+    Span* out = spans_.data();
+    std::size_t room = spans_.size();
+    std::size_t n = 0;
+    auto word = [&](std::size_t to) {
+      if (n == room) {
+        spans_.resize(room < 16 ? 16 : room * 2);
+        out = spans_.data();
+        room = spans_.size();
       }
-      const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(p) - d);
-      add(from, i - from);
-      from = i + 1;
+      out[n++] = Span{from, to - from};
+      from = to + 1;
+    };
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+      constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+      const std::uint64_t pattern = kOnes * static_cast<unsigned char>(sep);
+      for (; size - i >= 8; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, d + i, 8);
+        // The top bit of each byte that equals the separator, exactly
+        // (no carry crosses a byte).
+        const std::uint64_t x = v ^ pattern;
+        std::uint64_t m = ~(((x & kLow7) + kLow7) | x | kLow7);
+        for (; m != 0; m &= m - 1) word(i + static_cast<std::size_t>(std::countr_zero(m) >> 3));
+      }
     }
+    for (; i < size; ++i)
+      if (d[i] == sep) word(i);
+    if (from < size) word(size);
+    count_ = static_cast<int>(n);
     return count_;
   }
   while (from < all.size()) {

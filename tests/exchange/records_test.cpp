@@ -43,6 +43,52 @@ TEST(TLJWords, SplitsAtTheSeparator) {
   for (const auto& c : cases) EXPECT_EQ(Words(c.text, c.sep), c.words) << c.text;
 }
 
+// The splitter looks at several characters at once: a separator is found at
+// every place of a text (in and across any group of characters), next to
+// any other byte value (high Polish letters, NUL, a byte one off the
+// separator), and no other byte passes for one.
+TEST(TLJWords, FindsEverySeparatorAndNoOtherByte) {
+  auto reference = [](const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text) {
+      if (c == sep) {
+        out.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) out.push_back(word);
+    return out;
+  };
+  for (char sep : {';', ',', '\xbb', '\x01'}) {
+    for (int b = 0; b < 256; ++b) {
+      const char other = static_cast<char>(b);
+      if (other == sep) continue;
+      for (std::size_t len : {1u, 7u, 8u, 9u, 16u, 17u, 31u}) {
+        // One separator at each place, then separators at every other place.
+        for (std::size_t at = 0; at < len; ++at) {
+          std::string text(len, other);
+          text[at] = sep;
+          ASSERT_EQ(Words(text, std::string(1, sep)), reference(text, sep))
+              << "sep " << int(static_cast<unsigned char>(sep)) << " byte " << b << " at " << at << " of " << len;
+        }
+        std::string text(len, other);
+        for (std::size_t at = 1; at < len; at += 2) text[at] = sep;
+        ASSERT_EQ(Words(text, std::string(1, sep)), reference(text, sep))
+            << "sep " << int(static_cast<unsigned char>(sep)) << " byte " << b << " alternating " << len;
+      }
+    }
+  }
+  // A goods line of every length through a group's end keeps its words.
+  const std::string line = "PLU;12;0;2100012000004;Śliwki;1299;;;;23;2;T;3;F;F;F;;;4;DOD;Skład: śliwki;;";
+  for (std::size_t len = 0; len <= line.size(); ++len) {
+    const std::string text = line.substr(0, len);
+    ASSERT_EQ(Words(text, ";"), reference(text, ';')) << len;
+  }
+}
+
 TEST(TLJWords, WordsOutsideTheListAreEmptyAndOnlyBeyondTheEndSetPastEnd) {
   TLJWords w(";");
   ASSERT_EQ(w.SetText("x;y"), 2);
