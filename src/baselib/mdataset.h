@@ -50,7 +50,11 @@ class TMFieldValueList : public rtl::TObject {
 
   static void* UserData(Row row);
   static void SetUserData(Row row, void* data);
-  bool HasValue(Row row, int c) const { return (row[kUserSize + c / 8] >> (c % 8)) & 1; }
+  // Columns are never negative: the bit arithmetic is done unsigned.
+  bool HasValue(Row row, int c) const {
+    const unsigned u = static_cast<unsigned>(c);
+    return (row[kUserSize + (u >> 3)] >> (u & 7u)) & 1u;
+  }
   void SetNull(Row row, int c) const;
   std::string GetString(Row row, int c) const;
   // The text into `out`, reusing its capacity ("" for no text).
@@ -80,7 +84,10 @@ class TMFieldValueList : public rtl::TObject {
  private:
   static constexpr std::size_t kUserSize = sizeof(void*);
   unsigned char* Slot(Row row, int c) const { return row + FOffsets[static_cast<std::size_t>(c)]; }
-  void MarkValue(Row row, int c) const { row[kUserSize + c / 8] |= static_cast<unsigned char>(1u << (c % 8)); }
+  void MarkValue(Row row, int c) const {
+    const unsigned u = static_cast<unsigned>(c);
+    row[kUserSize + (u >> 3)] |= static_cast<unsigned char>(1u << (u & 7u));
+  }
 
   // A text cell of `bytes` bytes from the blocks.
   unsigned char* NewCell(std::size_t bytes) const;
@@ -139,7 +146,9 @@ class TMDataSet : public TMCustomDataSet {
   Row ReadRow() const;
   Row WriteRow() const;
   // Whether column `c` exists with type `t`; the Row accessors below need it.
-  bool ColumnIs(int c, TMFieldType t) const { return c >= 0 && c < FColumnCount && FValues->ColumnType(c) == t; }
+  bool ColumnIs(int c, TMFieldType t) const {
+    return static_cast<unsigned>(c) < static_cast<unsigned>(FColumnCount) && FValues->ColumnType(c) == t;
+  }
   // Values as the fields read them from their own column type: a null
   // value reads 0, 0.0 or "".
   int RowInteger(Row row, int c) const { return FValues->HasValue(row, c) ? FValues->GetInteger(row, c) : 0; }

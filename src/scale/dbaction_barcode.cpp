@@ -1,6 +1,7 @@
 // The barcode rules of the DIBAL driver: which goods go to the scale and
 // under which scale code.
 #include <algorithm>
+#include <string_view>
 
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -24,7 +25,7 @@ std::string PowodFormatBezPol(const std::string& format) {
 
 namespace {
 
-bool AllDigits(const std::string& s) {
+bool AllDigits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -54,7 +55,7 @@ KodDecision DecideShort(const KodRules& r, const std::string& kod) {
 
 KodDecision DecideLong(const KodRules& r, const std::string& kod) {
   if (kod.size() != 13) return Refuse();
-  std::string prefix = kod.substr(0, 2);
+  const std::string_view prefix = std::string_view(kod).substr(0, 2);
   if (r.kodyKD < 10 && prefix != rtl::IntToStr(r.kodyKD + 20)) return Refuse();
 
   const std::string* format = nullptr;
@@ -84,10 +85,11 @@ KodDecision DecideLong(const KodRules& r, const std::string& kod) {
     if (podgrupa != r.podgrupaPLU) return Refuse();
   }
 
-  std::string code = kod.substr(2, nG + nS);
+  const std::string_view code = std::string_view(kod).substr(2, nG + nS);
   if (!AllDigits(code)) return Refuse(kPowodNiezgodnyKod);
+  // At most 11 digits: always fits.
   long long value = 0;
-  rtl::TryStrToInt64(code, value);  // at most 11 digits: always fits
+  for (char c : code) value = value * 10 + (c - '0');
   long long largest = r.kodWidth == 5 ? 99999 : 999999;
   if (value > largest) return Refuse(kPowodKonfliktFormatow);
   return Accept(value, r.kodWidth);
