@@ -23,8 +23,9 @@ extern const char* const kPlikRozkazu;
 extern const char* const kPlikRozkazuTmp;
 // The program itself, started in its directory.
 extern const char* const kProgramDibalCom;
-// Held open for writing by the export that works in the folder, so that a
-// second one sees it taken; left behind empty, it binds nobody.
+// Held open for writing by the export that works in the folder (or by the
+// extra function writing the control file), so that a second one sees it
+// taken; left behind empty, it binds nobody.
 extern const char* const kPlikBlokady;
 
 // Takes the DibalCom folder for whatever rewrites DibalCom's files (an export,
