@@ -18,32 +18,24 @@
 #include "platform/platform.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
+#include "support/tempdir.h"
 
 namespace {
 
 using bench_goods::KatalogWymiany;
 using bench_goods::Parametry;
 
-// A bench folder in the temporary directory with its DibalCom folder.
+// A bench folder of this run's own, with its DibalCom folder, removed with
+// all in it afterwards: another run of the benchmarks cannot take it away
+// mid-run.
 struct Folder {
-  std::string path;      // with its delimiter
-  std::string dibalcom;  // with its delimiter
-  explicit Folder(const std::string& name) {
-    platform::Env& e = platform::env();
-    path = e.TempDirectory() + name;
-    e.CreateDirectory(path);
-    path += platform::PathDelimiter();
+  testing_support::TempDir dir;
+  std::string path = dir.path();  // with its delimiter
+  std::string dibalcom;           // with its delimiter
+  Folder() {
     dibalcom = path + "Dibalcom";
-    e.CreateDirectory(dibalcom);
+    platform::env().CreateDirectory(dibalcom);
     dibalcom += platform::PathDelimiter();
-  }
-  ~Folder() {
-    platform::Env& e = platform::env();
-    for (const char* f : {dibal::kPlikRekordow, dibal::kPlikRekordowTmp})
-      e.DeleteFile(dibalcom + f);
-    e.RemoveDirectory(dibalcom.substr(0, dibalcom.size() - 1));
-    e.DeleteFile(path + "kasa.log");
-    e.RemoveDirectory(path.substr(0, path.size() - 1));
   }
 };
 
@@ -103,7 +95,7 @@ constexpr int kTowaryZnaczniki = 20000;  // 140,000 record lines
 
 // One counting pass of the wait for DibalCom's marks.
 void BM_CzekajNaDanePass(benchmark::State& state) {
-  Folder folder("morvane-marks-bench");
+  Folder folder;
   Eksport eksport(folder, kTowaryZnaczniki);
   const int oznaczone = eksport.Oznacz();
   int ile = 0;
@@ -121,7 +113,7 @@ BENCHMARK(BM_CzekajNaDanePass)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 
 // `wc -l` on the same file, its process start included.
 void BM_CzekajNaDaneWcL(benchmark::State& state) {
-  Folder folder("morvane-marks-bench");
+  Folder folder;
   Eksport eksport(folder, kTowaryZnaczniki);
   eksport.Oznacz();
   const std::string command = "wc -l < '" + eksport.Plik() + "' > /dev/null 2>&1";
@@ -138,7 +130,7 @@ BENCHMARK(BM_CzekajNaDaneWcL)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 // one refusal line per goods, every goods row decided not transferred.
 void BM_SprawdzWyniki(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  Folder folder("morvane-results-bench");
+  Folder folder;
   Eksport eksport(folder, n);
   MorvaneAction& a = eksport.Akcja();
   for (auto _ : state) {

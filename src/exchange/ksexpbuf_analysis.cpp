@@ -432,12 +432,7 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
       file->Close();
     } catch (...) {
     }
-    if (Action) {
-      try {
-        Action->UstawTrybEtapu(etBlad);
-      } catch (...) {
-      }
-    }
+    ZakonczEtapBledem(Action);
     throw;
   }
 }

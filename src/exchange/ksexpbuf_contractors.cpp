@@ -109,12 +109,7 @@ int KSExpBuf::UtworzTowaryZKontrahentow(int pluOffset, const std::string& format
     }
     if (Action) Action->UstawTrybEtapu(etOK);
   } catch (...) {
-    if (Action) {
-      try {
-        Action->UstawTrybEtapu(etBlad);
-      } catch (...) {
-      }
-    }
+    ZakonczEtapBledem(Action);
     throw;
   }
   return IloscTowZKontr;

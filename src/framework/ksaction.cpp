@@ -129,6 +129,14 @@ std::string TKSActionBase::LiniaEtapu(TTrybEtapu tryb) const {
   }
 }
 
+void ZakonczEtapBledem(TKSActionBase* akcja) noexcept {
+  if (!akcja) return;
+  try {
+    akcja->UstawTrybEtapu(etBlad);
+  } catch (...) {
+  }
+}
+
 bool TKSActionBase::CzyPrzerwac() { return Biblioteka.Przerwij(Urzadzenie); }
 
 void TKSActionBase::SprawdzPrzerwanie() {

@@ -116,6 +116,11 @@ class TKSActionBase : public rtl::TObject {
   long long pokazanyProcent_ = kBezProcentu;
 };
 
+// For a catch block that ends a stage of `akcja` (none: nothing to do) as
+// failed before the failure goes on: a second failure while the stage line
+// is changed is dropped, so the caller rethrows the one that ended the stage.
+void ZakonczEtapBledem(TKSActionBase* akcja) noexcept;
+
 // The operation object of the exporting drivers: exchange files, rejected
 // goods and the log file.
 class KSAction : public TKSActionBase {

@@ -69,7 +69,8 @@ class MorvaneAction : public KSAction {
   // Writes DibalCom's control file dibctrl.txt (through a temporary name);
   // raises "Niewłaściwy typ złącza!" without a connection.
   void ZapiszKonfiguracjeDibalCom();
-  // Extra function 0 writes the control file; any other number is refused.
+  // Extra function 0 writes the control file while no export holds the
+  // DibalCom folder; any other number is refused.
   void FunkcjaDodatkowa(int numer);
   // The goods export of operations -2 and -5.
   void EksportTowarow();

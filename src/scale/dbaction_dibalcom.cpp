@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "baselib/kelerror.h"
 #include "baselib/keltools.h"
-#include "baselib/mfierror.h"
 #include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
 #include "framework/ltools.h"
@@ -30,8 +28,6 @@ const char* const kRozkazStop = "S\r\n";
 constexpr std::uint32_t kPrzerwaMs = 1000;
 // Without a new mark for this long DibalCom is taken to have given up.
 constexpr std::uint64_t kBezPostepuMs = 30000;
-
-const char* const kTrwaInnyEksport = "W katalogu DibalCom trwa inny eksport";
 
 // Characters [from, from + count) of s, counted from 1; shorter (or empty)
 // where the line ends first.
@@ -105,25 +101,6 @@ bool Oznaczona(const std::string& wPliku, const std::string& zapisana) {
          wPliku.compare(3, std::string::npos, zapisana, 3, std::string::npos) == 0;
 }
 
-// Takes the DibalCom folder for this export: the lock file held open for
-// writing, which no second export can open meanwhile. The system lets go of
-// it when the holder ends, however it ends, so a lock file left behind by a
-// process that died binds nobody.
-std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog) {
-  auto blokada = std::make_unique<TMFile>();
-  blokada->SetPath(katalog + dibal::kPlikBlokady);
-  try {
-    blokada->Open();
-  } catch (const EMFileError& e) {
-    const auto* przyczyna = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
-    if (przyczyna &&
-        static_cast<std::uint32_t>(przyczyna->Code) == platform::err::kSharingViolation)
-      throw rtl::Exception(kTrwaInnyEksport);
-    throw;
-  }
-  return blokada;
-}
-
 }  // namespace
 
 std::string MorvaneAction::KluczTowaru(const std::string& seria, const std::string& rekord) {
@@ -143,7 +120,7 @@ void MorvaneAction::EksportTowarow() {
   // Held to the end of the export: another export in the same folder would
   // replace the control and record files under this one's DibalCom, and the
   // marks it counts would no longer be of this export's records.
-  std::unique_ptr<TMFile> blokada = ZablokujKatalog(KatalogDrv);
+  std::unique_ptr<TMFile> blokada = dibal::ZablokujKatalog(KatalogDrv);
   if (Zlacze != zlPlik) ZapiszKonfiguracjeDibalCom();
   auto bufor = std::make_unique<KSExpBuf>(nullptr);
   Bufor = bufor.get();

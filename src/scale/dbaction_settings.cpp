@@ -1,5 +1,8 @@
 // The DIBAL driver's settings, read from the driver's parameters, DibalCom's
 // control file and the extra function that writes it.
+#include <memory>
+
+#include "baselib/ucstfile.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -123,5 +126,8 @@ void MorvaneAction::ZapiszKonfiguracjeDibalCom() {
 void MorvaneAction::FunkcjaDodatkowa(int numer) {
   if (numer != 0) throw rtl::Exception("Błędny numer funkcji dodatkowej");
   CzytajUstawienia();
+  // An export in the folder runs its DibalCom with the control file it
+  // wrote; rewriting it now would change the connection under that export.
+  std::unique_ptr<TMFile> blokada = dibal::ZablokujKatalog(KatalogDrv);
   ZapiszKonfiguracjeDibalCom();
 }

@@ -1,5 +1,12 @@
 #include "scale/dbfiles.h"
 
+#include <cstdint>
+
+#include "baselib/kelerror.h"
+#include "baselib/mfierror.h"
+#include "platform/platform.h"
+#include "rtl/exception.h"
+
 namespace dibal {
 
 const char* const kPlikKonfiguracji = "dibctrl.txt";
@@ -10,5 +17,20 @@ const char* const kPlikRozkazu = "rozkaz.txt";
 const char* const kPlikRozkazuTmp = "rozkaz.tmp";
 const char* const kProgramDibalCom = "dibalcom.exe";
 const char* const kPlikBlokady = "dibal.lck";
+
+std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog) {
+  auto blokada = std::make_unique<TMFile>();
+  blokada->SetPath(katalog + kPlikBlokady);
+  try {
+    blokada->Open();
+  } catch (const EMFileError& e) {
+    const auto* przyczyna = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
+    if (przyczyna &&
+        static_cast<std::uint32_t>(przyczyna->Code) == platform::err::kSharingViolation)
+      throw rtl::Exception("W katalogu DibalCom trwa inny eksport");
+    throw;
+  }
+  return blokada;
+}
 
 }  // namespace dibal

@@ -4,7 +4,10 @@
 // file and never finds the file missing.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "baselib/ucstfile.h"
 
 namespace dibal {
 
@@ -20,8 +23,17 @@ extern const char* const kPlikRozkazu;
 extern const char* const kPlikRozkazuTmp;
 // The program itself, started in its directory.
 extern const char* const kProgramDibalCom;
-// Held open for writing by the export that works in the folder, so that a
-// second one sees it taken; left behind empty, it binds nobody.
+// Held open for writing by the export that works in the folder (or by the
+// extra function writing the control file), so that a second one sees it
+// taken; left behind empty, it binds nobody.
 extern const char* const kPlikBlokady;
+
+// Takes the DibalCom folder for whatever rewrites DibalCom's files (an export,
+// the control file written on its own): the lock file held open for writing
+// until the returned file is dropped, which nobody else can open meanwhile.
+// The system lets go of it when the holder ends, however it ends, so a lock
+// file left behind by a process that died binds nobody. Raises
+// "W katalogu DibalCom trwa inny eksport" while another holds it.
+std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog);
 
 }  // namespace dibal

@@ -59,15 +59,14 @@ class ExportE2E : public ::testing::Test {
   ExportE2E() {
     const char d = platform::PathDelimiter();
     wymiana = dir / "wymiana" + d;
-    katalog = dir / "Dibalcom";
-    kat = katalog + d;
+    kat = dir / "Dibalcom" + d;
     platform::env().CreateDirectory(dir / "wymiana");
-    platform::env().CreateDirectory(katalog);
+    platform::env().CreateDirectory(dir / "Dibalcom");
     EXPECT_TRUE(testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"),
                                           kat + "dibalcom.exe"));
     WriteFileBytes(wymiana + "kasa.exp", kKasa);
     ustawienia = {
-        {"param.DibalKatalogDrv", katalog}, {"param.DibalSeria", "M"},
+        {"param.DibalKatalogDrv", dir / "Dibalcom"}, {"param.DibalSeria", "M"},
         {"param.DibalAdres", "02"},         {"param.DibalGrupa", "3"},
         {"param.DibalPort", "10"},          {"param.DibalBaudRate", "5"},
         {"param.DibalDataBits", "1"},       {"param.DibalIPAddress", "192.168.1.50"},
@@ -158,7 +157,7 @@ class ExportE2E : public ::testing::Test {
   }
 
   TempDir dir;
-  std::string wymiana, katalog, kat;
+  std::string wymiana, kat;
   std::map<std::string, std::string> ustawienia;
 };
 

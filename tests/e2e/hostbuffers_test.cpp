@@ -215,11 +215,11 @@ TEST(HostBuffers, ThreeHundredCharacterParametersExportAsShortOnes) {
     TempDir dir;
     FakeHost host;
     host.Katalog = dir.path();
-    const std::string katalog = dir / "Dibalcom";
-    platform::env().CreateDirectory(katalog);
+    const std::string kat = dir / "Dibalcom" + platform::PathDelimiter();
+    platform::env().CreateDirectory(dir / "Dibalcom");
     host.Parametry = {{"DibalSeria", "A"},       {"DibalAdres", "00"},
                       {"DibalPort", "0"},        {"DibalBaudRate", "0"},
-                      {"DibalKatalogDrv", katalog}, {"Pojemnosc", "20479"},
+                      {"DibalKatalogDrv", dir / "Dibalcom"}, {"Pojemnosc", "20479"},
                       {"PoziomCen", "1"},        {"DibalPluExact", "0"},
                       {"DibalKodyKD", "0"},      {"DibalKodPocz", "1"},
                       {"DibalKodKonc", "500"},   {"DibalPlZnaki", "0"}};
@@ -235,7 +235,7 @@ TEST(HostBuffers, ThreeHundredCharacterParametersExportAsShortOnes) {
     std::string tekst(300, 't');
     EXPECT_EQ(reg.Operacja(-2, 0, tekst), 0);
     EXPECT_EQ(tekst, std::string(300, 't'));
-    const std::string plik = katalog + platform::PathDelimiter() + "dibal.exp";
+    const std::string plik = kat + "dibal.exp";
     return PathExists(plik) ? ReadFileBytes(plik) : std::string("<none>");
   };
   const std::string krotkie = run(false);

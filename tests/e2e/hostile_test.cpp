@@ -46,11 +46,11 @@ std::string ManyLines(int n) {
 // folder in a temporary directory.
 struct Stand {
   Stand() {
-    katalog = dir / "Dibalcom";
-    platform::env().CreateDirectory(katalog);
+    platform::env().CreateDirectory(dir / "Dibalcom");
+    kat = dir / "Dibalcom" + platform::PathDelimiter();
     host.Katalog = dir.path();
     for (const auto& [klucz, wartosc] : DomyslneParametry()) host.Parametry[klucz] = wartosc;
-    host.Parametry["DibalKatalogDrv"] = katalog;
+    host.Parametry["DibalKatalogDrv"] = dir / "Dibalcom";
     // Short codes 1 to 500.
     host.Parametry["DibalKodyKD"] = "0";
     host.Parametry["DibalKodPocz"] = "1";
@@ -58,7 +58,7 @@ struct Stand {
   }
   TempDir dir;
   FakeHost host;
-  std::string katalog;
+  std::string kat;  // the DibalCom folder with its delimiter
 };
 
 enum class Outcome {
@@ -194,7 +194,7 @@ std::string Export(Stand& s) {
   Registration reg(s.host);
   std::string tekst;
   EXPECT_EQ(reg.Operacja(-2, 0, tekst), 0);
-  const std::string plik = s.katalog + platform::PathDelimiter() + "dibal.exp";
+  const std::string plik = s.kat + "dibal.exp";
   return PathExists(plik) ? ReadFileBytes(plik) : "<none>";
 }
 

@@ -21,12 +21,11 @@ class ScaleHost {
   ScaleHost() : lib(host.Kontekst()) {
     for (int n : testing_support::FakeHost::Numery())
       lib.RejestrujCallback(n, testing_support::FakeHost::Funkcja(n));
-    katalog = dir.path() + "Dibalcom";
-    platform::env().CreateDirectory(katalog);
-    kat = katalog + platform::PathDelimiter();
+    platform::env().CreateDirectory(dir / "Dibalcom");
+    kat = dir / "Dibalcom" + platform::PathDelimiter();
     host.Katalog = dir.path();
     for (const auto& [klucz, wartosc] : DomyslneParametry()) host.Parametry[klucz] = wartosc;
-    host.Parametry["DibalKatalogDrv"] = katalog;
+    host.Parametry["DibalKatalogDrv"] = dir / "Dibalcom";  // as a host gives it, no delimiter
     domyslne = host.Parametry;
   }
 
@@ -38,8 +37,7 @@ class ScaleHost {
   testing_support::TempDir dir;
   testing_support::FakeHost host;
   TMorvaneLibrary lib;
-  std::string katalog;  // the DibalCom folder as the host gives it, no delimiter
-  std::string kat;      // the same with its delimiter
+  std::string kat;  // the DibalCom folder with its delimiter
   std::map<std::string, std::string> domyslne;
 };
 

@@ -168,6 +168,30 @@ TEST_F(ScaleSettings, ControlFileHeldByAnotherProgram) {
   EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
 }
 
+// The control file is rewritten only while no export holds the DibalCom
+// folder: that export's DibalCom works from the file it was started with.
+// Once the folder is free again the function writes it.
+TEST_F(ScaleSettings, ControlFileWaitsForTheFolder) {
+  WriteFileBytes(kat + "dibctrl.txt", "stary");
+  Set({{"DibalPort", "2"}});
+  platform::FileHandle eksport =
+      platform::env().OpenFile(kat + "dibal.lck", true, platform::Disposition::OpenAlways, false);
+  ASSERT_NE(eksport, platform::kInvalidFile);
+  int typ = 0;
+  char tekst[301] = "";
+  EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -8, 0), 0);
+  platform::env().CloseFile(eksport);
+  EXPECT_EQ(host.TekstyOkna(),
+            (std::vector<std::string>{"Podczas wykonywania operacji 'operacja [-8]' wystąpił błąd:",
+                                      "W katalogu DibalCom trwa inny eksport"}));
+  EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
+
+  host.Linie.clear();
+  EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -8, 0), 0);
+  EXPECT_TRUE(host.TekstyOkna().empty());
+  EXPECT_NE(ReadFileBytes(kat + "dibctrl.txt").find("-p COM2"), std::string::npos);
+}
+
 TEST_F(ScaleSettings, OperationsTheDriverAnswers) {
   const std::string ok(1, kKolumnaStatusu);
   const struct {
