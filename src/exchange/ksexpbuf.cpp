@@ -224,12 +224,7 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     const int rows = CountTowary();
     if (sort && rows > 0 && !Sorted) BuildIndex(rows);
   } catch (...) {
-    if (Action) {
-      try {
-        Action->UstawTrybEtapu(etBlad);
-      } catch (...) {
-      }
-    }
+    ZakonczEtapBledem(Action);
     throw;
   }
   lines = std::vector<std::string_view>();

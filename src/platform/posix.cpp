@@ -351,6 +351,19 @@ class PosixEnv : public Env {
     return true;
   }
 
+  // rename(2) with its failure in the Win32 numbering; the callers have
+  // already refused what Windows refuses.
+  static bool Rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      if (errno == ENOENT)
+        SetMissingError(to);
+      else
+        SetErrno();
+      return false;
+    }
+    return true;
+  }
+
   bool RenameFile(const std::string& fromName, const std::string& toName) override {
     const std::string from = Native(fromName), to = Native(toName);
     struct stat st;
@@ -366,14 +379,7 @@ class PosixEnv : public Env {
       t_lastError = err::kSharingViolation;
       return false;
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-      if (errno == ENOENT)
-        SetMissingError(to);
-      else
-        SetErrno();
-      return false;
-    }
-    return true;
+    return Rename(from, to);
   }
 
   // rename(2) replaces the target atomically; the checks before it refuse
@@ -393,14 +399,7 @@ class PosixEnv : public Env {
       t_lastError = err::kAccessDenied;
       return false;
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-      if (errno == ENOENT)
-        SetMissingError(to);
-      else
-        SetErrno();
-      return false;
-    }
-    return true;
+    return Rename(from, to);
   }
 
   bool CreateDirectory(const std::string& name) override {
