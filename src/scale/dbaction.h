@@ -43,7 +43,7 @@ enum TZlacze : std::uint8_t {
 enum TKoniecCzekania : std::uint8_t {
   kcGotowe = 0,            // what was awaited has happened
   kcPrzerwanie = 1,        // the host asked to stop
-  kcKoniecDibalCom = 2,    // the DibalCom started for this export has ended
+  kcKoniecDibalCom = 2,    // the started DibalCom has ended and nobody took over
 };
 
 // The scale driver's operation object for one device call.
@@ -94,15 +94,17 @@ class MorvaneAction : public KSAction {
   bool DibalComZakonczony();
   // Hands DibalCom one command ("R\r\n", "s\r\n", "S\r\n") and waits until it
   // has taken it; raises "Wyjście na życzenie użytkownika." when the host
-  // asks to stop. When DibalCom ends first the command is withdrawn: before
-  // "R" or "s" that ends the export, before "S" there is nothing left to stop.
+  // asks to stop. When nobody takes it within 30 seconds of the end of the
+  // started DibalCom the command is withdrawn: before "R" or "s" that ends
+  // the export, before "S" there is nothing left to stop.
   void WyslijRozkaz(const std::string& rozkaz);
   // Polls once a second until the file is gone (doZnikniecia) or exists, the
-  // host asks to stop (EAbort through SprawdzPrzerwanie) or DibalCom ends.
+  // host asks to stop (EAbort through SprawdzPrzerwanie) or 30 seconds have
+  // passed since the started DibalCom was seen ended.
   TKoniecCzekania CzekajNaPlik(const std::string& plik, bool doZnikniecia);
   // Polls the record file once a second until DibalCom has marked
-  // OczekiwaneLinie lines, 30 seconds pass without a new mark, DibalCom
-  // ends or the host asks to stop.
+  // OczekiwaneLinie lines, 30 seconds pass without a new mark (the end of
+  // the started DibalCom counts as one) or the host asks to stop.
   void CzekajNaDane();
   // One pass of that wait: the lines of the record file `plik` whose third
   // character is "*", read whole into `tekst` (kept from pass to pass); -1

@@ -255,6 +255,13 @@ void MorvaneAction::WyslijRozkaz(const std::string& rozkaz) {
 
 TKoniecCzekania MorvaneAction::CzekajNaPlik(const std::string& plik, bool doZnikniecia) {
   platform::Env& e = platform::env();
+  // The end of the DibalCom started for the export does not end the wait by
+  // itself: it may have handed the work over to another process (a launcher
+  // that starts the real program, a running instance that takes the start
+  // over). From then on that other process has 30 seconds to take the
+  // command.
+  bool zakonczony = false;
+  std::uint64_t od = 0;
   for (int licznik = 1;; ++licznik) {
     if (e.FileExists(plik) != doZnikniecia) {
       UstawTrybEtapu(etOK);
@@ -262,8 +269,12 @@ TKoniecCzekania MorvaneAction::CzekajNaPlik(const std::string& plik, bool doZnik
     }
     SprawdzPrzerwanie();
     if (CzyPrzerwac()) return kcPrzerwanie;
-    if (DibalComZakonczony()) {
-      // It may have taken the command just before it ended.
+    if (!zakonczony && DibalComZakonczony()) {
+      zakonczony = true;
+      od = e.TickMs();
+    }
+    if (zakonczony && e.TickMs() - od >= kBezPostepuMs) {
+      // It may have taken the command just now.
       if (e.FileExists(plik) != doZnikniecia) {
         UstawTrybEtapu(etOK);
         return kcGotowe;
@@ -310,6 +321,7 @@ void MorvaneAction::CzekajNaDane() {
   // count below the best one is no progress.
   int najwiecej = 0;
   std::uint64_t od = e.TickMs();
+  bool zakonczony = false;
   std::string tekst;
   while (!CzyPrzerwac()) {
     const int ile = PoliczOznaczoneLinie(plik, tekst);
@@ -322,8 +334,12 @@ void MorvaneAction::CzekajNaDane() {
         od = teraz;
       }
     }
-    // An ended DibalCom marks nothing more.
-    if (DibalComZakonczony()) break;
+    // The end of the started DibalCom restarts the 30 seconds: whatever it
+    // handed the work to may still be marking.
+    if (!zakonczony && DibalComZakonczony()) {
+      zakonczony = true;
+      od = teraz;
+    }
     if (teraz - od >= kBezPostepuMs) break;
     e.Sleep(kPrzerwaMs);
   }

@@ -97,7 +97,14 @@ class ExportE2E : public ::testing::Test {
     if (std::string(MORVANE_EXE_SUFFIX) == ".exe") cmd = "\"" + cmd + "\"";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string log = kat + "dibalcom-sim.log";
-    auto ended = [&] { return ReadFileBytes(log).find("\r\nend ") != std::string::npos; };
+    // Every copy started (a launcher starts another) has written its end.
+    auto ended = [&] {
+      const std::string l = "\r\n" + ReadFileBytes(log);
+      std::size_t starts = 0, ends = 0;
+      for (std::size_t p = 0; (p = l.find("\r\nstart\r\n", p)) != std::string::npos; ++p) ++starts;
+      for (std::size_t p = 0; (p = l.find("\r\nend ", p)) != std::string::npos; ++p) ++ends;
+      return ends >= starts;
+    };
     if (PathExists(log) && !ended()) {
       WriteFileBytes(kat + "dibalcom-sim.quit", "");
       for (int i = 0; i < 300 && !ended(); ++i) platform::env().Sleep(100);
@@ -302,10 +309,34 @@ TEST_F(ExportE2E, FailedExportsLeaveWholeFiles) {
   }
 }
 
+// A dibalcom.exe that starts the program doing the work and exits (at once,
+// while the driver hands over the first commands, while the other sends):
+// the export goes on with the other process, which takes every command and
+// marks every line.
+TEST_F(ExportE2E, ALauncherThatHandsOverAndExits) {
+  for (const char* ms : {"0", "1500", "4000"}) {
+    SCOPED_TRACE(ms);
+    ustawienia["param.DibalSeria"] = "L";
+    RekordyBezPolaczenia();
+    // Slow enough that the marking outlasts the launcher.
+    SimIni(std::string("hand_over_ms=") + ms + "\r\nbatch=1\r\nmark_delay_ms=150\r\n");
+    platform::env().DeleteFile(kat + "dibalcom-sim.log");
+    std::string out = Eksport();
+    EXPECT_TRUE(Bledy(out).empty()) << out;
+    EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), kWynikWszystkie) << out;
+    std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
+    EXPECT_NE(sim.find("handed over"), std::string::npos) << sim;
+    EXPECT_NE(sim.find("took over"), std::string::npos) << sim;
+    EXPECT_NE(sim.find("stop, marked 35"), std::string::npos) << sim;
+    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+    platform::env().DeleteFile(wymiana + "kasa.log");
+  }
+}
+
 // DibalCom that ends by itself, marks only part of the goods' lines or
-// loses some: the export ends without a 30-second wait as soon as DibalCom
-// is gone, and only goods whose every line reached the scale are in
-// wynik.exp; the others are reported by key.
+// loses some: once it is gone, the export waits 30 seconds for a program it
+// may have handed over to, and only goods whose every line reached the
+// scale are in wynik.exp; the others are reported by key.
 TEST_F(ExportE2E, OnlyGoodsWithEveryLineMarkedAreTransferred) {
   struct Case {
     const char* nazwa;
@@ -324,6 +355,9 @@ TEST_F(ExportE2E, OnlyGoodsWithEveryLineMarkedAreTransferred) {
         U8(u8"...00105 Śledź w oleju")}},
       {"DibalCom ends after marking all, before S", "L", "exit_before=S\r\n", kWynikWszystkie, {}},
   };
+  // The marks and the stop command may each get their 30 seconds.
+  ustawienia["stop.seconds"] = "120";
+  ustawienia["kill.seconds"] = "150";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
     ustawienia["param.DibalSeria"] = c.seria;

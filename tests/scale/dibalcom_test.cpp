@@ -44,7 +44,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
     if (process) *process = platform::kNoProcess;
     if (!startOk) return false;
     running = true;
-    exited = false;
+    exited = handOverAfterMs == 0;
     startedAt = ElapsedMs();
     if (process && !alreadyRunning) *process = kProces;
     return true;
@@ -93,6 +93,8 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
     keepLines = -1;
     exitBefore = 0;
     exitAfterMarks = -1;
+    handOverAfterMs = -1;
+    endedAt = 0;
     hold = nullptr;
     onPass = nullptr;
     starts.clear();
@@ -110,6 +112,10 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
     Release();
     if (hostStop && !starts.empty() && ElapsedMs() - startedAt > kZaDlugoMs) *hostStop = 1;
     if (onPass) onPass(*this);
+    // The started process ends; what it handed the work to goes on.
+    if (running && handOverAfterMs > 0 && !exited &&
+        ElapsedMs() - startedAt >= static_cast<std::uint64_t>(handOverAfterMs))
+      exited = true;
     if (!running) return;
     const std::string command = dir + "rozkaz.txt";
     if (takeCommands && PathExists(command)) {
@@ -174,6 +180,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
   void End() {
     running = sending = false;
     exited = true;
+    endedAt = ElapsedMs();
   }
   void Release() {
     if (held == platform::kInvalidFile) return;
@@ -193,6 +200,9 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
   int keepLines = -1;               // on "s", the record file loses all lines after these
   char exitBefore = 0;              // ends when this command comes, without taking it
   int exitAfterMarks = -1;          // ends once it has marked this many lines
+  // The started process ends this long after its start (0: at once) having
+  // handed its work to another process, which goes on with it; -1 never.
+  int handOverAfterMs = -1;
   std::function<bool(FakeDibalCom&)> hold;  // holds the record file until the next pass
   std::function<void(FakeDibalCom&)> onPass;
 
@@ -202,6 +212,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
   int marked = 0;
   int releases = 0;                 // the process let go by the driver
   std::uint64_t startedAt = 0;
+  std::uint64_t endedAt = 0;        // when End() ended the work
   std::uint64_t lastMarkAt = 0;     // fake time of the last pass that marked a line
   int seenMarked = 0;               // lines marked when the driver last read them
   std::uint64_t lastMarkSeenAt = 0;  // when the driver's read first had them
@@ -447,27 +458,38 @@ TEST_F(DibalComExport, PassesThatFindTheRecordFileTakenCountNothing) {
   }
 }
 
-// Every wait ends when the DibalCom started for the export ends: before a
-// command it did not take the export fails, while it sends or before its
-// stop the result is what it marked. A DibalCom that was running already
-// is no process of the export's: the waits go on as they always have.
-TEST_F(DibalComExport, ADibalComThatEndsEndsEveryWait) {
+// When the DibalCom started for the export ends, each wait gives whatever
+// it may have handed its work to 30 seconds to go on (to take the command,
+// to mark a new line), counted from that end and from every step forward.
+// A DibalCom that died: before a command it did not take the export fails,
+// while it sends or before its stop the result is what it marked. A
+// launcher that hands over and exits changes nothing at all. A DibalCom
+// that was running already is no process of the export's: the waits go on
+// as they always have.
+TEST_F(DibalComExport, AnEndedDibalComLeavesThirtySecondsToWhateverTookOver) {
   struct Case {
     const char* nazwa;
     char konczyPrzed;  // ends when this command comes
     int konczyPo;      // or once it has marked this many lines
+    int przekazujePo;  // or hands over and exits this long after its start
     bool juzDziala;
     std::string blad;  // the error line, "" for an export that succeeds
     std::vector<int> wynik;
     std::size_t rozkazy;  // commands taken
+    int czekania;         // 30-second waits after the end
   } cases[] = {
-      {"before R", 'R', -1, false, "DibalCom zakończył pracę przed przyjęciem polecenia 'R'", {}, 0},
-      {"before s", 's', -1, false, "DibalCom zakończył pracę przed przyjęciem polecenia 's'", {},
-       1},
-      {"while it sends", 0, 2, false, "", {1, 2, 4}, 2},
-      {"before S", 'S', -1, false, "", {1, 2, 3, 4}, 2},
-      {"already running, before s", 's', -1, true,
-       "Operacja 'eksport automatyczny' została przerwana", {}, 1},
+      {"dies before R", 'R', -1, -1, false,
+       "DibalCom zakończył pracę przed przyjęciem polecenia 'R'", {}, 0, 1},
+      {"dies before s", 's', -1, -1, false,
+       "DibalCom zakończył pracę przed przyjęciem polecenia 's'", {}, 1, 1},
+      // The marks, then the stop command: 30 seconds each.
+      {"dies while it sends", 0, 2, -1, false, "", {1, 2, 4}, 2, 2},
+      {"dies before S", 'S', -1, -1, false, "", {1, 2, 3, 4}, 2, 1},
+      {"hands over at once", 0, -1, 0, false, "", {1, 2, 3, 4}, 3, 0},
+      {"hands over after 1.5 s", 0, -1, 1500, false, "", {1, 2, 3, 4}, 3, 0},
+      {"hands over after 4 s", 0, -1, 4000, false, "", {1, 2, 3, 4}, 3, 0},
+      {"already running, before s", 's', -1, -1, true,
+       "Operacja 'eksport automatyczny' została przerwana", {}, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
@@ -479,6 +501,7 @@ TEST_F(DibalComExport, ADibalComThatEndsEndsEveryWait) {
     dibalcom.perPass = 1;
     dibalcom.exitBefore = c.konczyPrzed;
     dibalcom.exitAfterMarks = c.konczyPo;
+    dibalcom.handOverAfterMs = c.przekazujePo;
     dibalcom.alreadyRunning = c.juzDziala;
     // The host of an unattended export stops it after a minute.
     if (c.juzDziala)
@@ -487,27 +510,62 @@ TEST_F(DibalComExport, ADibalComThatEndsEndsEveryWait) {
       };
 
     EXPECT_EQ(Operacja(-5), 0);
+    const std::uint64_t koniec = dibalcom.ElapsedMs();
     EXPECT_EQ(dibalcom.commands.size(), c.rozkazy);
     EXPECT_EQ(dibalcom.releases, c.juzDziala ? 0 : 1);
     // A command nobody will take is withdrawn.
     if (!c.juzDziala) {
       EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
     }
+    if (c.czekania > 0) {
+      // Seen ended on the next pass, then 30 seconds for each wait.
+      const std::uint64_t poKoncu = koniec - dibalcom.endedAt;
+      EXPECT_GE(poKoncu, 30000u * static_cast<unsigned>(c.czekania));
+      EXPECT_LT(poKoncu, 31000u * static_cast<unsigned>(c.czekania) + 1000u);
+    } else if (!c.juzDziala) {
+      // Three lines, one a second: no wait of 30 seconds.
+      EXPECT_LT(koniec - dibalcom.startedAt, 10000u);
+    }
     if (c.blad.empty()) {
       EXPECT_TRUE(Bledy().empty() || Bledy().front().rfind("...", 0) == 0) << Bledy().front();
       EXPECT_EQ(Wynik(), c.wynik);
-      // No 30 seconds: the end is seen on the next pass.
-      EXPECT_LT(dibalcom.ElapsedMs() - dibalcom.startedAt, 10000u);
     } else {
       std::vector<std::string> bledy = Bledy();
       EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.blad), bledy.end())
           << (bledy.empty() ? "" : bledy.back());
       SprawdzPoBledzie(archiwum);
       EXPECT_EQ(ReadFileBytes(kat + "dibal.exp").size(), 3u * 35u);
-      if (!c.juzDziala) {
-        EXPECT_LT(dibalcom.ElapsedMs() - dibalcom.startedAt, 10000u);
-      }
     }
+  }
+}
+
+// A launcher that has exited, with a slow program behind it: every new mark
+// restarts the 30 seconds, so a pause of 25 seconds between two marks loses
+// nothing; a pause of more than 30 seconds ends the wait.
+TEST_F(DibalComExport, AfterTheEndEveryNewMarkRestartsTheThirtySeconds) {
+  struct Case {
+    std::uint64_t przerwa;  // fake ms between two marks
+    std::vector<int> wynik;
+  } cases[] = {{25000, {1, 2, 3, 4}}, {40000, {1, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.przerwa);
+    host.Linie.clear();
+    platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
+    dibalcom.Reset();
+    dibalcom.handOverAfterMs = 0;
+    dibalcom.perPass = 1;
+    dibalcom.limit = 1;
+    std::uint64_t ostatni = 0;
+    dibalcom.onPass = [&c, &ostatni](FakeDibalCom& d) {
+      if (d.marked == 0 || d.marked >= 3) return;
+      if (ostatni == 0) ostatni = d.lastMarkAt;
+      if (d.ElapsedMs() - ostatni >= c.przerwa) {
+        d.limit = d.marked + 1;
+        ostatni = d.ElapsedMs();
+      }
+    };
+    EXPECT_EQ(Operacja(), 0);
+    EXPECT_EQ(Wynik(), c.wynik);
   }
 }
 

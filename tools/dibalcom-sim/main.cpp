@@ -22,8 +22,12 @@
 //   exit_before=C          exit when command C comes, without taking it
 //   exit_when_done=1       exit once it has marked all it is going to mark
 //   idle_exit_seconds=N    exit after N seconds without a command (default 600)
+//   hand_over_ms=N         act as a launcher: start dibalcom.exe of the folder
+//                          once more (that copy does the work) and exit N ms
+//                          later
 // It appends what it does to dibalcom-sim.log in the same folder, ending
-// with "end" and its exit code.
+// with "end" and its exit code; every copy started writes its own "start"
+// and "end" lines.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -48,7 +52,12 @@ struct Settings {
   std::string exitBefore;
   bool exitWhenDone = false;
   unsigned idleExitSeconds = 600;
+  long handOverMs = -1;
 };
+
+// Left by a launcher for the copy it starts, which takes it away and does
+// the work itself.
+const char* const kHandOverMarker = "dibalcom-sim.handover";
 
 bool ReadWhole(const std::string& path, std::string& out) {
   platform::FileHandle f = env().OpenFile(path, false, platform::Disposition::OpenExisting, false);
@@ -63,8 +72,13 @@ bool ReadWhole(const std::string& path, std::string& out) {
 }
 
 void AppendLog(const std::string& text) {
-  platform::FileHandle f =
-      env().OpenFile("dibalcom-sim.log", true, platform::Disposition::OpenAlways, false);
+  // A launcher and the copy it started may write at the same moment; the
+  // open fails while the other holds the file.
+  platform::FileHandle f = platform::kInvalidFile;
+  for (int i = 0; i < 200 && f == platform::kInvalidFile; ++i) {
+    f = env().OpenFile("dibalcom-sim.log", true, platform::Disposition::OpenAlways, false);
+    if (f == platform::kInvalidFile) env().Sleep(10);
+  }
   if (f == platform::kInvalidFile) return;
   env().SeekFile(f, 0, platform::SeekFrom::End, nullptr);
   std::string line = text + "\r\n";
@@ -116,6 +130,7 @@ Settings LoadSettings() {
     else if (key == "batch") s.batch = static_cast<unsigned>(ToNumber(value, 5));
     else if (key == "exit_at_once") s.exitAtOnce = value == "1";
     else if (key == "idle_exit_seconds") s.idleExitSeconds = static_cast<unsigned>(ToNumber(value, 600));
+    else if (key == "hand_over_ms") s.handOverMs = static_cast<long>(ToNumber(value, 0));
   }
   if (s.batch == 0) s.batch = 1;
   return s;
@@ -208,6 +223,27 @@ void KeepLines(long keep) {
 int Run() {
   Settings s = LoadSettings();
   AppendLog("start");
+  if (s.handOverMs >= 0) {
+    if (env().FileExists(kHandOverMarker)) {
+      // The copy a launcher started: it does the work.
+      env().DeleteFile(kHandOverMarker);
+      AppendLog("took over");
+    } else {
+      platform::FileHandle f =
+          env().OpenFile(kHandOverMarker, true, platform::Disposition::CreateAlways, false);
+      if (f != platform::kInvalidFile) env().CloseFile(f);
+      std::string folder = env().CurrentDirectory();
+      if (!folder.empty() && !platform::IsPathDelimiter(folder.back()))
+        folder += platform::PathDelimiter();
+      if (!env().StartProcess(folder + "dibalcom.exe", folder, nullptr)) {
+        AppendLog("hand over failed");
+        return 5;
+      }
+      AppendLog("handed over");
+      env().Sleep(static_cast<std::uint32_t>(s.handOverMs));
+      return 0;
+    }
+  }
   if (s.exitAtOnce) {
     AppendLog("exit at once");
     return 0;
