@@ -3,6 +3,7 @@
 #include "exchange/ksexpbuf.h"
 
 #include <string_view>
+#include <vector>
 
 #include "baselib/mdataset.h"
 #include "baselib/ucstfile.h"
@@ -56,6 +57,38 @@ TMField* AddField(TMDataSet& ds, const char* name, TMFieldType type) {
 }
 
 int B(bool v) { return v ? 1 : 0; }
+
+const char* const kStronaKodowa = "; program musi zapisywać go w stronie kodowej Windows-1250";
+const std::string_view kZnacznikUtf8 = "\xEF\xBB\xBF";
+
+// Refuses an export file that is not code page 1250 text as a whole: read
+// as such its goods would be lost without a word. UTF-16 (its byte-order
+// mark in either order) turns every line into noise; a UTF-8 byte-order
+// mark makes the line it starts no known kind, and one inside a line (a
+// second file appended) cuts the goods after it short. The same bytes in a
+// comment line are only text.
+void CheckEncoding(const std::string& path, const std::string& text,
+                   const std::vector<std::string_view>& lines) {
+  if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
+                           (text[0] == '\xFE' && text[1] == '\xFF')))
+    throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-16" + kStronaKodowa);
+  std::size_t i = 0;
+  for (std::size_t p = text.find(kZnacznikUtf8); p != std::string::npos;
+       p = text.find(kZnacznikUtf8, p + 1)) {
+    if (p == 0)
+      throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-8" + kStronaKodowa);
+    // The line that holds it; the lines are views into the text, in order.
+    while (i < lines.size() && lines[i].data() + lines[i].size() <= text.data() + p) ++i;
+    if (i == lines.size() || lines[i].data() > text.data() + p) continue;  // in a line end
+    const std::string_view line = TrimView(lines[i]);
+    if (!line.empty() && (line[0] == '#' || line[0] == '[') && line.data() < text.data() + p)
+      continue;
+    throw rtl::Exception("Plik " + path + " zawiera w wierszu " +
+                         rtl::IntToStr(static_cast<long long>(i) + 1) +
+                         " znacznik kodowania UTF-8 (dopisany tekst w UTF-8)" + kStronaKodowa +
+                         "\r\n" + LineInfo(static_cast<int>(i), std::string(lines[i])));
+  }
+}
 
 }  // namespace
 
@@ -185,12 +218,7 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     TMLineSplitter splitter(text);
     for (std::string_view line; splitter.Next(line);) lines.push_back(line);
     const int n = static_cast<int>(lines.size());
-    // The byte-order mark would make the first line no known kind, and its
-    // goods would be lost without a word; the text is no CP1250 either.
-    if (n > 0 && lines[0].substr(0, 3) == "\xEF\xBB\xBF")
-      throw rtl::Exception("Plik " + path +
-                           " jest zapisany w kodowaniu UTF-8; program musi zapisywać go "
-                           "w stronie kodowej Windows-1250");
+    CheckEncoding(path, text, lines);
     if (Action) {
       Action->UstawTrybEtapu(etOK);
       Action->RozpocznijEtap("Analiza listy towarów", etProcent, n);

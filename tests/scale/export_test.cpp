@@ -108,25 +108,70 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
   }
 }
 
-// An export file saved as UTF-8 with its byte-order mark is refused whole:
-// its first goods would otherwise be lost without a word.
-TEST_F(ScaleExport, AnExportFileInUtf8IsRefused) {
-  WriteFileBytes(dir / "kasa.exp", std::string("\xEF\xBB\xBF") + kPlik);
-  EXPECT_EQ(Operacja(-2), 0);
-  const std::string blad = "Plik " + dir / "kasa.exp" +
-                           " jest zapisany w kodowaniu UTF-8; program musi zapisywać go w stronie "
-                           "kodowej Windows-1250";
-  bool odmowa = false;
-  for (const auto& l : host.Okno()) odmowa = odmowa || (l.rodzaj == rkBlad && l.tekst == blad);
-  EXPECT_TRUE(odmowa);
-  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
-  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
-
-  // The same bytes further on are only text.
-  WriteFileBytes(dir / "kasa.exp", std::string(kPlik) + "# \xEF\xBB\xBF\r\n");
-  host.Linie.clear();
-  EXPECT_EQ(Operacja(-2), 0);
-  EXPECT_TRUE(PathExists(dir / "wynik.exp"));
+// An export file that is not CP1250 text is refused whole, naming the file
+// and the encoding: read as CP1250 its goods would be lost without a word.
+// UTF-16 in either byte order; a UTF-8 byte-order mark at the start, after
+// an empty first line, or where a second file was appended. The same bytes
+// in a comment are only text.
+TEST_F(ScaleExport, AnExportFileInAnotherEncodingIsRefused) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string plik = dir / "kasa.exp";
+  const std::string strona = "; program musi zapisywać go w stronie kodowej Windows-1250";
+  const std::string drugi = "PLU;4;0;124;Kefir;350;300;340;360;8;1;F;0;F;F;F;0;;3;DOD\r\n";
+  struct Case {
+    const char* nazwa;
+    std::string tresc;
+    std::string blad;  // the first error line, "" for an export that goes through
+    std::string wiersz = "";  // the start of the line after it
+  } cases[] = {
+      {"UTF-8 mark at the start", bom + kPlik,
+       "Plik " + plik + " jest zapisany w kodowaniu UTF-8" + strona},
+      {"UTF-16 little-endian", std::string("\xFF\xFEP\0L\0U\0;\0", 10) + kPlik,
+       "Plik " + plik + " jest zapisany w kodowaniu UTF-16" + strona},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0P\0L\0U\0;", 10) + kPlik,
+       "Plik " + plik + " jest zapisany w kodowaniu UTF-16" + strona},
+      {"UTF-8 mark after an empty first line", "\r\n" + bom + kPlik,
+       "Plik " + plik + " zawiera w wierszu 2 znacznik kodowania UTF-8 (dopisany tekst w UTF-8)" +
+           strona,
+       "Wiersz 2 pliku: \xEF\xBB\xBFPLU;1;0;123;Ser;"},
+      {"a file in UTF-8 appended", kPlik + bom + drugi,
+       "Plik " + plik + " zawiera w wierszu 4 znacznik kodowania UTF-8 (dopisany tekst w UTF-8)" +
+           strona,
+       "Wiersz 4 pliku: \xEF\xBB\xBFPLU;4;0;124;Kefir;"},
+      {"appended without a line end", kPlik + std::string("PLU;5;0;125;Mleko;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD") +
+           bom + drugi,
+       "Plik " + plik + " zawiera w wierszu 4 znacznik kodowania UTF-8 (dopisany tekst w UTF-8)" +
+           strona,
+       "Wiersz 4 pliku: PLU;5;0;125;Mleko;"},
+      {"in a comment", std::string(kPlik) + "# " + bom + "\r\n[" + bom + "]\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    WriteFileBytes(plik, c.tresc);
+    for (const char* f : {"wynik.exp", "kasa.log"}) platform::env().DeleteFile(dir / f);
+    platform::env().DeleteFile(kat + "dibal.exp");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    std::vector<std::string> bledy;
+    for (const auto& l : host.Okno())
+      if (l.rodzaj == rkBlad) bledy.push_back(l.tekst);
+    if (c.blad.empty()) {
+      // Only the refused goods without a barcode.
+      EXPECT_EQ(bledy, std::vector<std::string>{"...PLU: 2; KOD:  (towar bez kodu kreskowego)"});
+      EXPECT_TRUE(PathExists(dir / "wynik.exp"));
+      continue;
+    }
+    auto b = std::find(bledy.begin(), bledy.end(), c.blad);
+    EXPECT_NE(b, bledy.end()) << testing::PrintToString(bledy);
+    if (!c.wiersz.empty() && b != bledy.end()) {
+      EXPECT_NE(b + 1, bledy.end());
+      if (b + 1 != bledy.end()) {
+        EXPECT_EQ(b[1].substr(0, c.wiersz.size()), c.wiersz);
+      }
+    }
+    EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+    EXPECT_FALSE(PathExists(dir / "wynik.exp"));
+  }
 }
 
 }  // namespace
