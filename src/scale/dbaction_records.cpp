@@ -9,6 +9,7 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
+#include "scale/dbcodes.h"
 #include "scale/dbrecords.h"
 
 namespace dibal {
@@ -324,6 +325,8 @@ void MorvaneAction::PrzygotujTowary() {
     KSTowRec towar;
     std::string kod;
     dibal::RecordFields f;
+    dibal::GivenCodes kody;
+    int pierwszy = 0;
     for (int i = 0; i < n; ++i) {
       UstawPozycje(i + 1);
       Bufor->CzytajRec(i, &towar);
@@ -350,6 +353,14 @@ void MorvaneAction::PrzygotujTowary() {
         case stCen: f.akcja = 'M'; break;
         case stUsu: f.akcja = 'B'; break;
         default: continue;  // nothing to do with this goods
+      }
+      // Barcodes such as "1", "01" and "001" give one scale code; the scale
+      // would keep only the last of those goods. The later ones are refused
+      // and stay out of the result.
+      if (!kody.Give(kod, towar.plu, pierwszy)) {
+        Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod,
+                                         dibal::PowodPowtorzonyKod(kod, pierwszy)));
+        continue;
       }
 
       const std::size_t od = TekstWyjsciowy.size();

@@ -2,6 +2,8 @@
 // records, what each row keeps, the refused goods and the counters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "exchange/ksexpbuf.h"
@@ -245,6 +247,65 @@ TEST_F(ScalePrepare, RefusedCodesAreDealtWithAndTheRestGoesOn) {
   EXPECT_EQ(Wiersz(2).plu_rec.substr(0, 12), "0222" "00" "M" "00007");
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 2; KOD:  (towar bez kodu kreskowego)"});
   EXPECT_EQ(akcja->Wyslane, 1);
+}
+
+// Barcodes that give one scale code: the first goods keeps it, every later
+// one is refused with a line naming the code and the first goods' PLU, gets
+// no record and stays out of the result, whatever its status, in both
+// modes. Goods refused otherwise take no code.
+TEST_F(ScalePrepare, ASecondGoodsWithAScaleCodeAlreadyGivenIsRefused) {
+  host.Formaty = {"21SSSSSxxxxxx"};
+  const struct {
+    const char* nazwa;
+    std::map<std::string, std::string> ustaw;
+    std::vector<KSTowRec> towary;
+    std::vector<int> przyjete;     // rows with a record
+    std::vector<int> powtorzone;   // rows refused for their code
+    std::vector<std::string> odrzucone;
+  } cases[] = {
+      {"short codes", {},
+       {Towar(11, "1"), Towar(12, "01"), Towar(13, "2"), Towar(14, "001", stUsu)},
+       {0, 2},
+       {1, 3},
+       {"PLU: 12; KOD: 01 (kod wagi 000001 ma już w tym eksporcie towar PLU: 11)",
+        "PLU: 14; KOD: 001 (kod wagi 000001 ma już w tym eksporcie towar PLU: 11)"}},
+      {"series M", {{"DibalSeria", "M"}},
+       {Towar(11, "7"), Towar(12, "007"), Towar(13, "0007")},
+       {0},
+       {1, 2},
+       {"PLU: 12; KOD: 007 (kod wagi 00007 ma już w tym eksporcie towar PLU: 11)",
+        "PLU: 13; KOD: 0007 (kod wagi 00007 ma już w tym eksporcie towar PLU: 11)"}},
+      {"long codes", {{"DibalKodyKD", "1"}},
+       {Towar(21, "2100042000001"), Towar(22, "2100042999999"), Towar(23, "2100043000001")},
+       {0, 2},
+       {1},
+       {"PLU: 22; KOD: 2100042999999 (kod wagi 000042 ma już w tym eksporcie towar PLU: 21)"}},
+      {"a goods without work takes no code", {},
+       {Towar(31, "5", stBrak), Towar(32, "05"), Towar(33, "")},
+       {1},
+       {},
+       {"PLU: 33; KOD:  (towar bez kodu kreskowego)"}},
+  };
+  for (const char* port : {"0", "10"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(port) + " " + c.nazwa);
+      Podstawowe();
+      Set(c.ustaw);
+      Set({{"DibalPort", port}});
+      Przygotuj(c.towary);
+      EXPECT_EQ(Odrzucone(), c.odrzucone);
+      EXPECT_EQ(akcja->Wyslane, static_cast<int>(c.przyjete.size()));
+      for (int i = 0; i < static_cast<int>(c.towary.size()); ++i) {
+        const bool przyjety =
+            std::find(c.przyjete.begin(), c.przyjete.end(), i) != c.przyjete.end();
+        EXPECT_EQ(Wiersz(i).plu_rec.empty(), !przyjety) << i;
+        // Not transferred, whatever the mode.
+        if (std::find(c.powtorzone.begin(), c.powtorzone.end(), i) != c.powtorzone.end()) {
+          EXPECT_FALSE(Wiersz(i).tr_ok) << i;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {

@@ -1,0 +1,31 @@
+// The scale codes given out within one export. A scale keeps one goods per
+// code: a second goods under a code already given would take the first
+// one's place on the scale while both were reported sent.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dibal {
+
+class GivenCodes {
+ public:
+  // Gives `kod` (a scale code as it goes into the records) to the goods
+  // `plu` and answers true; false when an earlier goods has it already,
+  // whose PLU is then in `first`.
+  bool Give(const std::string& kod, int plu, int& first);
+
+ private:
+  // The codes of digits only (every code the barcode rules give) by value;
+  // any other text by itself.
+  std::vector<bool> taken_;
+  std::vector<int> owner_;
+  std::unordered_map<std::string, int> others_;
+};
+
+// The reason of a goods refused because an earlier goods of the export,
+// PLU `first`, has its scale code `kod`.
+std::string PowodPowtorzonyKod(const std::string& kod, int first);
+
+}  // namespace dibal
