@@ -19,6 +19,21 @@ const char* const kSerie[] = {"A", "K", "M", "L", "H"};
 // The baud rates of the DibalBaudRate list.
 const char* const kPredkosci[] = {"300", "600", "1200", "2400", "4800", "9600", "19200"};
 
+// A parameter's value as it goes into a line of the control file. A line
+// end in it would start option lines of its own ("-c" naming another
+// command file, and DibalCom would never see the driver's), so any control
+// character is refused, naming the parameter.
+const std::string& WartoscDoPliku(const char* klucz, const std::string& wartosc) {
+  for (char c : wartosc) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127)
+      throw rtl::Exception(std::string("Niepoprawna wartość parametru ") + klucz +
+                           ": zawiera znak sterujący (kod " + rtl::IntToStr(u) +
+                           "), który rozbiłby wiersz pliku " + dibal::kPlikKonfiguracji);
+  }
+  return wartosc;
+}
+
 }  // namespace
 
 void MorvaneAction::CzytajUstawienia() {
@@ -111,13 +126,15 @@ void MorvaneAction::ZapiszKonfiguracjeDibalCom() {
   linie.Add("-L 1");
   linie.Add("-S 1");
   linie.Add("-H 1");
-  linie.Add("-i " + KatalogDrv);
+  linie.Add("-i " + WartoscDoPliku("DibalKatalogDrv", KatalogDrv));
+  const std::string& adres = WartoscDoPliku("DibalAdres", Adres);
   if (Zlacze == zlCom) {
-    linie.Add("-d " + Adres + "#");
+    linie.Add("-d " + adres + "#");
   } else {
     linie.Add("-k 3001,3000");
     linie.Add("-k 3001,3000");
-    linie.Add("-d " + Adres + "#" + CzytajParametrStr("DibalIPAddress"));
+    const std::string ip = CzytajParametrStr("DibalIPAddress");
+    linie.Add("-d " + adres + "#" + WartoscDoPliku("DibalIPAddress", ip));
   }
   Narzedzia.BufToFileEx(linie.Text(), KatalogDrv + dibal::kPlikKonfiguracji,
                         KatalogDrv + dibal::kPlikKonfiguracjiTmp, false);

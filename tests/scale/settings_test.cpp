@@ -135,6 +135,70 @@ TEST_F(ScaleSettings, ControlFileForEachConnection) {
   }
 }
 
+// A value with a line end would write option lines of its own into the
+// control file ("-c" naming another command file): every value that goes
+// into it is refused with a control character, naming the parameter, and
+// the old file stays, from the extra function and from an export alike.
+TEST_F(ScaleSettings, ControlCharactersNeverReachTheControlFile) {
+  const std::string zly = kat.substr(0, kat.size() - 1) + "\nx";
+  const bool folderZlf = platform::env().CreateDirectory(zly);
+  const struct {
+    const char* nazwa;
+    const char* port;
+    std::map<std::string, std::string> zmiany;
+    std::string blad;  // "" for a control file that is written
+  } cases[] = {
+      {"IP address with CR LF", "10",
+       {{"DibalIPAddress", "10.1.2.3\r\n-t evil.exp\r\n-c evil.txt"}},
+       "Niepoprawna wartość parametru DibalIPAddress: zawiera znak sterujący (kod 13), który "
+       "rozbiłby wiersz pliku dibctrl.txt"},
+      {"IP address with a tab", "9", {{"DibalIPAddress", "10.1.2.3\t"}},
+       "Niepoprawna wartość parametru DibalIPAddress: zawiera znak sterujący (kod 9), który "
+       "rozbiłby wiersz pliku dibctrl.txt"},
+      {"IP address with DEL", "10", {{"DibalIPAddress", "10.1.2.3\x7F"}},
+       "Niepoprawna wartość parametru DibalIPAddress: zawiera znak sterujący (kod 127), który "
+       "rozbiłby wiersz pliku dibctrl.txt"},
+      {"folder with LF", "10", {{"DibalKatalogDrv", zly}},
+       "Niepoprawna wartość parametru DibalKatalogDrv: zawiera znak sterujący (kod 10), który "
+       "rozbiłby wiersz pliku dibctrl.txt"},
+      // Not used with a serial port.
+      {"serial port, IP address with CR LF", "3", {{"DibalIPAddress", "x\r\n-c evil.txt"}}, ""},
+      {"Polish letters", "10", {{"DibalIPAddress", "waga-łódź.sklep"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    if (c.zmiany.count("DibalKatalogDrv") && !folderZlf) continue;  // no such folder name here
+    Set(c.zmiany);
+    Set({{"DibalPort", c.port}});
+    const std::string katalog = c.zmiany.count("DibalKatalogDrv") ? zly + platform::PathDelimiter() : kat;
+    for (bool eksport : {false, true}) {
+      SCOPED_TRACE(eksport ? "export" : "extra function");
+      WriteFileBytes(katalog + "dibctrl.txt", "stary");
+      WriteFileBytes(dir / "kasa.exp", "PLU;1;0;7;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n");
+      MorvaneAction a(lib, 1);
+      std::string blad = Blad([&] {
+        if (eksport)
+          a.EksportTowarow();
+        else
+          a.FunkcjaDodatkowa(0);
+      });
+      const std::string plik = ReadFileBytes(katalog + "dibctrl.txt");
+      if (c.blad.empty()) {
+        EXPECT_NE(plik, "stary");
+        // Only the driver's own lines.
+        EXPECT_EQ(plik.find("evil"), std::string::npos) << plik;
+        EXPECT_NE(plik.find("-d 00#"), std::string::npos) << plik;
+        continue;
+      }
+      EXPECT_EQ(blad, c.blad);
+      EXPECT_EQ(plik, "stary");
+      EXPECT_FALSE(testing_support::PathExists(katalog + "dibal.exp"));
+      EXPECT_FALSE(testing_support::PathExists(dir / "wynik.exp"));
+    }
+    Reset();
+  }
+}
+
 TEST_F(ScaleSettings, NoControlFileWithoutConnectionOrForAnotherFunction) {
   const struct {
     const char* port;
