@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
 #include "exchange/words.h"
 #include "framework/ksaction.h"
@@ -110,6 +111,10 @@ class MorvaneAction : public KSAction {
   // character is "*", read whole into `tekst` (kept from pass to pass); -1
   // when the file cannot be opened or read whole.
   static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
+  // Opens the record file for reading in `f`; while DibalCom holds it the
+  // open is tried again once a second, asking the host about a stop each
+  // time, for up to 30 seconds.
+  void OtworzRekordy(TMFile& f);
   // Decides every goods row from the record file: transferred only when
   // each record line written for it is there, in its place, marked and
   // otherwise as written. Reports the others by key, sets the rows' tr_ok

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baselib/keltools.h"
+#include "baselib/mfierror.h"
 #include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
 #include "framework/ltools.h"
@@ -345,11 +346,32 @@ void MorvaneAction::CzekajNaDane() {
   }
 }
 
+void MorvaneAction::OtworzRekordy(TMFile& f) {
+  platform::Env& e = platform::env();
+  const std::string plik = KatalogDrv + dibal::kPlikRekordow;
+  f.SetReadOnly(true);
+  f.SetPath(plik);
+  // DibalCom may still be writing its last marks after it took the stop
+  // command; the file is read once it lets go of it.
+  const std::uint64_t od = e.TickMs();
+  for (;;) {
+    try {
+      f.Open();
+      return;
+    } catch (const EMFileError& blad) {
+      if (!dibal::PlikZajety(blad)) throw;
+    }
+    if (e.TickMs() - od >= kBezPostepuMs)
+      throw rtl::Exception("DibalCom wciąż trzyma otwarty plik " + plik +
+                           "; nie wiadomo, które towary trafiły do wagi");
+    SprawdzPrzerwanie();
+    e.Sleep(kPrzerwaMs);
+  }
+}
+
 void MorvaneAction::SprawdzWyniki() {
   TMFile f;
-  f.SetReadOnly(true);
-  f.SetPath(KatalogDrv + dibal::kPlikRekordow);
-  f.Open();
+  OtworzRekordy(f);
   Odrzucone.Clear();
   // The record file holds the goods' record texts one after the other in
   // row order, as they were written; DibalCom only marks lines in it. So

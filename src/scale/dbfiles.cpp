@@ -24,13 +24,16 @@ std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog) {
   try {
     blokada->Open();
   } catch (const EMFileError& e) {
-    const auto* przyczyna = dynamic_cast<const EMWin32LastError*>(e.Inner.get());
-    if (przyczyna &&
-        static_cast<std::uint32_t>(przyczyna->Code) == platform::err::kSharingViolation)
-      throw rtl::Exception("W katalogu DibalCom trwa inny eksport");
+    if (PlikZajety(e)) throw rtl::Exception("W katalogu DibalCom trwa inny eksport");
     throw;
   }
   return blokada;
+}
+
+bool PlikZajety(const EMFileError& blad) {
+  const auto* przyczyna = dynamic_cast<const EMWin32LastError*>(blad.Inner.get());
+  return przyczyna &&
+         static_cast<std::uint32_t>(przyczyna->Code) == platform::err::kSharingViolation;
 }
 
 }  // namespace dibal

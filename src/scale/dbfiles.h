@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "baselib/mfierror.h"
 #include "baselib/ucstfile.h"
 
 namespace dibal {
@@ -35,5 +36,9 @@ extern const char* const kPlikBlokady;
 // file left behind by a process that died binds nobody. Raises
 // "W katalogu DibalCom trwa inny eksport" while another holds it.
 std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog);
+
+// Whether a failed open of a file says that another program holds it (the
+// system's sharing violation), rather than that it is missing or denied.
+bool PlikZajety(const EMFileError& blad);
 
 }  // namespace dibal

@@ -97,6 +97,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
     endedAt = 0;
     hold = nullptr;
     onPass = nullptr;
+    afterCommand = nullptr;
     starts.clear();
     commands.clear();
     running = sending = exited = false;
@@ -132,6 +133,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
         if (keepLines >= 0) KeepLines();
       }
       if (c.substr(0, 1) == "S") sending = running = false;
+      if (afterCommand) afterCommand(*this);
     }
     if (!running) return;
     if (sending) Mark();
@@ -205,6 +207,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
   int handOverAfterMs = -1;
   std::function<bool(FakeDibalCom&)> hold;  // holds the record file until the next pass
   std::function<void(FakeDibalCom&)> onPass;
+  std::function<void(FakeDibalCom&)> afterCommand;  // right after it took one
 
   std::vector<std::string> starts;
   std::vector<std::string> commands;
@@ -566,6 +569,59 @@ TEST_F(DibalComExport, AfterTheEndEveryNewMarkRestartsTheThirtySeconds) {
     };
     EXPECT_EQ(Operacja(), 0);
     EXPECT_EQ(Wynik(), c.wynik);
+  }
+}
+
+// DibalCom still holds the record file for writing after it took the stop
+// command: the result check tries again once a second, for up to 30
+// seconds, and the host may stop it meanwhile.
+TEST_F(DibalComExport, TheResultCheckWaitsWhileDibalComHoldsTheRecordFile) {
+  const struct {
+    const char* nazwa;
+    std::uint64_t trzyma;  // fake ms the file stays held after "S"
+    std::uint64_t stop;    // the host asks to stop this long after "S"; 0 never
+    std::string blad;      // "" for an export that succeeds
+  } cases[] = {
+      {"five seconds", 5000, 0, ""},
+      {"for ever", 1u << 30, 0,
+       "DibalCom wciąż trzyma otwarty plik " + kat +
+           "dibal.exp; nie wiadomo, które towary trafiły do wagi"},
+      {"for ever, the host stops", 1u << 30, 10000, "Operacja 'eksport' została przerwana"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    host.Linie.clear();
+    host.Stop = 0;
+    platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
+    dibalcom.Reset();
+    // Held from the pass that takes "S" on, each pass anew.
+    auto trzymaj = [this, &c](FakeDibalCom& d) {
+      if (d.takenAt.count("S") == 0) return;
+      const std::uint64_t po = d.ElapsedMs() - d.takenAt["S"];
+      if (c.stop && po >= c.stop) host.Stop = 1;
+      if (po < c.trzyma && d.held == platform::kInvalidFile)
+        d.held = platform::DefaultEnv().OpenFile(kat + "dibal.exp", true,
+                                                 platform::Disposition::OpenExisting, false);
+    };
+    dibalcom.onPass = trzymaj;
+    dibalcom.afterCommand = trzymaj;
+    EXPECT_EQ(Operacja(), 0);
+    ASSERT_EQ(dibalcom.takenAt.count("S"), 1u);
+    const std::uint64_t poS = dibalcom.ElapsedMs() - dibalcom.takenAt["S"];
+    if (c.blad.empty()) {
+      EXPECT_TRUE(Bledy().empty()) << Bledy().front();
+      EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
+      EXPECT_GE(poS, c.trzyma);
+      EXPECT_LT(poS, c.trzyma + 2000);
+      continue;
+    }
+    std::vector<std::string> bledy = Bledy();
+    EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.blad), bledy.end())
+        << testing::PrintToString(bledy);
+    EXPECT_FALSE(PathExists(dir / "wynik.exp"));
+    const std::uint64_t koniec = c.stop ? c.stop : 30000;
+    EXPECT_GE(poS, koniec);
+    EXPECT_LT(poS, koniec + 2000);
   }
 }
 
