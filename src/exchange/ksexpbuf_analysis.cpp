@@ -422,16 +422,12 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
       Action->UstawTrybEtapu(etOK);
     }
   } catch (...) {
-    // What was composed before the failure still goes to the temporary
-    // file; the old result file stays as it was.
-    try {
-      flush();
-    } catch (...) {
-    }
+    // The old result file stays as it was; the partial list goes.
     try {
       file->Close();
     } catch (...) {
     }
+    env.DeleteFile(tymczasowy);
     ZakonczEtapBledem(Action);
     throw;
   }

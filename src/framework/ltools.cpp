@@ -125,15 +125,21 @@ void TLTools::BufToAppendFile(const std::string& text, const std::string& path) 
 void TLTools::BufToFileEx(const std::string& text, const std::string& target,
                           const std::string& temporary, bool append) {
   platform::Env& env = platform::env();
-  if (append && env.FileExists(target)) {
-    // The old contents are copied, not moved away, so that target stays
-    // in place until the longer file replaces it.
-    BufToFile(WholeFile(target) + text, temporary);
-  } else {
-    // A temporary left over from an earlier failure must not end up in target.
-    BufToFile(text, temporary);
+  try {
+    if (append && env.FileExists(target)) {
+      // The old contents are copied, not moved away, so that target stays
+      // in place until the longer file replaces it.
+      BufToFile(WholeFile(target) + text, temporary);
+    } else {
+      // A temporary left over from an earlier failure must not end up in target.
+      BufToFile(text, temporary);
+    }
+    RenFile(temporary, target);
+  } catch (...) {
+    // Target stays as it was; a partly written temporary is of no use.
+    env.DeleteFile(temporary);
+    throw;
   }
-  RenFile(temporary, target);
 }
 
 void TLTools::RenFile(const std::string& source, const std::string& target) {
@@ -151,15 +157,11 @@ void TLTools::RenFile(const std::string& source, const std::string& target) {
 
 bool TLTools::IsFile(const std::string& path) { return platform::env().FileExists(path); }
 
-void TLTools::ArchiveFile(const std::string& source, const std::string& archive, bool eksport,
-                          int mode, bool withHeader, const std::string& extraLine) {
-  if (!platform::env().FileExists(source)) return;
-  TMFile in;
-  in.SetPath(source);
-  in.SetReadOnly(true);
-  in.Open();
-  TMFile out;
-  OpenForAppend(out, archive);
+namespace {
+
+// The dated header, the mode and extra lines, then the source's lines.
+void AppendArchive(TMFile& in, TMFile& out, bool eksport, int mode, bool withHeader,
+                   const std::string& extraLine) {
   LineSink sink(out);
   if (withHeader) {
     if (eksport) {
@@ -222,6 +224,32 @@ void TLTools::ArchiveFile(const std::string& source, const std::string& archive,
   }
   if (!swallowing && lineHasText) sink.Bytes(kCrLf, 2);
   sink.Flush();
+}
+
+}  // namespace
+
+void TLTools::ArchiveFile(const std::string& source, const std::string& archive, bool eksport,
+                          int mode, bool withHeader, const std::string& extraLine) {
+  if (!platform::env().FileExists(source)) return;
+  TMFile in;
+  in.SetPath(source);
+  in.SetReadOnly(true);
+  in.Open();
+  TMFile out;
+  OpenForAppend(out, archive);
+  const std::uint64_t length = out.GetSize();
+  try {
+    AppendArchive(in, out, eksport, mode, withHeader, extraLine);
+  } catch (...) {
+    // A partial copy would stay in the archive for good, with the next
+    // export's whole one behind it: the archive goes back to its length.
+    try {
+      out.SetPointer(length);
+      out.SetEof();
+    } catch (...) {
+    }
+    throw;
+  }
   out.Close();
   in.Close();
 }

@@ -24,6 +24,7 @@ class TLTools {
   // Appends source to archive (created when missing), after a dated header
   // line ("EKSPORT" or "IMPORT"), the mode line of an export (mode 0..3) and
   // extraLine when not empty. Nothing when source does not exist.
+  // A failed append leaves the archive as long as it was.
   void ArchiveFile(const std::string& source, const std::string& archive, bool eksport, int mode,
                    bool withHeader, const std::string& extraLine);
   // file := text, unchanged bytes. A failed flush or close raises.

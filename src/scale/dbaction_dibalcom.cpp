@@ -177,8 +177,7 @@ void MorvaneAction::GenerujIWyslij() {
 }
 
 void MorvaneAction::ZapiszBufor(const std::string& plik, const std::string& tymczasowy) {
-  TLTools().BufToFile(TekstWyjsciowy, tymczasowy);
-  ZamienPlik(tymczasowy, plik);
+  TLTools().BufToFileEx(TekstWyjsciowy, plik, tymczasowy, false);
 }
 
 void MorvaneAction::ZamienPlik(const std::string& zrodlo, const std::string& cel) {

@@ -2,8 +2,8 @@
 // fail it: a clean run counts the opens, reads, writes, renames, deletions
 // and directory creations, then each of them fails in turn. Whatever fails,
 // the host hears of it under the operation's name, the files for DibalCom
-// are whole or absent, the archive only grows and the log keeps whole
-// entries.
+// are whole or absent, the archive only grows by whole copies, no partial
+// temporary file stays and the log keeps whole entries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,6 +163,8 @@ TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
   EXPECT_GT(calls[static_cast<int>(FaultKind::Rename)], 0);
 
   std::string archive = ReadFileBytes(dir / "ARCH2.EXP");
+  // One whole copy of the export file; the fresh folder had no archive.
+  const std::size_t copy = archive.size();
   int walked = 0;
   for (const Kind& k : kKinds) {
     for (int n = 1; n <= calls[static_cast<int>(k.kind)]; ++n) {
@@ -186,7 +188,12 @@ TEST_P(FaultWalk, EveryFailurePointEndsCleanly) {
       }
       const std::string grown = ReadFileBytes(dir / "ARCH2.EXP");
       EXPECT_EQ(grown.compare(0, archive.size(), archive), 0) << "the archive lost data";
+      EXPECT_TRUE(grown.size() == archive.size() || grown.size() == archive.size() + copy)
+          << "a torn copy in the archive: " << grown.size() - archive.size() << " bytes";
       archive = grown;
+      // No partly written file is left under a temporary name.
+      for (const std::string& tmp : {kat + "dibal.tmp", dir / "wynik.tmp"})
+        EXPECT_FALSE(PathExists(tmp)) << tmp;
       EXPECT_TRUE(WholeEntries(Content(dir / "kasa.log"))) << Content(dir / "kasa.log");
       platform::env().DeleteFile(dir / "wynik.exp");
     }

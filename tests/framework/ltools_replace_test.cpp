@@ -71,7 +71,8 @@ TEST(LToolsReplace, AFlushOrCloseTheDiskRefusesIsAnError) {
     FaultKind kind;
     bool append;
   } cases[] = {{FaultKind::Flush, false}, {FaultKind::Close, false},
-               {FaultKind::Flush, true}, {FaultKind::Close, true}};
+               {FaultKind::Flush, true}, {FaultKind::Close, true},
+               {FaultKind::Write, false}, {FaultKind::Write, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << c.append);
     WriteFileBytes(dir / "dibal.exp", "old");
@@ -79,8 +80,10 @@ TEST(LToolsReplace, AFlushOrCloseTheDiskRefusesIsAnError) {
     EXPECT_THROW(TLTools().BufToFileEx("new", dir / "dibal.exp", dir / "dibal.tmp", c.append),
                  rtl::Exception);
     EXPECT_TRUE(faults.Fired());
-    // The target stays as it was; the next write is not refused.
+    // The target stays as it was, the partial temporary goes; the next
+    // write is not refused.
     EXPECT_EQ(ReadFileBytes(dir / "dibal.exp"), "old");
+    EXPECT_FALSE(PathExists(dir / "dibal.tmp"));
     faults.FailAt(c.kind, 0);
     TLTools().BufToFileEx("new", dir / "dibal.exp", dir / "dibal.tmp", false);
     EXPECT_EQ(ReadFileBytes(dir / "dibal.exp"), "new");
@@ -89,6 +92,46 @@ TEST(LToolsReplace, AFlushOrCloseTheDiskRefusesIsAnError) {
   EXPECT_THROW(TLTools().BufToFile("x", dir / "plik.txt"), rtl::Exception);
   faults.FailAt(FaultKind::Flush, 1, "plik.txt");
   EXPECT_THROW(TLTools().BufToAppendFile("x", dir / "plik.txt"), rtl::Exception);
+}
+
+// An append to the archive that fails part way (a full disk, a read of the
+// source that fails) leaves the archive as long as it was, so no torn copy
+// stays in it ahead of the next export's whole one.
+TEST(LToolsReplace, AFailedAppendLeavesTheArchiveAsItWas) {
+  TempDir dir;
+  FaultEnv faults(platform::DefaultEnv());
+  platform::ScopedEnv scoped(faults);
+  const std::string archive = dir / "ARCH2.EXP";
+  const std::string old = "stare archiwum\r\n";
+  std::string large;
+  while (large.size() < 300000) large += "PLU;1;0;123;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n";
+  const struct {
+    const char* name;
+    std::string source;
+    FaultKind kind;
+    int n;
+  } cases[] = {
+      {"the only write", "PLU;1\r\n", FaultKind::Write, 1},
+      {"the first write of several", large, FaultKind::Write, 1},
+      {"a later write", large, FaultKind::Write, 3},
+      {"a later read of the source", large, FaultKind::Read, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / "kasa.exp", c.source);
+    WriteFileBytes(archive, old);
+    faults.FailAt(c.kind, c.n, c.kind == FaultKind::Write ? "ARCH2" : "");
+    EXPECT_THROW(TLTools().ArchiveFile(dir / "kasa.exp", archive, true, 2, true, ""),
+                 rtl::Exception);
+    EXPECT_TRUE(faults.Fired());
+    EXPECT_EQ(ReadFileBytes(archive), old);
+    // The next append is whole, right behind the old contents.
+    faults.FailAt(c.kind, 0);
+    TLTools().ArchiveFile(dir / "kasa.exp", archive, true, 2, true, "");
+    const std::string now = ReadFileBytes(archive);
+    EXPECT_EQ(now.substr(0, old.size()), old);
+    EXPECT_EQ(now.size() - now.find("WSZYSTKIE\r\n") - 11, c.source.size());
+  }
 }
 
 }  // namespace
