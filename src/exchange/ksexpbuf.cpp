@@ -36,9 +36,7 @@ std::string LineInfo(int index, const std::string& line) {
   // The line's number in the file and its start, kept printable and short
   // enough for one line of the host's message window.
   constexpr std::size_t kStart = 60;
-  std::string start = line.substr(0, kStart);
-  for (char& c : start)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  std::string start = rtl::BlankControlChars(line.substr(0, kStart));
   if (line.size() > kStart) start += "...";
   return rtl::Format("Wiersz %d pliku: %s", index + 1, start.c_str());
 }

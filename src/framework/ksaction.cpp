@@ -181,7 +181,9 @@ void TKSActionBase::ZglosBlad(const std::string& nazwa, const rtl::Exception* bl
         m += blad->Message;
       }
     }
-    RozpocznijEtap(m, etBlad, 100);
+    // A message may quote the host's files and settings; only its own line
+    // ends stay.
+    RozpocznijEtap(rtl::BlankControlChars(m, true), etBlad, 100);
   } catch (...) {
   }
 }
@@ -250,7 +252,10 @@ void KSAction::PodsumowanieOdrzuconych() {
     if (l.linie.Empty()) continue;
     RozpocznijEtap(l.etap, etLicznik, 100);
     UstawPozycje(l.linie.Count());
-    for (int i = 0; i < l.linie.Count() && i < 10; ++i) DodajKomunikat(l.rodzaj, "..." + l.linie[i]);
+    // The lines hold texts of the host's files: a byte 0x01 in a name would
+    // split the line into a step and a status; kasa.log keeps them as they are.
+    for (int i = 0; i < l.linie.Count() && i < 10; ++i)
+      DodajKomunikat(l.rodzaj, "..." + rtl::BlankControlChars(l.linie[i]));
     if (l.linie.Count() > 10) DodajKomunikat(l.rodzaj, "i tak dalej...");
   }
   DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");

@@ -29,6 +29,12 @@ std::string TrimRight(const std::string& s) {
   return s.substr(0, e);
 }
 
+std::string BlankControlChars(std::string s, bool keepLineEnds) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32 && !(keepLineEnds && (c == '\r' || c == '\n'))) c = ' ';
+  return s;
+}
+
 std::string UpperCase(const std::string& s) {
   std::string r(s);
   for (char& c : r)

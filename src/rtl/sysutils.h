@@ -10,6 +10,9 @@ namespace rtl {
 std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
+// Every byte below 32 replaced by a blank (CR and LF kept with
+// keepLineEnds), for text from elsewhere shown in a line of its own.
+std::string BlankControlChars(std::string s, bool keepLineEnds = false);
 
 // ASCII-only case conversion.
 std::string UpperCase(const std::string& s);

@@ -15,6 +15,7 @@
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
 
@@ -410,7 +411,8 @@ void MorvaneAction::SprawdzWyniki() {
   const int ile = Odrzucone.Count();
   RozpocznijEtap(" - towary odrzucone przez dibalcom: ", etLicznik, 100);
   UstawPozycje(ile);
-  for (int i = 0; i < ile; ++i) DodajKomunikat(rkBlad, "..." + Odrzucone[i]);
+  // The keys hold the goods' names; kasa.log keeps them as they are.
+  for (int i = 0; i < ile; ++i) DodajKomunikat(rkBlad, "..." + rtl::BlankControlChars(Odrzucone[i]));
   const std::string naglowek =
       "Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone:";
 

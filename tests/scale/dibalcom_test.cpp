@@ -417,6 +417,20 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
   }
 }
 
+// A goods name with a byte below 32 keeps it in the key kasa.log gets; the
+// window's line has a blank there, so 0x01 cannot pass for a status.
+TEST_F(DibalComExport, KeysInTheWindowHaveControlBytesBlanked) {
+  WriteFileBytes(dir / "kasa.exp",
+                 "PLU;1;0;11;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n"
+                 "PLU;2;0;12;Ch\x01OK\tleb;250;230;260;270;8;1;F;0;F;F;F;0;;3;AKT\r\n");
+  dibalcom.leave = "Ch\x01";
+  EXPECT_EQ(Operacja(), 0);
+  EXPECT_EQ(Bledy(), std::vector<std::string>{"...00012 Ch OK leb"});
+  EXPECT_NE(ReadFileBytes(dir / "kasa.log").find("\r\n" + Klucz("00012", "Ch\x01OK\tleb", 14) + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Wynik(), std::vector<int>{1});
+}
+
 // DibalCom stops marking after two lines and keeps taking the record file
 // for writing now and then: the passes that find it taken know nothing, so
 // neither the progress nor the 30 seconds go back.

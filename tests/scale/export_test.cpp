@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+
+#include "rtl/sysutils.h"
+#include "scale/dbrecords.h"
 
 #include "scale/scale_host.h"
 
@@ -88,8 +92,10 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
       for (const char* f : {"dibal.exp", "dibctrl.txt", "dibal.lck"}) platform::env().DeleteFile(kat + f);
       host.Linie.clear();
       EXPECT_EQ(Operacja(-2), 0);
-      const std::string blad =
-          "Niepoprawna wartość parametru DibalAdres: \"" + c.adres + "\"; adres wagi to najwyżej dwie cyfry";
+      // The window shows the value with its control bytes blanked.
+      const std::string blad = "Niepoprawna wartość parametru DibalAdres: \"" +
+                               rtl::BlankControlChars(c.adres) +
+                               "\"; adres wagi to najwyżej dwie cyfry";
       bool odmowa = false;
       // A long value makes a long line: its start is enough.
       for (const auto& l : host.Okno())
@@ -104,6 +110,48 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
       for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
       for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
         EXPECT_FALSE(PathExists(kat + f)) << f;
+    }
+  }
+}
+
+// A byte below 32 in a text of the host's files or settings would reach
+// the host's window as it is; 0x01 would split the line into a step and a
+// status. The window gets blanks in their place, kasa.log the text as it is.
+TEST_F(ScaleExport, ControlBytesOfTheHostsTextsAreBlankedInTheWindow) {
+  host.Formaty = {"21SSSSSxxxxxx"};
+  const struct {
+    const char* nazwa;
+    std::map<std::string, std::string> ustaw;
+    std::string kasa;
+    std::string linia;  // in the window
+    std::string log;    // in kasa.log, "" for none
+  } cases[] = {
+      {"refused barcode", {{"DibalKodyKD", "1"}},
+       "PLU;5;0;210A\x01" "12000001;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
+       "...PLU: 5; KOD: 210A 12000001" + std::string(dibal::kPowodNiezgodnyKod),
+       "PLU: 5; KOD: 210A\x01" "12000001" + std::string(dibal::kPowodNiezgodnyKod)},
+      {"refused barcode with a tab and a bell", {{"DibalKodyKD", "1"}},
+       "PLU;6;0;210\t\a12000001;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
+       "...PLU: 6; KOD: 210  12000001" + std::string(dibal::kPowodNiezgodnyKod),
+       "PLU: 6; KOD: 210\t\a12000001" + std::string(dibal::kPowodNiezgodnyKod)},
+      {"error naming a setting", {{"DibalSeria", "Z\x01OK"}},
+       "PLU;1;0;123;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
+       "Seria wag \"Z OK\" nie jest obsługiwana", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    Reset();
+    Set({{"DibalKodyKD", "0"}, {"DibalKodPocz", "1"}, {"DibalKodKonc", "500"}});
+    Set(c.ustaw);
+    WriteFileBytes(dir / "kasa.exp", c.kasa);
+    platform::env().DeleteFile(dir / "kasa.log");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    std::vector<std::string> okno = host.TekstyOkna();
+    EXPECT_NE(std::find(okno.begin(), okno.end(), c.linia), okno.end())
+        << testing::PrintToString(okno);
+    if (!c.log.empty()) {
+      EXPECT_NE(ReadFileBytes(dir / "kasa.log").find(c.log), std::string::npos);
     }
   }
 }
