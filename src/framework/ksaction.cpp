@@ -35,6 +35,12 @@ TKSActionBase::TKSActionBase(TKSLibrary& biblioteka, int urzadzenie)
     : Biblioteka(biblioteka), Urzadzenie(urzadzenie) {
   Biblioteka.OpisUrzadzenia(Urzadzenie, InfoLiczba1, InfoLiczba2, InfoTekst1, InfoTekst2,
                             Katalog);
+  // The text is the prefix of the exchange file names: without a delimiter
+  // at its end they would be "<folder>kasa.exp" in the parent folder. A
+  // text that fills the whole buffer was cut by it.
+  KatalogObciety = Katalog.size() >= static_cast<std::size_t>(kHostDirBufferSize - 1);
+  if (!Katalog.empty() && !KatalogObciety && !platform::IsPathDelimiter(Katalog.back()))
+    Katalog += platform::PathDelimiter();
 }
 
 TKSActionBase::~TKSActionBase() = default;
@@ -195,9 +201,25 @@ KSAction::KSAction(TKSLibrary& biblioteka, int urzadzenie)
 
 KSAction::~KSAction() = default;
 
-std::string KSAction::PlikLogu() { return Katalog + "kasa.log"; }
-std::string KSAction::PlikEksportu() { return Katalog + "kasa.exp"; }
-std::string KSAction::PlikWyniku() { return Katalog + "wynik.exp"; }
+void KSAction::SprawdzKatalog() const {
+  if (KatalogObciety)
+    throw rtl::Exception("Katalog wymiany urządzenia \"" + Katalog + "\" wypełnia cały bufor (" +
+                         rtl::IntToStr(kHostDirBufferSize - 1) +
+                         " znaków), więc został obcięty; skróć ścieżkę katalogu wymiany urządzenia w hoście");
+}
+
+std::string KSAction::PlikLogu() {
+  SprawdzKatalog();
+  return Katalog + "kasa.log";
+}
+std::string KSAction::PlikEksportu() {
+  SprawdzKatalog();
+  return Katalog + "kasa.exp";
+}
+std::string KSAction::PlikWyniku() {
+  SprawdzKatalog();
+  return Katalog + "wynik.exp";
+}
 
 int KSAction::DodajOdrzucony(const std::string& kod, const std::string& nazwa, int status) {
   Odrzucone.Add(nazwa + " (" + kod + ")");

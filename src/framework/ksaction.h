@@ -43,7 +43,8 @@ struct HHVXDLLSRODOWISKO {
 class TKSActionBase : public rtl::TObject {
   RTL_CLASS(TKSActionBase, rtl::TObject)
  public:
-  // Asks the host for the device description (callback 11).
+  // Asks the host for the device description (callback 11); a path
+  // delimiter is appended to a directory text that has none.
   TKSActionBase(TKSLibrary& biblioteka, int urzadzenie);
   ~TKSActionBase() override;
   TKSActionBase(const TKSActionBase&) = delete;
@@ -96,7 +97,8 @@ class TKSActionBase : public rtl::TObject {
   int InfoLiczba2 = 0;
   std::string InfoTekst1;
   std::string InfoTekst2;
-  std::string Katalog;  // exchange directory, ends with a path delimiter
+  std::string Katalog;  // exchange directory, ends with a path delimiter (or is empty)
+  bool KatalogObciety = false;  // the host's directory text filled its buffer
   std::unique_ptr<rtl::TStringList> FormatyKodowLista;
   std::string EtapTekst;
   TTrybEtapu EtapTryb = etTekst;
@@ -138,8 +140,12 @@ class KSAction : public TKSActionBase {
   // family uses for the goods status.
   virtual int DodajOdrzucony(const std::string& kod, const std::string& nazwa, int status);
 
+  // The exchange files; raise what SprawdzKatalog raises.
   std::string PlikEksportu();
   std::string PlikWyniku();
+  // Raises when the host's directory text filled its whole buffer: it was
+  // cut there and names some other folder.
+  void SprawdzKatalog() const;
 
   // Shows the rejected goods and the warnings (at most ten lines of each)
   // in the host's window and appends them to kasa.log; runs once per object

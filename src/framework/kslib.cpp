@@ -76,7 +76,7 @@ void TKSLibrary::OpisUrzadzenia(int urzadzenie, int& liczba1, int& liczba2, std:
   katalog.clear();
   auto f = Slot<TKSCallbackInfo>(11);
   if (!f) return;
-  char s1[kHostBufferSize], s2[kHostBufferSize], s3[261];
+  char s1[kHostBufferSize], s2[kHostBufferSize], s3[kHostDirBufferSize];
   s1[0] = s2[0] = s3[0] = 0;
   f(Kontekst, urzadzenie, &liczba1, &liczba2, s1, s2, s3);
   tekst1 = TekstBufora(s1, sizeof s1);

@@ -17,6 +17,8 @@ class TKSActionBase;
 // zero at index 300.
 constexpr int kHostTextMax = 300;
 constexpr int kHostBufferSize = kHostTextMax + 1;
+// The buffer of the device's exchange directory (callback 11).
+constexpr int kHostDirBufferSize = 261;
 
 // Writes `text` into a host buffer of 301 bytes: at most 300 characters,
 // zero-terminated where the text ends and always a zero at index 300.

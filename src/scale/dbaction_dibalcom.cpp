@@ -119,6 +119,8 @@ bool MorvaneAction::KluczRekordu(const std::string& seria, const std::string& li
 
 void MorvaneAction::EksportTowarow() {
   CzytajUstawienia();
+  // Before anything is written for DibalCom.
+  SprawdzKatalog();
   // Held to the end of the export: another export in the same folder would
   // replace the control and record files under this one's DibalCom, and the
   // marks it counts would no longer be of this export's records.

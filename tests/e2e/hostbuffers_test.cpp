@@ -178,8 +178,8 @@ TEST(HostBuffers, CallbacksFillTheDriversBuffersToTheEnd) {
       {"6 full, extra function", -8,
        [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, 'x', 301); }; },
        "Brak katalogu sterownika DibalCom"},
-      // The exchange directory of 260 characters names no folder there is.
-      {"11 full, export", -2, full11, "Błąd otwarcia pliku."},
+      // The exchange directory of 260 characters was cut by its buffer.
+      {"11 full, export", -2, full11, "Katalog wymiany urządzenia \"cccc"},
       {"11 full, connection test", -1, full11, "Waga nie obsługuje testu połączenia!"},
       {"14 long formats, export", -2,
        [](FakeHost& h) {

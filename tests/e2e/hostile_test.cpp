@@ -35,6 +35,15 @@ std::string Noise(std::size_t n) {
   return s;
 }
 
+// Goods 1 to n, each with its own scale code.
+std::string Goods(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i)
+    s += "PLU;" + std::to_string(i) + ";0;" + std::to_string(i) +
+         ";Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n";
+  return s;
+}
+
 std::string ManyLines(int n) {
   std::string s;
   s.reserve(static_cast<std::size_t>(n) * 3);
@@ -90,12 +99,10 @@ const Case kCases[] = {
     // More goods than the scale holds: those beyond its capacity are refused.
     {"goods beyond capacity",
      [](Stand& s) {
-       std::string t;
-       for (int i = 0; i < 1500; ++i) t += kTowar;
-       s.host.Parametry["Pojemnosc"] = "1200";
-       WriteFileBytes(s.dir / "kasa.exp", t);
+       s.host.Parametry["Pojemnosc"] = "300";
+       WriteFileBytes(s.dir / "kasa.exp", Goods(500));
      },
-     Outcome::Refusal, kPojemnosc, kTowar, 1200},
+     Outcome::Refusal, kPojemnosc, Goods(300), 1},
     {"1 MB name",
      [](Stand& s) {
        WriteFileBytes(s.dir / "kasa.exp",

@@ -114,6 +114,40 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
   }
 }
 
+// The host's exchange directory is the prefix of the exchange file names.
+// Given without a delimiter at its end, the files are still those of that
+// folder, not "<folder>kasa.exp" beside it. A text that fills the whole
+// buffer of 260 characters was cut: it is refused before any file is
+// touched.
+TEST_F(ScaleExport, TheExchangeFolderTextOfTheHost) {
+  Set({{"DibalPort", "0"}});
+  const std::string bez = dir.path().substr(0, dir.path().size() - 1);
+  host.Katalog = bez;
+  WriteFileBytes(dir / "kasa.exp", kPlik);
+  EXPECT_EQ(Operacja(-2), 0);
+  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) {
+    EXPECT_TRUE(PathExists(dir / f)) << f;
+    EXPECT_FALSE(PathExists(bez + f)) << f;
+  }
+  EXPECT_TRUE(PathExists(kat + "dibal.exp"));
+
+  Set({{"DibalPort", "10"}});
+  WriteFileBytes(kat + "dibctrl.txt", "stary");
+  platform::env().DeleteFile(kat + "dibal.exp");
+  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) platform::env().DeleteFile(dir / f);
+  const std::string obciety = bez + std::string(260 - bez.size(), 'k');
+  host.Katalog = obciety;
+  host.Linie.clear();
+  EXPECT_EQ(Operacja(-2), 0);
+  const std::string blad = "Katalog wymiany urządzenia \"" + obciety +
+                           "\" wypełnia cały bufor (260 znaków), więc został obcięty; skróć "
+                           "ścieżkę katalogu wymiany urządzenia w hoście";
+  EXPECT_TRUE(WOknie(blad)) << testing::PrintToString(host.TekstyOkna());
+  EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
+  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+}
+
 // A byte below 32 in a text of the host's files or settings would reach
 // the host's window as it is; 0x01 would split the line into a step and a
 // status. The window gets blanks in their place, kasa.log the text as it is.
