@@ -503,10 +503,12 @@ class PosixEnv : public Env {
       int e = 0;
       if (dir && ::chdir(dir) != 0) e = errno;
       if (e == 0) {
-        int devnull = ::open("/dev/null", O_RDONLY);
+        // Detached as ShellExecuteExA starts a program: a host that reads
+        // its own output through a pipe must not wait for DibalCom's end.
+        int devnull = ::open("/dev/null", O_RDWR);
         if (devnull >= 0) {
-          ::dup2(devnull, 0);
-          ::close(devnull);
+          for (int fd = 0; fd <= 2; ++fd) ::dup2(devnull, fd);
+          if (devnull > 2) ::close(devnull);
         }
         ::execv(path, argv);
         e = errno;
