@@ -60,9 +60,13 @@ std::string TKSActionBase::CzytajParametrStr(const std::string& klucz) {
 }
 
 int TKSActionBase::CzytajParametrInt(const std::string& klucz) {
+  return LiczbaParametru(CzytajParametr(klucz));
+}
+
+int TKSActionBase::LiczbaParametru(const std::string& wartosc) {
   // Settings are decimal numbers: "0x10" or "$10" is no number, not 16.
   int v;
-  return rtl::TryDecimalToInt(rtl::Trim(CzytajParametr(klucz)), v) ? v : 0;
+  return rtl::TryDecimalToInt(rtl::Trim(wartosc), v) ? v : 0;
 }
 
 void TKSActionBase::DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {

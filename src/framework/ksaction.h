@@ -63,6 +63,8 @@ class TKSActionBase : public rtl::TObject {
   std::string CzytajParametrStr(const std::string& klucz);
   // The trimmed value as a decimal integer; 0 when it is not one.
   int CzytajParametrInt(const std::string& klucz);
+  // A parameter's value read as CzytajParametrInt reads it.
+  static int LiczbaParametru(const std::string& wartosc);
 
   // Message lines: the text goes out trimmed, OstatniKomunikat keeps it as
   // given. ZmienKomunikat answers the previous OstatniKomunikat.

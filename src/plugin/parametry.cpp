@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rtl/sysutils.h"
+#include "scale/dblisty.h"
 
 namespace {
 
@@ -32,37 +33,6 @@ const TParametrOpis kGrupa102[] = {
     {"DibalPlZnaki", "DIBAL - Strona kodowa polskich znaków", "0", pkLista, ""},
 };
 
-struct TListaParametru {
-  const char* Klucz;
-  std::vector<const char*> Teksty;
-};
-
-// In the order in which keys are compared.
-const std::vector<TListaParametru>& Listy() {
-  static const std::vector<TListaParametru> listy = {
-      {"DibalSeria", {"A", "K", "M", "L", "H (500 Series)"}},
-      {"DibalAdres",
-       {"00", "02", "04", "06", "08", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28",
-        "30"}},
-      {"DibalPort",
-       {"PLIK", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "UDP", "TCP/IP"}},
-      {"DibalBaudRate", {"300", "600", "1200", "2400", "4800", "9600", "19200"}},
-      {"DibalDataBits", {"7 bitów", "8 bitów"}},
-      {"PoziomCen", {"Detaliczna", "Hurtowa", "Nocna", "Dodatkowa"}},
-      {"DibalKodyKD",
-       {"Krótkie z zadanego zakresu(np 123)", "Długie z prefixem 21 (np.210123\?\?\?\?\?\?\?)",
-        "Długie z prefixem 22 (np.220123\?\?\?\?\?\?\?)", "Długie z prefixem 23 (np.230123\?\?\?\?\?\?\?)",
-        "Długie z prefixem 24 (np.240123\?\?\?\?\?\?\?)", "Długie z prefixem 25 (np.250123\?\?\?\?\?\?\?)",
-        "Długie z prefixem 26 (np.260123\?\?\?\?\?\?\?)", "Długie z prefixem 27 (np.270123\?\?\?\?\?\?\?)",
-        "Długie z prefixem 28 (np.280123\?\?\?\?\?\?\?)", "Długie z prefixem 29 (np.290123\?\?\?\?\?\?\?)",
-        "Długie w zależności od podgrupy"}},
-      {"DibalPluExact", {"Nie", "Tak"}},
-      {"DibalPlZnaki", {"Windows", "Latin II", "ASCII"}},
-      {"DibalAddTextsFrom", {"(nie wysyłaj opisów)", "Opis 1", "Opis 3", "Opis 4"}},
-  };
-  return listy;
-}
-
 }  // namespace
 
 const TParametrOpis* ZnajdzParametr(int grupa, int nr) {
@@ -80,10 +50,10 @@ bool TekstListyParametru(const std::string& klucz, int nr, std::string& tekst) {
   tekst.clear();
   std::string k = rtl::Trim(klucz);
   if (k.empty()) return false;
-  for (const TListaParametru& l : Listy()) {
-    if (!rtl::AnsiSameText(rtl::Trim(l.Klucz), k)) continue;
-    if (nr < 0 || nr >= static_cast<int>(l.Teksty.size())) return false;
-    tekst = rtl::Trim(l.Teksty[static_cast<std::size_t>(nr)]);
+  for (const dibal::ListaParametru& l : dibal::ListyParametrow()) {
+    if (!rtl::AnsiSameText(rtl::Trim(l.klucz), k)) continue;
+    if (nr < 0 || nr >= l.Ilosc()) return false;
+    tekst = rtl::Trim(l.teksty[static_cast<std::size_t>(nr)]);
     return true;
   }
   return false;

@@ -63,8 +63,9 @@ class MorvaneAction : public KSAction {
   void TestPolaczenia();
 
   // Reads every setting from the driver's parameters; raises when the
-  // DibalCom directory is missing, DibalPort / DibalBaudRate is no number or
-  // DibalAdres is no scale address.
+  // DibalCom directory is missing, DibalPort / DibalBaudRate is no number, a
+  // list parameter is no position of its list or DibalAdres is no scale
+  // address. A one-digit address gets its leading zero.
   void CzytajUstawienia();
   // Writes DibalCom's control file dibctrl.txt (through a temporary name);
   // raises "Niewłaściwy typ złącza!" without a connection.
@@ -135,8 +136,6 @@ class MorvaneAction : public KSAction {
   // The five L4 lines from the chosen description as a list of numbers, ""
   // when it is no such list or no description is chosen.
   std::string OpisL4Liczby(KSTowRec& towar, const std::string& kod);
-  // The five L4 lines from the chosen description as plain text.
-  std::string OpisL4Tekst(KSTowRec& towar, const std::string& kod);
   // Appends the five L4 lines of a goods to `out`: from the chosen
   // description as a list of numbers where it is one, else as plain text.
   void DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out);
@@ -164,6 +163,10 @@ class MorvaneAction : public KSAction {
   std::uint8_t AddTextsFrom = 0;   // L4 texts from: 0 none, 1 opis1, 2 opis3, 3 opis4
 
  private:
+  // The position the list parameter `klucz` holds, converted strictly (a
+  // text that is no number raises) or as an integer parameter (such a text
+  // reads 0); raises naming the values allowed when it is outside the list.
+  int PozycjaListy(const char* klucz, bool scisle);
   // The description chosen by AddTextsFrom; null for none.
   const std::string* OpisL4(const KSTowRec& towar) const;
   // teksty_ from the chosen description as a list of numbers; false when it

@@ -280,14 +280,6 @@ std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod)
   return linie;
 }
 
-std::string MorvaneAction::OpisL4Tekst(KSTowRec& towar, const std::string& kod) {
-  const std::string* opis = OpisL4(towar);
-  dibal::L4TextsFromText(opis ? *opis : std::string(), teksty_);
-  std::string linie;
-  dibal::AppendL4(linie, Adres, kod, teksty_);
-  return linie;
-}
-
 void MorvaneAction::DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out) {
   if (!TekstyL4Liczby(towar)) {
     const std::string* opis = OpisL4(towar);

@@ -108,6 +108,47 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
   }
 }
 
+// A list parameter outside its list ends the export before any file is
+// written: no archive, no result (the host keeps every goods as not sent),
+// nothing in the DibalCom folder.
+TEST_F(ScaleExport, AListValueOutsideItsListIsRefusedBeforeAnyFile) {
+  const struct {
+    const char* klucz;
+    const char* wartosc;
+  } cases[] = {{"DibalPort", "11"}, {"DibalBaudRate", "9600"}, {"DibalDataBits", "8"},
+               {"DibalSeria", "5"}, {"PoziomCen", "4"},         {"DibalKodyKD", "11"}};
+  const auto ustawienia = host.Parametry;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.klucz) + "=" + c.wartosc);
+    host.Parametry = ustawienia;
+    Set({{"DibalPort", "10"}});
+    Set({{c.klucz, c.wartosc}});
+    WriteFileBytes(dir / "kasa.exp", kPlik);
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    const std::string blad = "Niepoprawna wartość parametru " + std::string(c.klucz) + ": \"" +
+                             c.wartosc + "\"; dozwolone wartości: 0 (";
+    bool odmowa = false;
+    for (const auto& l : host.Okno())
+      odmowa = odmowa || (l.rodzaj == rkBlad && l.tekst.rfind(blad, 0) == 0);
+    EXPECT_TRUE(odmowa) << testing::PrintToString(host.TekstyOkna());
+    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+    for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
+      EXPECT_FALSE(PathExists(kat + f)) << f;
+  }
+}
+
+// A one-digit address is the scale's two-digit one, in the records as in
+// the control file.
+TEST_F(ScaleExport, AOneDigitAddressGetsItsLeadingZero) {
+  Set({{"DibalAdres", "4"}, {"DibalPort", "10"}, {"DibalIPAddress", "10.1.2.3"}});
+  WriteFileBytes(dir / "kasa.exp", kPlik);
+  EXPECT_EQ(Operacja(-2), 0);
+  EXPECT_EQ(ReadFileBytes(kat + "dibal.exp").substr(0, 4), "0422");
+  const std::string ctrl = ReadFileBytes(kat + "dibctrl.txt");
+  EXPECT_NE(ctrl.find("\r\n-d 04#10.1.2.3\r\n"), std::string::npos) << ctrl;
+}
+
 // An export file saved as UTF-8 with its byte-order mark is refused whole:
 // its first goods would otherwise be lost without a word.
 TEST_F(ScaleExport, AnExportFileInUtf8IsRefused) {

@@ -2,6 +2,7 @@
 // records, what each row keeps, the refused goods and the counters.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "exchange/ksexpbuf.h"
@@ -40,9 +41,12 @@ class ScalePrepare : public ::testing::Test, public scale_test::ScaleHost {
   }
 
   // Reads the settings, fills a buffer with `towary` and builds the records.
-  void Przygotuj(const std::vector<KSTowRec>& towary) {
+  // `ustaw` changes settings after the read, for values the read refuses.
+  void Przygotuj(const std::vector<KSTowRec>& towary,
+                 const std::function<void(MorvaneAction&)>& ustaw = {}) {
     akcja = std::make_unique<MorvaneAction>(lib, 1);
     akcja->CzytajUstawienia();
+    if (ustaw) ustaw(*akcja);
     bufor = std::make_unique<KSExpBuf>(nullptr);
     for (KSTowRec t : towary) bufor->DodajRec(&t);
     akcja->Bufor = bufor.get();
@@ -131,10 +135,11 @@ TEST_F(ScalePrepare, PriceLevelsAndOpis2Numbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.poziom);
-    Set({{"DibalSeria", "M"}, {"PoziomCen", c.poziom}});
+    Set({{"DibalSeria", "M"}});
     KSTowRec t = Towar(1, "123");
     t.opis2 = c.opis2;
-    Przygotuj({t});
+    // A level outside the list (which the settings refuse) takes the retail price.
+    Przygotuj({t}, [&c](MorvaneAction& a) { a.PoziomCen = rtl::StrToInt(c.poziom); });
     EXPECT_EQ(akcja->TekstWyjsciowy.substr(7), c.poczatek + "\r\n");
   }
 }
@@ -276,17 +281,19 @@ TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
 TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
   const struct {
     std::map<std::string, std::string> zmiany;
+    std::function<void(MorvaneAction&)> ustaw;  // values the settings refuse
     std::string blad;
   } cases[] = {
-      {{{"DibalSeria", "m"}}, "Seria wag \"m\" nie jest obsługiwana"},
-      {{{"DibalSeria", "7"}}, "Seria wag \"\" nie jest obsługiwana"},
-      {{{"DibalPlZnaki", "3"}}, "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"},
+      {{{"DibalSeria", "m"}}, {}, "Seria wag \"m\" nie jest obsługiwana"},
+      {{}, [](MorvaneAction& a) { a.Seria = ""; }, "Seria wag \"\" nie jest obsługiwana"},
+      {{}, [](MorvaneAction& a) { a.PlZnaki = 3; },
+       "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blad);
     Set(c.zmiany);
     host.Linie.clear();
-    EXPECT_EQ(Blad([&] { Przygotuj({Towar(1, "1"), Towar(2, "2")}); }), c.blad);
+    EXPECT_EQ(Blad([&] { Przygotuj({Towar(1, "1"), Towar(2, "2")}, c.ustaw); }), c.blad);
     ASSERT_FALSE(host.Okno().empty());
     EXPECT_EQ(host.Okno().back().tekst, "Przygotowanie towarów:");
     EXPECT_EQ(host.Okno().back().rodzaj, rkBlad);
