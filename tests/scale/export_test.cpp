@@ -170,4 +170,36 @@ TEST_F(ScaleExport, AnExportFileInUtf8IsRefused) {
   EXPECT_TRUE(PathExists(dir / "wynik.exp"));
 }
 
+// Without the mark a UTF-8 file is told by its letters: names in UTF-8 would
+// reach the scale as two wrong characters a letter. A code page 1250 file is
+// read as ever, also when a pair of its bytes happens to look like UTF-8.
+TEST_F(ScaleExport, AnExportFileInUtf8WithoutItsMarkIsRefused) {
+  const std::string towar = ";1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n";
+  const struct {
+    const char* nazwa;
+    std::string plik;
+    bool odmowa;
+  } cases[] = {
+      {"UTF-8", "PLU;1;0;123;\xC5\x9Aliwki w plastrach w\xC4\x99" "dzone" + towar, true},
+      {"1250", "PLU;1;0;123;Śliwki w plastrach wędzone" + towar, false},
+      {"1250 with a UTF-8 pair", "PLU;1;0;123;Ăł ąka" + towar, false},
+  };
+  const std::string blad = "Plik " + dir / "kasa.exp" +
+                           " jest zapisany w kodowaniu UTF-8; program musi zapisywać go w stronie "
+                           "kodowej Windows-1250";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    WriteFileBytes(dir / "kasa.exp", c.plik);
+    for (const char* f : {"wynik.exp", "kasa.log"}) platform::env().DeleteFile(dir / f);
+    platform::env().DeleteFile(kat + "dibal.exp");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    bool odmowa = false;
+    for (const auto& l : host.Okno()) odmowa = odmowa || (l.rodzaj == rkBlad && l.tekst == blad);
+    EXPECT_EQ(odmowa, c.odmowa);
+    EXPECT_EQ(PathExists(kat + "dibal.exp"), !c.odmowa);
+    EXPECT_EQ(PathExists(dir / "wynik.exp"), !c.odmowa);
+  }
+}
+
 }  // namespace
