@@ -39,6 +39,25 @@ enum TZlacze : std::uint8_t {
   zlUdp = 3,    // UDP
 };
 
+// What the export decides of one goods before any record is written.
+enum TWerdykt : std::uint8_t {
+  wdDoWagi = 0,      // goes to this scale under its scale code
+  wdNieDlaWagi = 1,  // another scale's goods: dealt with here, listed in wynik.exp
+  wdOdrzucony = 2,   // refused with a reason line: not sent and left out of
+                     // wynik.exp, so the host offers it again next time
+};
+
+// What one export did with its goods, for its closing summary.
+struct TLiczbyEksportu {
+  int wczytane = 0;      // goods rows of kasa.exp
+  int doWagi = 0;        // goods the barcode rules give to this scale
+  int nieDlaWagi = 0;    // left out without a line: another scale's goods
+  int odrzucone = 0;     // refused with a reason line
+  int przekazane = 0;    // goods whose records went into dibal.exp
+  int potwierdzone = 0;  // goods whose every line DibalCom marked
+  bool sprawdzone = false;  // DibalCom's marks were read
+};
+
 // How a wait for DibalCom ended.
 enum TKoniecCzekania : std::uint8_t {
   kcGotowe = 0,            // what was awaited has happened
@@ -123,11 +142,18 @@ class MorvaneAction : public KSAction {
   static std::string KluczTowaru(const std::string& seria, const std::string& rekord);
 
   // Builds the scale records of every goods of Bufor into TekstWyjsciowy and
-  // the rows' plu_rec; refused goods go to Odrzucone.
+  // the rows' plu_rec; refused goods go to Odrzucone. Every row starts not
+  // transferred; another scale's goods and, without a connection, every
+  // goods with a record are marked transferred.
   void PrzygotujTowary();
-  // The scale code of a goods (true), or false when the goods is not for
-  // this scale; some refusals add a line to Odrzucone.
-  bool SprawdzKod(KSTowRec& towar, std::string& kod);
+  // wdDoWagi with the scale code of a goods, wdNieDlaWagi when the rules
+  // leave it to another scale, or wdOdrzucony (through OdrzucTowar) when
+  // they refuse it with a reason.
+  TWerdykt SprawdzKod(KSTowRec& towar, std::string& kod);
+  // Refuses a goods for `powod`: its line "PLU: …; KOD: …<powod>" in
+  // Odrzucone, counted. Its row is left as the preparation started it, not
+  // transferred, so wynik.exp leaves it out. Answers wdOdrzucony.
+  TWerdykt OdrzucTowar(const KSTowRec& towar, const std::string& powod);
   // The name as it goes into the records: cut to the series' width, Polish
   // letters in the chosen code page.
   std::string FormatujNazwe(KSTowRec& towar);
@@ -142,6 +168,7 @@ class MorvaneAction : public KSAction {
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
+  TLiczbyEksportu Liczby;          // what this export did with its goods
   int OczekiwaneLinie = 0;         // record lines DibalCom has to mark
   TZlacze Zlacze = zlPlik;
   int KodyKD = 0;                  // 0 short codes, 1..9 prefix 20+n, 10 any prefix

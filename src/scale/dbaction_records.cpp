@@ -300,6 +300,7 @@ int MorvaneAction::Pojemnosc() {
 
 void MorvaneAction::PrzygotujTowary() {
   const int n = Bufor->IloscTowarow;
+  Liczby.wczytane = n;
   RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
   Bufor->ResetFlags(false);
   // The records go straight into the record text, which the rows' plu_rec
@@ -319,10 +320,18 @@ void MorvaneAction::PrzygotujTowary() {
     for (int i = 0; i < n; ++i) {
       UstawPozycje(i + 1);
       Bufor->CzytajRec(i, &towar);
-      if (!SprawdzKod(towar, kod)) {
-        // Not for this scale: dealt with as far as this device goes.
-        Bufor->SetTrOk(i, true);
-        continue;
+      switch (SprawdzKod(towar, kod)) {
+        case wdNieDlaWagi:
+          // Not for this scale: dealt with as far as this device goes.
+          Bufor->SetTrOk(i, true);
+          ++Liczby.nieDlaWagi;
+          continue;
+        case wdOdrzucony:
+          // Not sent: the host keeps it and offers it again.
+          continue;
+        case wdDoWagi:
+          ++Liczby.doWagi;
+          break;
       }
       f.adres = Adres;
       f.grupa = Grupa;
@@ -365,10 +374,11 @@ void MorvaneAction::PrzygotujTowary() {
       ++Wyslane;
       if (Pojemnosc() < Wyslane) {
         TekstWyjsciowy.resize(od);
-        Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, dibal::kPowodPojemnosc));
+        OdrzucTowar(towar, dibal::kPowodPojemnosc);
         continue;
       }
       OczekiwaneLinie += grupaL ? 7 : 1;
+      ++Liczby.przekazane;
       // Of the row read above only plu_rec has changed (status and counters
       // stay as they are): it is the record just appended.
       Bufor->UstawMiejscePluRec(i, od, TekstWyjsciowy.size() - od);

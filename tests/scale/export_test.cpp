@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "scale/dbrecords.h"
 #include "scale/scale_host.h"
 
 namespace {
@@ -105,6 +106,32 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
       for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
         EXPECT_FALSE(PathExists(kat + f)) << f;
     }
+  }
+}
+
+// A goods refused with a reason line never reached the scale: it stays out
+// of wynik.exp, so the host offers it again, and the refusal shows again on
+// the next export. Goods the rules leave to another scale are dealt with.
+TEST_F(ScaleExport, GoodsRefusedWithAReasonStayOutOfTheResult) {
+  host.Formaty = {"28GGSSSSxxxxx"};
+  Set({{"DibalKodyKD", "10"}});
+  auto towar = [](int plu, const std::string& kod) {
+    return "PLU;" + std::to_string(plu) + ";0;" + kod +
+           ";Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n";
+  };
+  WriteFileBytes(dir / "kasa.exp", towar(1, "2800012000001") + towar(2, "2812A45000001") +
+                                       towar(3, "2812345000001") + towar(4, "2912345000001") +
+                                       towar(5, "123"));
+  for (int eksport = 0; eksport < 2; ++eksport) {
+    SCOPED_TRACE(eksport);
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    // 1 sent; 2 and 3 refused with their reasons; 4 (no format of its
+    // prefix) and 5 (no weighed code) are another scale's.
+    EXPECT_EQ(ReadFileBytes(dir / "wynik.exp"),
+              "PLU;1;0;2800012000001;DOD\r\nPLU;4;0;2912345000001;DOD\r\nPLU;5;0;123;DOD\r\n");
+    EXPECT_TRUE(WOknie(std::string("...PLU: 2; KOD: 2812A45000001") + dibal::kPowodNiezgodnyKod));
+    EXPECT_TRUE(WOknie(std::string("...PLU: 3; KOD: 2812345000001") + dibal::kPowodKonfliktFormatow));
   }
 }
 

@@ -244,8 +244,8 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
 TEST_F(ScalePrepare, RefusedCodesAreDealtWithAndTheRestGoesOn) {
   Set({{"DibalSeria", "M"}, {"DibalPort", "3"}});
   Przygotuj({Towar(1, "501"), Towar(2, ""), Towar(3, "7")});
-  EXPECT_TRUE(Wiersz(0).tr_ok);
-  EXPECT_TRUE(Wiersz(1).tr_ok);
+  EXPECT_TRUE(Wiersz(0).tr_ok);   // another scale's goods
+  EXPECT_FALSE(Wiersz(1).tr_ok);  // refused with a reason: not sent
   EXPECT_FALSE(Wiersz(2).tr_ok);  // with a connection DibalCom decides
   EXPECT_EQ(Wiersz(2).plu_rec.substr(0, 12), "0222" "00" "M" "00007");
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 2; KOD:  (towar bez kodu kreskowego)"});
@@ -268,14 +268,19 @@ TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
                 // associated subgroup, which alone may go: no line.
             }));
   EXPECT_EQ(akcja->TekstWyjsciowy.substr(0, 13), "02X1" "00" "M" "120450");
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(Wiersz(i).tr_ok) << i;
+  // The goods refused with a line are not sent and stay out of the result;
+  // those of another subgroup or format are another scale's.
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Wiersz(i).tr_ok, i >= 3) << i;
+  EXPECT_EQ(akcja->Liczby.odrzucone, 3);
+  EXPECT_EQ(akcja->Liczby.nieDlaWagi, 2);
+  EXPECT_EQ(akcja->Liczby.doWagi, 1);
 
   // Where any subgroup may go, the same format is refused with its reason.
   Set({{"DibalPluExact", "0"}});
   Przygotuj({Towar(4, "2900000000001")});
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 4; KOD: 2900000000001" +
                                                   dibal::PowodFormatBezPol("29xxxxxxxxxxx")});
-  EXPECT_TRUE(Wiersz(0).tr_ok);
+  EXPECT_FALSE(Wiersz(0).tr_ok);
 }
 
 TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
