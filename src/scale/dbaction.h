@@ -104,6 +104,9 @@ class MorvaneAction : public KSAction {
   void ZamienPlik(const std::string& zrodlo, const std::string& cel);
   // Creates every missing level of KatalogDrv.
   void UtworzKatalog();
+  // Raises, naming the folder, when no file can be created and removed in
+  // the DibalCom folder or in the exchange folder (when there is one).
+  void SprawdzZapisKatalogow();
   // Starts KatalogDrv's dibalcom.exe in that folder and returns at once,
   // keeping hold of the process it started until ZwolnijDibalCom.
   void UruchomDibalCom();

@@ -117,6 +117,10 @@ bool MorvaneAction::KluczRekordu(const std::string& seria, const std::string& li
 
 void MorvaneAction::EksportTowarow() {
   CzytajUstawienia();
+  // A folder the driver cannot write would show only at the end, after
+  // DibalCom has sent every goods: no wynik.exp, and the host would send
+  // them all again.
+  SprawdzZapisKatalogow();
   // Held to the end of the export: another export in the same folder would
   // replace the control and record files under this one's DibalCom, and the
   // marks it counts would no longer be of this export's records.
@@ -197,6 +201,15 @@ void MorvaneAction::UtworzKatalog() {
       throw rtl::Exception("Błąd utworzenia katalogu eksportu");
   }
   if (!e.DirectoryExists(KatalogDrv)) throw rtl::Exception("Błąd utworzenia katalogu eksportu");
+}
+
+void MorvaneAction::SprawdzZapisKatalogow() {
+  const char* const kPowod = ": nie da się w nim utworzyć i usunąć pliku";
+  if (!dibal::MoznaZapisac(KatalogDrv))
+    throw rtl::Exception("Nie można zapisywać w katalogu DibalCom " + KatalogDrv + kPowod);
+  // A missing exchange folder is told by the read of kasa.exp.
+  if (platform::env().DirectoryExists(Katalog) && !dibal::MoznaZapisac(Katalog))
+    throw rtl::Exception("Nie można zapisywać w katalogu wymiany " + Katalog + kPowod);
 }
 
 void MorvaneAction::UruchomDibalCom() {

@@ -687,6 +687,45 @@ TEST_F(DibalComExport, AStaleCommandFileIsGoneBeforeDibalComStarts) {
   EXPECT_TRUE(dibalcom.starts.empty());
 }
 
+// A folder the export cannot write in is found before any file is written
+// and before DibalCom starts: the export ends naming it, and nothing has
+// been sent that the host would have to send again.
+TEST_F(DibalComExport, FoldersThatCannotBeWrittenEndTheExportAtOnce) {
+  const std::string powod = ": nie da się w nim utworzyć i usunąć pliku";
+  const struct {
+    std::string katalog;
+    testing_support::FaultKind blad;
+    std::string linia;
+  } cases[] = {
+      {kat, testing_support::FaultKind::Open, "Nie można zapisywać w katalogu DibalCom " + kat + powod},
+      {kat, testing_support::FaultKind::Delete,
+       "Nie można zapisywać w katalogu DibalCom " + kat + powod},
+      {dir.path(), testing_support::FaultKind::Open,
+       "Nie można zapisywać w katalogu wymiany " + dir.path() + powod},
+      {dir.path(), testing_support::FaultKind::Delete,
+       "Nie można zapisywać w katalogu wymiany " + dir.path() + powod},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linia);
+    dibalcom.Reset();
+    host.Linie.clear();
+    testing_support::FaultEnv faults(dibalcom);
+    platform::ScopedEnv inner(faults);
+    faults.FailAt(c.blad, 1, c.katalog + "~morvane");
+    EXPECT_EQ(Operacja(), 0);
+    EXPECT_TRUE(faults.Fired());
+    std::vector<std::string> bledy = Bledy();
+    EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.linia), bledy.end())
+        << testing::PrintToString(host.TekstyOkna());
+    EXPECT_TRUE(dibalcom.starts.empty());
+    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+    for (const char* f : {"dibal.exp", "dibctrl.txt", "dibal.lck"})
+      EXPECT_FALSE(PathExists(kat + f)) << f;
+    for (const std::string& d : {kat, dir.path()})
+      platform::DefaultEnv().DeleteFile(d + "~morvane" + std::to_string(platform::DefaultEnv().ThreadId()) + ".tmp");
+  }
+}
+
 TEST_F(DibalComExport, TheHostRefusingTheResult) {
   host.Zapis = 0;
   EXPECT_EQ(Operacja(), 0);
