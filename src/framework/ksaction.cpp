@@ -241,9 +241,14 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
 }
 
 void KSAction::PodsumowanieOdrzuconych() {
-  if (!PodsumowanieWlaczone || podsumowanieWykonane_) return;
+  if (!PokazOdrzucone()) return;
+  DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");
+}
+
+bool KSAction::PokazOdrzucone() {
+  if (!PodsumowanieWlaczone || podsumowanieWykonane_) return false;
   podsumowanieWykonane_ = true;
-  if (Odrzucone.Empty() && Ostrzezenia.Empty()) return;
+  if (Odrzucone.Empty() && Ostrzezenia.Empty()) return false;
   struct Lista {
     rtl::TStringList& linie;
     const char* etap;
@@ -257,7 +262,7 @@ void KSAction::PodsumowanieOdrzuconych() {
     for (int i = 0; i < l.linie.Count() && i < 10; ++i) DodajKomunikat(l.rodzaj, "..." + l.linie[i]);
     if (l.linie.Count() > 10) DodajKomunikat(l.rodzaj, "i tak dalej...");
   }
-  DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");
+  return true;
 }
 
 // ---------------------------------------------------------------- dispatch

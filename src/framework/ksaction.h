@@ -144,9 +144,12 @@ class KSAction : public TKSActionBase {
   std::string PlikWyniku();
 
   // Shows the rejected goods and the warnings (at most ten lines of each)
-  // in the host's window and appends them to kasa.log; runs once per object
-  // and only while PodsumowanieWlaczone. Writes nothing, not even the log
-  // entry, only when both Odrzucone and Ostrzezenia are empty.
+  // in the host's window; runs once per object and only while
+  // PodsumowanieWlaczone. True when it showed them, false when it did not
+  // run or both Odrzucone and Ostrzezenia are empty.
+  bool PokazOdrzucone();
+  // PokazOdrzucone, and when it showed anything an entry of the rejected
+  // goods in kasa.log.
   void PodsumowanieOdrzuconych();
 
   std::string TekstWyjsciowy;      // output the running operation builds

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/ksexpbuf.h"
@@ -133,9 +134,13 @@ class MorvaneAction : public KSAction {
   static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
   // Decides every goods row from the record file: transferred only when
   // each record line written for it is there, in its place, marked and
-  // otherwise as written. Reports the others by key, sets the rows' tr_ok
-  // and appends the keys to kasa.log.
+  // otherwise as written. Reports the others by key and keeps their keys in
+  // Niepotwierdzone for the export's log entry; sets the rows' tr_ok.
   void SprawdzWyniki();
+  // The close of every export: the refused goods and the warnings in the
+  // host's window, then (for an export that ended well) what became of the
+  // goods; and the export's one kasa.log entry.
+  void ZakonczEksport(bool udany);
   // The key that matches a record line of `seria` with its goods row; false
   // for a line the result check does not consider (L3, L4).
   static bool KluczRekordu(const std::string& seria, const std::string& linia,
@@ -172,6 +177,7 @@ class MorvaneAction : public KSAction {
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
   TLiczbyEksportu Liczby;          // what this export did with its goods
+  rtl::TStringList Niepotwierdzone;  // keys of the goods DibalCom left unconfirmed
   int OczekiwaneLinie = 0;         // record lines DibalCom has to mark
   TZlacze Zlacze = zlPlik;
   int KodyKD = 0;                  // 0 short codes, 1..9 prefix 20+n, 10 any prefix
@@ -193,6 +199,12 @@ class MorvaneAction : public KSAction {
   std::uint8_t AddTextsFrom = 0;   // L4 texts from: 0 none, 1 opis1, 2 opis3, 3 opis4
 
  private:
+  // The warnings of an export that sends nothing to the scale: no goods
+  // for this scale (naming the settings that decide it), or the connection
+  // PLIK.
+  std::vector<std::string> OstrzezeniaEksportu() const;
+  // The counts of the closing summary, each with its label.
+  std::vector<std::pair<std::string, int>> LiczbyPodsumowania() const;
   // The position the list parameter `klucz` holds, converted strictly (a
   // text that is no number raises) or as an integer parameter (such a text
   // reads 0); raises naming the values allowed when it is outside the list.

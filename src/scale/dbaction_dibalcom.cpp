@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
 #include "framework/ltools.h"
@@ -134,8 +133,8 @@ void MorvaneAction::EksportTowarow() {
     Bufor->ReadFromFile(PlikEksportu(), false, -1);
     Wyslane = 0;
     OczekiwaneLinie = 0;
+    Liczby = TLiczbyEksportu();
     PrzygotujTowary();
-    PodsumowanieOdrzuconych();
     RozpocznijEtap(" - do wysłania", etLicznik, 100);
     UstawPozycje(Wyslane);
     if (CzytajParametrInt("Pojemnosc") < Wyslane)
@@ -144,11 +143,17 @@ void MorvaneAction::EksportTowarow() {
     Bufor->ZapiszWynikEksp(PlikWyniku());
     ZapiszWynikDoBazy();
   } catch (...) {
-    PodsumowanieOdrzuconych();
+    // What was refused is still told; the failure that ended the export
+    // goes on to the host.
+    try {
+      ZakonczEksport(false);
+    } catch (...) {
+    }
     Bufor = nullptr;
     throw;
   }
   Bufor = nullptr;
+  ZakonczEksport(true);
 }
 
 void MorvaneAction::GenerujIWyslij() {
@@ -347,7 +352,7 @@ void MorvaneAction::SprawdzWyniki() {
   f.SetReadOnly(true);
   f.SetPath(KatalogDrv + dibal::kPlikRekordow);
   f.Open();
-  Odrzucone.Clear();
+  Niepotwierdzone.Clear();
   // The record file holds the goods' record texts one after the other in
   // row order, as they were written; DibalCom only marks lines in it. So
   // one walk over the rows and the file side by side finds, for every
@@ -376,19 +381,20 @@ void MorvaneAction::SprawdzWyniki() {
       if (!Oznaczona(wPliku, zapisana)) wszystkie = false;
     }
     wynik[static_cast<std::size_t>(j)] = wszystkie ? kPrzeslany : kNieprzeslany;
-    if (!wszystkie) {
+    if (wszystkie) {
+      ++Liczby.potwierdzone;
+    } else {
       // Named by its first line (L2 for series L and H).
       rekord.erase(std::min(rekord.find_first_of("\r\n"), rekord.size()));
-      Odrzucone.Add(KluczTowaru(Seria, rekord));
+      Niepotwierdzone.Add(KluczTowaru(Seria, rekord));
     }
   }
+  Liczby.sprawdzone = true;
 
-  const int ile = Odrzucone.Count();
+  const int ile = Niepotwierdzone.Count();
   RozpocznijEtap(" - towary odrzucone przez dibalcom: ", etLicznik, 100);
   UstawPozycje(ile);
-  for (int i = 0; i < ile; ++i) DodajKomunikat(rkBlad, "..." + Odrzucone[i]);
-  const std::string naglowek =
-      "Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone:";
+  for (int i = 0; i < ile; ++i) DodajKomunikat(rkBlad, "..." + Niepotwierdzone[i]);
 
   RozpocznijEtap("Sprawdzam wyniki eksportu: ", etLicznik, 100);
   for (int j = 0; j < n; ++j) {
@@ -397,6 +403,5 @@ void MorvaneAction::SprawdzWyniki() {
     if (w != kBezRekordu) Bufor->SetTrOk(j, w == kPrzeslany);
   }
   UstawTrybEtapu(etOK);
-  DopiszDoLogu(naglowek);
   f.Close();
 }

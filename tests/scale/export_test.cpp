@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
@@ -106,6 +108,87 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
       for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
         EXPECT_FALSE(PathExists(kat + f)) << f;
     }
+  }
+}
+
+// kasa.log with the date of its entries' headers left out.
+std::string BezDaty(std::string log) {
+  const std::string od = "Eksport danych z dnia ";
+  for (std::size_t p = 0; (p = log.find(od, p)) != std::string::npos;) {
+    p += od.size();
+    log.erase(p, log.find("\n\r", p) - p);
+  }
+  return log;
+}
+
+// Every export ends with what became of its goods, in the window and in its
+// one kasa.log entry; an export that sends nothing to the scale says why.
+TEST_F(ScaleExport, TheExportEndsWithASummaryAndItsWarnings) {
+  const std::string k(1, kKolumnaStatusu);
+  const std::string plik = "Złącze PLIK: do wagi nic nie wysłano, a towary zapisane w pliku " +
+                           kat + "dibal.exp są oznaczone w hoście jako wysłane";
+  const struct {
+    const char* nazwa;
+    std::map<std::string, std::string> ustaw;
+    std::vector<std::string> formaty;
+    std::vector<std::string> ostrzezenia;
+    std::vector<std::string> liczby;  // read, written, refused, another scale's
+  } cases[] = {
+      {"PLIK", {}, {}, {plik}, {"4", "1", "1", "2"}},
+      {"short codes 0 to 0",
+       {{"DibalKodPocz", "0"}, {"DibalKodKonc", "0"}},
+       {},
+       {"Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: zakres kodów "
+        "krótkich DibalKodPocz = 0 do DibalKodKonc = 0"},
+       {"4", "0", "1", "3"}},
+      {"prefix 21 against goods of 28",
+       {{"DibalKodyKD", "1"}},
+       {"28GGSSSSxxxxx"},
+       {"Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: prefiks kodów "
+        "ważonych 21 (DibalKodyKD = 1) i formaty kodów ważonych hosta"},
+       {"4", "0", "0", "4"}},
+      {"another subgroup",
+       {{"DibalKodyKD", "10"}, {"DibalPodgrupaPLU", "7"}, {"DibalPluExact", "1"}},
+       {"28GGSSSSxxxxx"},
+       {"Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: formaty kodów "
+        "ważonych hosta, podgrupa DibalPodgrupaPLU = 7 (DibalPluExact: tylko ta podgrupa)"},
+       {"4", "0", "0", "4"}},
+  };
+  const std::vector<std::string> co = {"towary w kasa.exp", "zapisane w dibal.exp", "odrzucone",
+                                       "nie dla tej wagi"};
+  const auto ustawienia = host.Parametry;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    host.Parametry = ustawienia;
+    Set(c.ustaw);
+    host.Formaty = c.formaty;
+    WriteFileBytes(dir / "kasa.exp", std::string(kPlik) +
+                                         "PLU;4;0;2812345000001;Ser;1;1;1;1;8;1;T;0;F;F;F;0;;3;DOD\r\n");
+    platform::env().DeleteFile(dir / "kasa.log");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    std::vector<std::string> okno = host.TekstyOkna();
+    auto od = std::find(okno.begin(), okno.end(), "Podsumowanie eksportu:");
+    ASSERT_NE(od, okno.end()) << testing::PrintToString(okno);
+    std::vector<std::string> oczekiwane = {"Podsumowanie eksportu:"};
+    std::string wpis;
+    for (std::size_t i = 0; i < co.size(); ++i) {
+      oczekiwane.push_back("- " + co[i] + ":" + k + c.liczby[i]);
+      wpis += (i ? "; " : "Podsumowanie eksportu: ") + co[i] + ": " + c.liczby[i];
+    }
+    EXPECT_EQ(std::vector<std::string>(od, okno.end()), oczekiwane);
+    for (const std::string& o : c.ostrzezenia) {
+      EXPECT_TRUE(WOknie("..." + o)) << o;
+      bool ostrzezenie = false;
+      for (const auto& l : host.Okno()) ostrzezenie = ostrzezenie || (l.tekst == "..." + o && l.rodzaj == rkOstrzezenie);
+      EXPECT_TRUE(ostrzezenie) << o;
+    }
+    // One entry holding the refusals, the warnings and the counts.
+    std::string log = BezDaty(ReadFileBytes(dir / "kasa.log"));
+    std::string oczekiwany = std::string(80, '-') + "\r\nEksport danych z dnia \n\rTowary odrzucone:\r\n";
+    if (c.liczby[2] != "0") oczekiwany += "PLU: 2; KOD:  (towar bez kodu kreskowego)\r\n";
+    for (const std::string& o : c.ostrzezenia) oczekiwany += o + "\r\n";
+    EXPECT_EQ(log, oczekiwany + wpis + "\r\n\r\n\r\n");
   }
 }
 
