@@ -7,8 +7,8 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
-#include "scale/dblisty.h"
 #include "scale/dbfiles.h"
+#include "scale/dblisty.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/platform.h"
+#include "scale/dblisty.h"
 #include "scale/scale_host.h"
 
 namespace {
@@ -106,6 +107,23 @@ TEST_F(ScaleSettings, ErrorsEndTheRead) {
     MorvaneAction a(lib, 1);
     EXPECT_EQ(Blad([&] { a.CzytajUstawienia(); }), c.blad);
     Reset();
+  }
+}
+
+// Every position of every list (and every address the address list
+// offers) is read as before the lists were checked.
+TEST_F(ScaleSettings, EveryValueOfTheCataloguesListsIsTaken) {
+  for (const dibal::ListaParametru& l : dibal::ListyParametrow()) {
+    for (int i = 0; i < l.Ilosc(); ++i) {
+      const std::string klucz = l.klucz;
+      const std::string wartosc =
+          klucz == "DibalAdres" ? l.teksty[static_cast<std::size_t>(i)] : std::to_string(i);
+      SCOPED_TRACE(klucz + "=" + wartosc);
+      Set({{klucz, wartosc}});
+      MorvaneAction a(lib, 1);
+      EXPECT_EQ(Blad([&] { a.CzytajUstawienia(); }), "");
+      Reset();
+    }
   }
 }
 
