@@ -176,9 +176,9 @@ class MorvaneAction : public KSAction {
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
+  int OczekiwaneLinie = 0;         // record lines DibalCom has to mark
   TLiczbyEksportu Liczby;          // what this export did with its goods
   rtl::TStringList Niepotwierdzone;  // keys of the goods DibalCom left unconfirmed
-  int OczekiwaneLinie = 0;         // record lines DibalCom has to mark
   TZlacze Zlacze = zlPlik;
   int KodyKD = 0;                  // 0 short codes, 1..9 prefix 20+n, 10 any prefix
   int KodPocz = 0;                 // short-code range
