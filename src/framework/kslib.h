@@ -7,16 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "framework/kshost.h"
 #include "platform/abi.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 
 class TKSActionBase;
-
-// Size of every text buffer exchanged with the host: 300 characters and the
-// zero at index 300.
-constexpr int kHostTextMax = 300;
-constexpr int kHostBufferSize = kHostTextMax + 1;
 
 // Writes `text` into a host buffer of 301 bytes: at most 300 characters,
 // zero-terminated where the text ends and always a zero at index 300.
