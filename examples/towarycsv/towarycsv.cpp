@@ -27,8 +27,7 @@ class CsvAkcja : public KSAction {
     int s = CzytajParametrInt("CsvSeparator");
     if (s < 0 || s >= static_cast<int>(sizeof kSeparatory))
       throw rtl::Exception("Nieprawidłowy separator pól: '" + CzytajParametr("CsvSeparator") + "'");
-    KSExpBuf bufor(this);
-    Bufor = &bufor;
+    KSExpBuf bufor(this);  // shows its progress in our window
     bufor.ReadFromFile(PlikEksportu(), false, -1);
     RozpocznijEtap("Zapis pliku towary.csv", etLicznik, bufor.IloscTowarow);
     std::string csv;
@@ -48,7 +47,6 @@ class CsvAkcja : public KSAction {
     UstawTrybEtapu(etOK);
     PodsumowanieOdrzuconych();
     bufor.ZapiszWynikEksp(PlikWyniku());
-    Bufor = nullptr;
     ZapiszWynikDoBazy();
   }
 

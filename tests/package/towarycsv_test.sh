@@ -76,6 +76,17 @@ grep -qF "towar bez nazwy, PLU 3 (5900000000035)" "$work/wymiana/kasa.log" 2>/de
   { echo "towarycsv: kasa.log does not list the refused goods" >&2; fails=$((fails + 1)); }
 [ ! -e "$work/csv/towary.tmp" ] || { echo "towarycsv: towary.tmp left behind" >&2; fails=$((fails + 1)); }
 
+# A separator outside the list ends the export before anything is written;
+# the driver's error reaches the host as the framework's error lines.
+rm -f "$work/wymiana/wynik.exp" "$work/csv/towary.csv"
+printf '%s\n' "device.dir=$(path "$work/wymiana/")" "param.CsvSeparator=5" >"$work/zly.txt"
+out="$(run operation -2 --settings "$(path "$work/zly.txt")")"
+expect "refused separator" "  error  Podczas wykonywania operacji 'eksport' wystąpił błąd:
+  error  Nieprawidłowy separator pól: '5'
+result: 0" "$(grep -E "^  error|^result" <<<"$out")"
+[ ! -e "$work/wymiana/wynik.exp" ] && [ ! -e "$work/csv/towary.csv" ] ||
+  { echo "towarycsv: a refused export wrote its files" >&2; fails=$((fails + 1)); }
+
 # An operation the driver does not serve is refused by the framework.
 expect "refused operation" "1" \
   "$(run operation -3 | grep -c "Urządzenie nie obsługuje zleconego typu operacji")"
