@@ -39,11 +39,17 @@ std::string KSSterownik::Wlasciwosc(int nr) const {
 
 namespace hvx {
 
-int TypBiblioteki(const KSSterownik& s) noexcept { return s.TypBiblioteki; }
-
-void Wlasciwosci(const KSSterownik& s, char* tekst, int nr) noexcept {
+int TypBiblioteki(KSOpisSterownika s) noexcept {
   try {
-    KopiujDoBufora(tekst, rtl::Trim(s.Wlasciwosc(nr)));
+    return s().TypBiblioteki;
+  } catch (...) {
+    return 1;
+  }
+}
+
+void Wlasciwosci(KSOpisSterownika s, char* tekst, int nr) noexcept {
+  try {
+    KopiujDoBufora(tekst, rtl::Trim(s().Wlasciwosc(nr)));
   } catch (...) {
     if (tekst) tekst[0] = 0;
   }
@@ -63,9 +69,9 @@ void WlasciwosciUrzadzenia(void* lib, int urzadzenie, char* tekst, int nr) noexc
   }
 }
 
-void* RejestrujBiblioteke(const KSSterownik& s, int kontekst, std::uintptr_t oknoGlowne) noexcept {
+void* RejestrujBiblioteke(KSOpisSterownika s, int kontekst, std::uintptr_t oknoGlowne) noexcept {
   try {
-    std::unique_ptr<TKSLibrary> lib = s.UtworzBiblioteke(kontekst);
+    std::unique_ptr<TKSLibrary> lib = s().UtworzBiblioteke(kontekst);
     try {
       rtl::SetApplicationWindow(oknoGlowne);
     } catch (...) {
@@ -90,18 +96,18 @@ void ZwolnijBiblioteke(void* lib) noexcept {
   }
 }
 
-int Parametr(const KSSterownik& s, int grupa, int nr, char* klucz, char* etykieta,
+int Parametr(KSOpisSterownika s, int grupa, int nr, char* klucz, char* etykieta,
              char* domyslna, char* tekst4, char* tekst5, int* liczba) noexcept {
   try {
-    return s.Katalog.Parametr(grupa, nr, klucz, etykieta, domyslna, tekst4, tekst5, liczba);
+    return s().Katalog.Parametr(grupa, nr, klucz, etykieta, domyslna, tekst4, tekst5, liczba);
   } catch (...) {
     return 0;
   }
 }
 
-int TekstListyParametru(const KSSterownik& s, const char* klucz, int nr, char* tekst) noexcept {
+int TekstListyParametru(KSOpisSterownika s, const char* klucz, int nr, char* tekst) noexcept {
   try {
-    return s.Katalog.TekstListyParametru(klucz, nr, tekst);
+    return s().Katalog.TekstListyParametru(klucz, nr, tekst);
   } catch (...) {
     return 0;
   }
@@ -117,11 +123,12 @@ int SerKasJakSzukacParagonu(void* lib, int urzadzenie, int a, int b, int c) noex
   }
 }
 
-int SerKasOpisOkna(const KSSterownik& s, char* tekst, int nrOkna) noexcept {
+int SerKasOpisOkna(KSOpisSterownika s, char* tekst, int nrOkna) noexcept {
   try {
-    bool jest = nrOkna >= 0 && nrOkna < static_cast<int>(s.Okna.size());
+    const std::vector<std::string>& okna = s().Okna;
+    bool jest = nrOkna >= 0 && nrOkna < static_cast<int>(okna.size());
     KopiujDoBufora(tekst,
-                   jest ? rtl::Trim(s.Okna[static_cast<std::size_t>(nrOkna)]) : std::string());
+                   jest ? rtl::Trim(okna[static_cast<std::size_t>(nrOkna)]) : std::string());
     return jest ? 1 : 0;
   } catch (...) {
     return 0;

@@ -30,21 +30,24 @@ struct KSSterownik {
 
 // The driver's description; every driver defines it once.
 const KSSterownik& Sterownik();
+// How the exports reach the description: called inside their traps, so even
+// a description that cannot be made gives the host its neutral answers.
+using KSOpisSterownika = const KSSterownik& (*)();
 
 // The exported functions' work; `lib` is the handle HVXDLLRejestrujBiblioteke
 // gave the host. SerKasOperacja (framework/ksaction.h) is the fourteenth.
 namespace hvx {
-int TypBiblioteki(const KSSterownik& s) noexcept;
-void Wlasciwosci(const KSSterownik& s, char* tekst, int nr) noexcept;
+int TypBiblioteki(KSOpisSterownika s) noexcept;
+void Wlasciwosci(KSOpisSterownika s, char* tekst, int nr) noexcept;
 void WlasciwosciUrzadzenia(void* lib, int urzadzenie, char* tekst, int nr) noexcept;
-void* RejestrujBiblioteke(const KSSterownik& s, int kontekst, std::uintptr_t oknoGlowne) noexcept;
+void* RejestrujBiblioteke(KSOpisSterownika s, int kontekst, std::uintptr_t oknoGlowne) noexcept;
 void RejestrujCallback(void* lib, void* funkcja, int numer) noexcept;
 void ZwolnijBiblioteke(void* lib) noexcept;
-int Parametr(const KSSterownik& s, int grupa, int nr, char* klucz, char* etykieta,
+int Parametr(KSOpisSterownika s, int grupa, int nr, char* klucz, char* etykieta,
              char* domyslna, char* tekst4, char* tekst5, int* liczba) noexcept;
-int TekstListyParametru(const KSSterownik& s, const char* klucz, int nr, char* tekst) noexcept;
+int TekstListyParametru(KSOpisSterownika s, const char* klucz, int nr, char* tekst) noexcept;
 int SerKasJakSzukacParagonu(void* lib, int urzadzenie, int a, int b, int c) noexcept;
-int SerKasOpisOkna(const KSSterownik& s, char* tekst, int nrOkna) noexcept;
+int SerKasOpisOkna(KSOpisSterownika s, char* tekst, int nrOkna) noexcept;
 int SerKasPokazOkno(void* lib, int urzadzenie, int nrOkna, int flaga, int* wynik,
                     char* tekst) noexcept;
 void SerKasNazwaZasobuDzielonego(void* lib, int urzadzenie, char* tekst) noexcept;

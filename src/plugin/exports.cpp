@@ -1,15 +1,15 @@
 // The 14 functions through which the host drives a driver. Each hands the
-// call to the framework with the driver's own description, Sterownik(); the
+// call to the framework with the driver's own description, Sterownik; the
 // same file builds every driver of the framework (morvane_add_driver), so
 // it holds no text of its own and needs no code-page option.
 #include "framework/ksaction.h"
 #include "framework/kssterownik.h"
 #include "plugin/hvxdll.h"
 
-HVX_EXPORT int HVX_STDCALL HVXDLLTypBiblioteki() { return hvx::TypBiblioteki(Sterownik()); }
+HVX_EXPORT int HVX_STDCALL HVXDLLTypBiblioteki() { return hvx::TypBiblioteki(Sterownik); }
 
 HVX_EXPORT void HVX_STDCALL HVXDLLWlasciwosci(char* tekst, int nr) {
-  hvx::Wlasciwosci(Sterownik(), tekst, nr);
+  hvx::Wlasciwosci(Sterownik, tekst, nr);
 }
 
 HVX_EXPORT void HVX_STDCALL HVXDLLWlasciwosciUrzadzenia(HVXHandle lib, int urzadzenie, char* tekst,
@@ -19,7 +19,7 @@ HVX_EXPORT void HVX_STDCALL HVXDLLWlasciwosciUrzadzenia(HVXHandle lib, int urzad
 
 HVX_EXPORT HVXHandle HVX_STDCALL HVXDLLRejestrujBiblioteke(int kontekst, int, int,
                                                            std::uintptr_t oknoGlowne) {
-  return hvx::RejestrujBiblioteke(Sterownik(), kontekst, oknoGlowne);
+  return hvx::RejestrujBiblioteke(Sterownik, kontekst, oknoGlowne);
 }
 
 HVX_EXPORT void HVX_STDCALL HVXDLLRejestrujCallback(HVXHandle lib, HVXCallback funkcja,
@@ -32,11 +32,11 @@ HVX_EXPORT void HVX_STDCALL HVXDLLZwolnijBiblioteke(HVXHandle lib) { hvx::Zwolni
 HVX_EXPORT int HVX_STDCALL HVXDLLParametr(int grupa, int nr, char* klucz, char* etykieta,
                                           char* domyslna, char* tekst4, char* tekst5,
                                           int* liczba) {
-  return hvx::Parametr(Sterownik(), grupa, nr, klucz, etykieta, domyslna, tekst4, tekst5, liczba);
+  return hvx::Parametr(Sterownik, grupa, nr, klucz, etykieta, domyslna, tekst4, tekst5, liczba);
 }
 
 HVX_EXPORT int HVX_STDCALL HVXDLLTekstListyParametru(const char* klucz, int nr, char* tekst) {
-  return hvx::TekstListyParametru(Sterownik(), klucz, nr, tekst);
+  return hvx::TekstListyParametru(Sterownik, klucz, nr, tekst);
 }
 
 HVX_EXPORT int HVX_STDCALL HVXDLLSerKasJakSzukacParagonu(HVXHandle lib, int urzadzenie, int a,
@@ -45,7 +45,7 @@ HVX_EXPORT int HVX_STDCALL HVXDLLSerKasJakSzukacParagonu(HVXHandle lib, int urza
 }
 
 HVX_EXPORT int HVX_STDCALL HVXDLLSerKasOpisOkna(char* tekst, int nrOkna) {
-  return hvx::SerKasOpisOkna(Sterownik(), tekst, nrOkna);
+  return hvx::SerKasOpisOkna(Sterownik, tekst, nrOkna);
 }
 
 HVX_EXPORT int HVX_STDCALL HVXDLLSerKasPokazOkno(HVXHandle lib, int urzadzenie, int nrOkna,

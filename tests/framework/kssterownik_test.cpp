@@ -40,10 +40,10 @@ class Biblioteka : public TKSLibrary {
   }
 };
 
-// A cash register with two extra windows and one list parameter.
+// A driver of type 3 with two extra windows and one list parameter.
 const KSSterownik& Kasa() {
   static const KSSterownik s{
-      .TypBiblioteki = 1,
+      .TypBiblioteki = 3,
       .Wlasciwosci = {{1, "  Kasa "}, {7, "siedem"}},
       .Okna = {" Raport dobowy ", "Zerowanie"},
       .Katalog = KSKatalog({{201,
@@ -58,14 +58,14 @@ const KSSterownik& Kasa() {
 }
 
 TEST(KSSterownik, StaticAnswersComeFromTheDescription) {
-  EXPECT_EQ(hvx::TypBiblioteki(Kasa()), 1);
+  EXPECT_EQ(hvx::TypBiblioteki(Kasa), 3);
   struct Case {
     int nr;
     std::string tekst;
   };
   for (const Case& c : {Case{1, "Kasa"}, Case{7, "siedem"}, Case{2, ""}, Case{0, ""}}) {
     Bufor b;
-    hvx::Wlasciwosci(Kasa(), b.b, c.nr);
+    hvx::Wlasciwosci(Kasa, b.b, c.nr);
     EXPECT_EQ(b.text(), c.tekst) << c.nr;
   }
   struct Okno {
@@ -75,7 +75,7 @@ TEST(KSSterownik, StaticAnswersComeFromTheDescription) {
   for (const Okno& o : {Okno{0, 1, "Raport dobowy"}, Okno{1, 1, "Zerowanie"}, Okno{2, 0, ""},
                         Okno{-1, 0, ""}}) {
     Bufor b;
-    EXPECT_EQ(hvx::SerKasOpisOkna(Kasa(), b.b, o.nr), o.odpowiedz) << o.nr;
+    EXPECT_EQ(hvx::SerKasOpisOkna(Kasa, b.b, o.nr), o.odpowiedz) << o.nr;
     EXPECT_EQ(b.text(), o.tytul) << o.nr;
   }
 }
@@ -83,7 +83,7 @@ TEST(KSSterownik, StaticAnswersComeFromTheDescription) {
 TEST(KSSterownik, CatalogueQuestions) {
   Bufor t[5];
   int liczba = 5;
-  EXPECT_EQ(hvx::Parametr(Kasa(), 201, 1, t[0].b, t[1].b, t[2].b, t[3].b, t[4].b, &liczba), pkLista);
+  EXPECT_EQ(hvx::Parametr(Kasa, 201, 1, t[0].b, t[1].b, t[2].b, t[3].b, t[4].b, &liczba), pkLista);
   EXPECT_EQ(t[0].text(), "Predkosc");
   EXPECT_EQ(t[1].text(), "Prędkość");
   EXPECT_EQ(t[2].text(), "1");
@@ -92,11 +92,11 @@ TEST(KSSterownik, CatalogueQuestions) {
   EXPECT_EQ(liczba, 0);
   for (int nr : {2, -1}) {
     Bufor u[5];
-    EXPECT_EQ(hvx::Parametr(Kasa(), 201, nr, u[0].b, u[1].b, u[2].b, u[3].b, u[4].b, nullptr), 0);
+    EXPECT_EQ(hvx::Parametr(Kasa, 201, nr, u[0].b, u[1].b, u[2].b, u[3].b, u[4].b, nullptr), 0);
     for (const Bufor& b : u) EXPECT_EQ(b.text(), "") << nr;
   }
   Bufor u[5];
-  EXPECT_EQ(hvx::Parametr(Kasa(), 101, 0, u[0].b, u[1].b, u[2].b, u[3].b, u[4].b, nullptr), 0);
+  EXPECT_EQ(hvx::Parametr(Kasa, 101, 0, u[0].b, u[1].b, u[2].b, u[3].b, u[4].b, nullptr), 0);
 
   struct Lista {
     const char* klucz;
@@ -107,7 +107,7 @@ TEST(KSSterownik, CatalogueQuestions) {
                          Lista{"Predkosc", 2, 0, ""}, Lista{"Port", 0, 0, ""},
                          Lista{"", 0, 0, ""}, Lista{nullptr, 0, 0, ""}}) {
     Bufor b;
-    EXPECT_EQ(hvx::TekstListyParametru(Kasa(), l.klucz, l.nr, b.b), l.odpowiedz)
+    EXPECT_EQ(hvx::TekstListyParametru(Kasa, l.klucz, l.nr, b.b), l.odpowiedz)
         << (l.klucz ? l.klucz : "null") << " " << l.nr;
     EXPECT_EQ(b.text(), l.tekst);
   }
@@ -117,7 +117,7 @@ TEST(KSSterownik, CatalogueQuestions) {
 
 TEST(KSSterownik, RegistrationThroughTheDescriptionsFactory) {
   FakeHost host;
-  void* lib = hvx::RejestrujBiblioteke(Kasa(), host.Kontekst(), 0);
+  void* lib = hvx::RejestrujBiblioteke(Kasa, host.Kontekst(), 0);
   ASSERT_NE(lib, nullptr);
   EXPECT_EQ(static_cast<TKSLibrary*>(lib)->Kontekst, host.Kontekst());
   hvx::RejestrujCallback(lib, FakeHost::Funkcja(11), 11);
@@ -137,7 +137,25 @@ TEST(KSSterownik, RegistrationThroughTheDescriptionsFactory) {
             "Podczas wykonywania operacji 'identyfikacja zasobu dzielonego' wystąpił błąd:");
   hvx::ZwolnijBiblioteke(lib);
 
-  EXPECT_EQ(hvx::RejestrujBiblioteke(Kasa(), -1, 0), nullptr);  // the factory failed
+  EXPECT_EQ(hvx::RejestrujBiblioteke(Kasa, -1, 0), nullptr);  // the factory failed
+}
+
+// A description that cannot be made (here it raises) still gives the host
+// every function's neutral answer: library type 1, empty texts, 0, no handle.
+const KSSterownik& Zepsuty() { throw rtl::Exception("brak opisu"); }
+
+TEST(KSSterownik, ADescriptionThatFailsGivesTheNeutralAnswers) {
+  EXPECT_EQ(hvx::TypBiblioteki(Zepsuty), 1);
+  Bufor w;
+  hvx::Wlasciwosci(Zepsuty, w.b, 1);
+  EXPECT_EQ(w.text(), "");
+  Bufor t[5];
+  EXPECT_EQ(hvx::Parametr(Zepsuty, 101, 0, t[0].b, t[1].b, t[2].b, t[3].b, t[4].b, nullptr), 0);
+  Bufor l;
+  EXPECT_EQ(hvx::TekstListyParametru(Zepsuty, "Port", 0, l.b), 0);
+  Bufor o;
+  EXPECT_EQ(hvx::SerKasOpisOkna(Zepsuty, o.b, 0), 0);
+  EXPECT_EQ(hvx::RejestrujBiblioteke(Zepsuty, 1, 0), nullptr);
 }
 
 TEST(KSSterownik, NoLibraryObjectGivesTheNeutralAnswers) {
