@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 CTEST ?= ctest
 CONFIGURE := configure-linux configure-windows configure-linux-test configure-bench
-PURPOSES := linux test windows windows-test bench fuzz
+PURPOSES := linux test package windows windows-test bench fuzz
 
 .PHONY: $(CONFIGURE) $(addprefix bootstrap-,$(PURPOSES)) all bootstrap demo linux test test-linux \
 	test-windows test-package test-package-windows windows dist bench bench-windows fuzz clean
@@ -48,7 +48,7 @@ test-linux: bootstrap-test configure-linux-test
 # The example driver (and a small program) built against an installed copy
 # of the framework package, run through hostsim; for Windows once its build
 # folder has hostsim.exe, under Wine.
-test-package: bootstrap-linux configure-linux
+test-package: bootstrap-package configure-linux
 	JOBS=$(JOBS) bash scripts/check-package.sh linux
 
 test-package-windows: bootstrap-windows-test configure-windows

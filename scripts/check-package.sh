@@ -44,38 +44,38 @@ else
   fi
   bash "$root/tests/package/towarycsv_test.sh" "$root/out/linux/hostsim" "$driver"
 
-  # Only GCC stores literals as CP1250: another compiler is stopped with a
-  # clear message unless the driver's sources are ASCII, which is checked.
-  if command -v clang++ >/dev/null; then
-    probe="$out/clang"
-    mkdir -p "$probe/src"
-    printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(probe LANGUAGES CXX)' \
-      'find_package(Morvane 1 REQUIRED)' \
-      'morvane_add_driver(probe SOURCES ${PROBE_SOURCE} ${PROBE_ASCII})' >"$probe/src/CMakeLists.txt"
-    printf '// A\xb3 driver\n' >"$probe/src/cp1250.cpp"
-    printf '// An ASCII driver\n' >"$probe/src/ascii.cpp"
-    probe_configure() {  # source, ASCII_SOURCES or nothing
-      rm -rf "$probe/build"
-      CXX=clang++ cmake -S "$probe/src" -B "$probe/build" -DCMAKE_PREFIX_PATH="$out/prefix" \
-        -DPROBE_SOURCE="$1" -DPROBE_ASCII="${2:-}" 2>&1 | tr -s '\n ' '  '
-      return "${PIPESTATUS[0]}"
-    }
-    if msg="$(probe_configure ascii.cpp)" || ! grep -q "only GCC stores UTF-8 literals as CP1250" <<<"$msg"; then
-      echo "clang without ASCII_SOURCES is not stopped with the code-page message:" >&2
-      echo "$msg" >&2
-      exit 1
-    fi
-    if msg="$(probe_configure cp1250.cpp ASCII_SOURCES)" || ! grep -q "cp1250.cpp holds" <<<"$msg"; then
-      echo "ASCII_SOURCES lets a source with a byte above 127 through:" >&2
-      echo "$msg" >&2
-      exit 1
-    fi
-    if ! msg="$(probe_configure ascii.cpp ASCII_SOURCES)"; then
-      echo "clang with ASCII sources and ASCII_SOURCES is refused:" >&2
-      echo "$msg" >&2
-      exit 1
-    fi
-    echo "package: clang stopped for CP1250 text, let through with ASCII sources"
+  # Only GCC stores literals as CP1250: another compiler (clang here) is
+  # stopped with a clear message unless the driver's sources are ASCII,
+  # which is checked.
+  probe="$out/ascii"
+  printf '// A\xb3 driver\n' >"$out/cp1250.cpp"
+  probe_configure() {  # cmake options; the messages on one line
+    rm -rf "$probe"
+    CXX=clang++ cmake -S "$root/tests/package/ascii" -B "$probe" -DCMAKE_PREFIX_PATH="$out/prefix" \
+      "$@" 2>&1 | tr -s '\n ' '  '
+    return "${PIPESTATUS[0]}"
+  }
+  if msg="$(probe_configure -DASCII=OFF)" ||
+    ! grep -q "only GCC stores UTF-8 literals as CP1250" <<<"$msg"; then
+    echo "clang without ASCII_SOURCES is not stopped with the code-page message:" >&2
+    echo "$msg" >&2
+    exit 1
   fi
+  if msg="$(probe_configure -DSOURCE="$out/cp1250.cpp")" || ! grep -q "cp1250.cpp holds" <<<"$msg"; then
+    echo "ASCII_SOURCES lets a source with a byte above 127 through:" >&2
+    echo "$msg" >&2
+    exit 1
+  fi
+  if ! msg="$(probe_configure)" || ! msg="$(cmake --build "$probe" -j "${JOBS:-4}" 2>&1)"; then
+    echo "clang does not build the ASCII driver:" >&2
+    echo "$msg" >&2
+    exit 1
+  fi
+  shown="$("$root/out/linux/hostsim" "$probe/libascii.so" property 1)"
+  if [ "$shown" != "Próba" ]; then
+    echo "the ASCII driver built with clang shows \"$shown\" for \"Próba\"" >&2
+    exit 1
+  fi
+  echo "package: clang stopped for CP1250 text; its ASCII driver builds and loads"
 fi
 echo "package: the example driver built from Morvane::exchange installed in $out/prefix runs ($platform)"
