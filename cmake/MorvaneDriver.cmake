@@ -37,10 +37,12 @@ morvane_driver_default(MORVANE_DRIVER_DEF "${CMAKE_CURRENT_LIST_DIR}/hvxdll.def"
 morvane_driver_default(MORVANE_DRIVER_RC "${CMAKE_CURRENT_LIST_DIR}/driver.rc.in")
 morvane_driver_default(MORVANE_DRIVER_LIBRARIES Morvane::exchange)
 
-# FATAL_ERROR naming the first of `files` that holds a byte above 127.
+# FATAL_ERROR naming the first of the files that holds a byte above 127.
 function(morvane_driver_check_ascii name)
   foreach(file ${ARGN})
     get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    # Checked again at the next build once the file changes.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
     file(READ "${path}" hex HEX)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" " \\1" bytes "${hex}")
     if(bytes MATCHES " [89a-f]")
