@@ -6,7 +6,6 @@
 
 #include "exchange/ksexpbuf.h"
 #include "framework/ksaction.h"
-#include "framework/kslib.h"
 #include "framework/kssterownik.h"
 #include "platform/platform.h"
 #include "rtl/sysutils.h"
@@ -72,14 +71,6 @@ class CsvAkcja : public KSAction {
   }
 };
 
-class CsvBiblioteka : public TKSLibrary {
- public:
-  using TKSLibrary::TKSLibrary;
-  std::unique_ptr<TKSActionBase> UtworzAkcje(int urzadzenie) override {
-    return std::make_unique<CsvAkcja>(*this, urzadzenie);
-  }
-};
-
 }  // namespace
 
 const KSSterownik& Sterownik() {
@@ -91,9 +82,7 @@ const KSSterownik& Sterownik() {
                              {{"CsvKatalog", "Katalog pliku towary.csv", "", pkKatalog},
                               {"CsvSeparator", "Separator pól", "0", pkLista, "",
                                {"Średnik", "Przecinek", "Tabulator"}}}}}),
-      .UtworzBiblioteke = [](int kontekst) -> std::unique_ptr<TKSLibrary> {
-        return std::make_unique<CsvBiblioteka>(kontekst);
-      },
+      .UtworzBiblioteke = KSNowaBiblioteka<TKSBibliotekaAkcji<CsvAkcja>>,
   };
   return sterownik;
 }

@@ -90,3 +90,15 @@ class TKSLibrary : public rtl::TObject {
 
   void* Callbacki[kLiczbaSlotow];
 };
+
+// The library object of a driver that needs nothing of its own but its
+// operation objects, each an `Akcja` (made as Akcja(library, device)).
+template <class Akcja>
+class TKSBibliotekaAkcji : public TKSLibrary {
+ public:
+  using TKSLibrary::TKSLibrary;
+  std::unique_ptr<TKSActionBase> UtworzAkcje(int urzadzenie) override {
+    return std::make_unique<Akcja>(*this, urzadzenie);
+  }
+};
+

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "framework/kskatalog.h"
-
-class TKSLibrary;
+#include "framework/kslib.h"
 
 struct KSSterownik {
   int TypBiblioteki;                                // 2 for a scale, as the host numbers them
@@ -27,6 +26,13 @@ struct KSSterownik {
   // Library property `nr`, untrimmed; "" when the driver has none.
   std::string Wlasciwosc(int nr) const;
 };
+
+// A description's UtworzBiblioteke for a library class made from the context
+// value alone: KSNowaBiblioteka<TKSBibliotekaAkcji<MojaAkcja>>.
+template <class Biblioteka>
+std::unique_ptr<TKSLibrary> KSNowaBiblioteka(int kontekst) {
+  return std::make_unique<Biblioteka>(kontekst);
+}
 
 // The driver's description; every driver defines it once.
 const KSSterownik& Sterownik();

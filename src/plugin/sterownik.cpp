@@ -14,9 +14,7 @@ const KSSterownik& Sterownik() {
                       {105, "1"}},
       .Okna = {kTytulOknaDibalCom},
       .Katalog = KatalogMorvane(),
-      .UtworzBiblioteke = [](int kontekst) -> std::unique_ptr<TKSLibrary> {
-        return std::make_unique<TMorvaneLibrary>(kontekst);
-      },
+      .UtworzBiblioteke = KSNowaBiblioteka<TMorvaneLibrary>,
   };
   return sterownik;
 }

@@ -32,14 +32,6 @@ class Akcja : public TKSActionBase {
   }
 };
 
-class Biblioteka : public TKSLibrary {
- public:
-  using TKSLibrary::TKSLibrary;
-  std::unique_ptr<TKSActionBase> UtworzAkcje(int urzadzenie) override {
-    return std::make_unique<Akcja>(*this, urzadzenie);
-  }
-};
-
 // A driver of type 3 with two extra windows and one list parameter.
 const KSSterownik& Kasa() {
   static const KSSterownik s{
@@ -51,7 +43,7 @@ const KSSterownik& Kasa() {
                               {"Predkosc", "Prędkość", "1", pkLista, "", {" 9600 ", "19200"}}}}}),
       .UtworzBiblioteke = [](int kontekst) -> std::unique_ptr<TKSLibrary> {
         if (kontekst < 0) throw rtl::Exception("zły kontekst");
-        return std::make_unique<Biblioteka>(kontekst);
+        return std::make_unique<TKSBibliotekaAkcji<Akcja>>(kontekst);
       },
   };
   return s;

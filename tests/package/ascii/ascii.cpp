@@ -4,7 +4,6 @@
 #include <string>
 
 #include "framework/ksaction.h"
-#include "framework/kslib.h"
 #include "framework/kssterownik.h"
 
 namespace {
@@ -12,13 +11,6 @@ namespace {
 struct Akcja : KSAction {
   using KSAction::KSAction;
   std::string NazwaZasobu() override { return ""; }
-};
-
-struct Biblioteka : TKSLibrary {
-  using TKSLibrary::TKSLibrary;
-  std::unique_ptr<TKSActionBase> UtworzAkcje(int urzadzenie) override {
-    return std::make_unique<Akcja>(*this, urzadzenie);
-  }
 };
 
 }  // namespace
@@ -29,9 +21,7 @@ const KSSterownik& Sterownik() {
       .Wlasciwosci = {{1, "Pr\xF3" "ba"}},  // "Proba" with o-acute
       .Okna = {},
       .Katalog = KSKatalog({}),
-      .UtworzBiblioteke = [](int kontekst) -> std::unique_ptr<TKSLibrary> {
-        return std::make_unique<Biblioteka>(kontekst);
-      },
+      .UtworzBiblioteke = KSNowaBiblioteka<TKSBibliotekaAkcji<Akcja>>,
   };
   return sterownik;
 }
