@@ -19,7 +19,7 @@ struct ListaParametru {
   std::string Dozwolone() const;
 };
 
-// Every list, in the order in which the host's key is compared with them.
+// Every list of the driver's parameters.
 const std::vector<ListaParametru>& ListyParametrow();
 // The list of `klucz` (exact key); raises for a key without a list.
 const ListaParametru& Lista(const std::string& klucz);
