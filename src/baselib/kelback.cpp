@@ -1,13 +1,9 @@
 #include "baselib/kelback.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <limits>
-#include <type_traits>
 
+#include "baselib/keltools.h"
 #include "baselib/mdterror.h"
 #include "rtl/sysutils.h"
 
@@ -42,19 +38,9 @@ constexpr std::size_t kBlockHeaderFixed = 1 + 8 + 8 + 2 + 2 + 2;
 
 std::string Compressed(TMDateTime v) { return TdtTools(v).ToString(fmtDateTimeCompressed); }
 
-// A whole decimal number as the file writes it; false for anything else.
-bool ParseInt(const char* first, const char* last, int& value) {
-  if (first == last) return false;
-  if (*first == '+') ++first;
-  auto r = std::from_chars(first, last, value);
-  return r.ec == std::errc() && r.ptr == last;
-}
-
-bool ParseInt(const std::string& s, int& value) { return ParseInt(s.data(), s.data() + s.size(), value); }
-
 int NumberOr(const std::string& s, int fallback) {
   int v = 0;
-  return ParseInt(s, v) ? v : fallback;
+  return numtext::ParseInt(s.data(), s.data() + s.size(), v) ? v : fallback;
 }
 
 char TypeLetter(TMFieldType t) {
@@ -76,141 +62,6 @@ bool LetterType(char c, TMFieldType& t) {
     case 'D': case 'd': t = mftDateTime; return true;
     default: return false;
   }
-}
-
-// A float with up to 12 decimals, trailing zeros dropped, and every digit
-// of its whole part (the value tools cut long numbers for SQL texts).
-template <class T>
-int PrintDecimal(char* buffer, std::size_t size, T v) {
-  if constexpr (std::is_same_v<T, double>) return std::snprintf(buffer, size, "%.12f", v);
-  else return std::snprintf(buffer, size, "%.12Lf", v);
-}
-
-// Appends v with 12 decimals, trailing zeros dropped, rounded exactly as
-// printf's "%.12Lf" rounds it, without printf's cost; false (nothing
-// appended) for values outside 2^-25 <= |v| < 2^63 other than 0.
-bool AppendFixed12(std::string& out, long double v) {
-  if (!std::isfinite(v)) return false;
-  const bool negative = std::signbit(v);
-  long double a = negative ? -v : v;
-  std::uint64_t whole = 0, digits = 0;
-  if (a != 0) {
-    int e = 0;
-    const long double m = std::frexp(a, &e);  // a = m * 2^e, 0.5 <= m < 1
-    if (e > 63 || e < -24) return false;
-    const std::uint64_t mant = static_cast<std::uint64_t>(std::ldexp(m, 64));  // a = mant * 2^(e - 64)
-    const int k = 64 - e;  // fraction bits, 1..88
-    std::uint64_t frac;
-    if (k < 64) {
-      whole = mant >> k;
-      frac = mant & ((std::uint64_t{1} << k) - 1);
-    } else {
-      frac = mant;
-    }
-    // frac / 2^k * 10^12 = frac * 5^12 / 2^(k - 12), rounded half to even.
-    constexpr std::uint64_t kFive12 = 244140625;
-    const std::uint64_t lo = (frac & 0xFFFFFFFFu) * kFive12;  // < 2^60
-    const std::uint64_t hi = (frac >> 32) * kFive12;          // < 2^60
-    // p = hi * 2^32 + lo as (ph, pl)
-    std::uint64_t pl = (hi << 32) + lo;
-    std::uint64_t ph = (hi >> 32) + (pl < lo ? 1 : 0);
-    const int s = k - 12;
-    if (s <= 0) {
-      digits = pl << -s;  // frac < 2^k <= 2^12: small and exact
-    } else {
-      std::uint64_t q, remHi, remLo, halfHi, halfLo;
-      if (s < 64) {
-        q = (pl >> s) | (s == 0 ? 0 : ph << (64 - s));
-        remHi = 0;
-        remLo = pl & ((std::uint64_t{1} << s) - 1);
-        halfHi = 0;
-        halfLo = std::uint64_t{1} << (s - 1);
-      } else {
-        q = ph >> (s - 64);
-        remHi = s == 64 ? 0 : ph & ((std::uint64_t{1} << (s - 64)) - 1);
-        remLo = pl;
-        halfHi = s == 64 ? 0 : std::uint64_t{1} << (s - 65);
-        halfLo = s == 64 ? std::uint64_t{1} << 63 : 0;
-      }
-      const bool above = remHi > halfHi || (remHi == halfHi && remLo > halfLo);
-      const bool equal = remHi == halfHi && remLo == halfLo;
-      digits = q + ((above || (equal && (q & 1))) ? 1 : 0);
-    }
-    if (digits >= 1000000000000ull) {
-      digits -= 1000000000000ull;
-      ++whole;
-    }
-  }
-  if (negative) out += '-';
-  char b[32];
-  auto r = std::to_chars(b, b + sizeof b, whole);
-  out.append(b, static_cast<std::size_t>(r.ptr - b));
-  if (digits != 0) {
-    char f[12];
-    for (int i = 11; i >= 0; --i) f[i] = static_cast<char>('0' + digits % 10), digits /= 10;
-    int n = 12;
-    while (f[n - 1] == '0') --n;
-    out += '.';
-    out.append(f, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-template <class T>
-void AppendDecimal(std::string& out, T v) {
-  if (AppendFixed12(out, static_cast<long double>(v))) return;
-  char small[96];
-  const int n = PrintDecimal(small, sizeof small, v);
-  if (n < 0) return;
-  std::string big;
-  const char* text = small;
-  if (static_cast<std::size_t>(n) >= sizeof small) {
-    big.resize(static_cast<std::size_t>(n) + 1);
-    PrintDecimal(big.data(), big.size(), v);
-    text = big.data();
-  }
-  std::size_t len = static_cast<std::size_t>(n);
-  std::size_t dot = std::string::npos;
-  for (std::size_t i = 0; i < len; ++i) {
-    if (text[i] == '.' || text[i] == ',') {
-      dot = i;
-      break;
-    }
-  }
-  if (dot != std::string::npos) {
-    while (len > dot + 1 && text[len - 1] == '0') --len;
-    if (len == dot + 1) len = dot;
-  }
-  const std::size_t start = out.size();
-  out.append(text, len);
-  // A host may have switched the C locale to a decimal comma.
-  if (dot != std::string::npos && dot < len) out[start + dot] = '.';
-}
-
-// The texts printf gives for values that are no numbers.
-template <class T>
-bool SpecialValue(const std::string& s, T& v) {
-  if (s == "inf") v = std::numeric_limits<T>::infinity();
-  else if (s == "-inf") v = -std::numeric_limits<T>::infinity();
-  else if (s == "nan" || s == "-nan") v = std::numeric_limits<T>::quiet_NaN();
-  else return false;
-  return true;
-}
-
-double ParseFloat(const char* text, std::size_t length) {
-  double v = 0;
-  auto r = std::from_chars(text, text + length, v);
-  if (r.ec == std::errc() && r.ptr == text + length) return v;
-  const std::string s(text, length);
-  if (SpecialValue(s, v)) return v;
-  return TfTools().FromDBField(s).Value();
-}
-
-TMExtended ParseExtended(const char* text, std::size_t length) {
-  const std::string s(text, length);
-  TMExtended v = 0;
-  if (SpecialValue(s, v)) return v;
-  return TxfTools().FromDBField(s).Value();
 }
 
 // A value's text with every byte below 16 as 0x03 and its hex digit.
@@ -430,11 +281,11 @@ bool TMBackup::IsHeaderLine(const std::string& line, const std::string& key, std
 
 std::string TMBackup::HeaderText(const TMBackupHeader& h, int blockCount, bool lastFile, TMDateTime start,
                                  TMDateTime finish) const {
-  char blocks[32];
-  std::snprintf(blocks, sizeof blocks, "Blocks: %09d", blockCount);
+  std::string blocks = "Blocks: ";
+  numtext::AppendInt(blocks, blockCount, 9);
   const std::string lines[] = {
       kMagic,
-      blockCount < 0 ? std::string(kUnfinished) : std::string(blocks),
+      blockCount < 0 ? std::string(kUnfinished) : blocks,
       "File index: " + rtl::IntToStr(h.FileIndex),
       std::string("Last file: ") + (lastFile ? "Y" : "N"),
       "Block size: " + rtl::IntToStr(h.BlockSize),
@@ -773,14 +624,11 @@ void TMBackup::BuildRowLine(int fieldCount, const std::string& dataType, TMCusto
       continue;
     }
     switch (type) {
-      case mftInteger: {
-        char b[16];
-        auto r = std::to_chars(b, b + sizeof b, iv);
-        FLine.append(b, static_cast<std::size_t>(r.ptr - b));
-        break;
-      }
-      case mftFloat: AppendDecimal(FLine, fv); break;
-      case mftExtended: AppendDecimal(FLine, xv); break;
+      // Every digit of the whole part: the value tools cut long numbers
+      // for SQL texts, a backup keeps them.
+      case mftInteger: numtext::AppendInt(FLine, iv); break;
+      case mftFloat: numtext::AppendDecimals(FLine, fv, 0, 12); break;
+      case mftExtended: numtext::AppendDecimals(FLine, xv, 0, 12); break;
       case mftDateTime: FLine += Compressed(dv); break;
       default: AppendValue(FLine, FValue); break;
     }
@@ -1071,10 +919,10 @@ bool TMBackup::ParseRow(const char* buffer, int length, int& pos, const std::vec
     }
     switch (types[k]) {
       case mftInteger:
-        if (!ParseInt(text, text + length, c.i)) c.i = 0;
+        if (!numtext::ParseInt(text, text + length, c.i)) c.i = 0;
         break;
-      case mftFloat: c.f = ParseFloat(text, length); break;
-      case mftExtended: c.x = ParseExtended(text, length); break;
+      case mftFloat: c.f = numtext::ParseDouble(text, length); break;
+      case mftExtended: c.x = numtext::ParseExtended(text, length); break;
       case mftDateTime:
         try {
           c.f = TdtTools(0.0).FromString(std::string(text, length), fmtDateTimeCompressed).Value();

@@ -3,10 +3,10 @@
 #include "exchange/ksimpbuf.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
+#include "baselib/keltools.h"
 #include "baselib/mdataset.h"
 #include "baselib/ucstfile.h"
 #include "framework/ltools.h"
@@ -38,11 +38,11 @@ TMField* AddField(TMDataSet& ds, const char* name, TMFieldType type) {
   return f;
 }
 
-// An amount as "%.0Lf" prints it: rounded to a whole number, every digit.
+// An amount of the file: a whole number, every digit.
 std::string Whole(long double v) {
-  char buf[5000];  // the widest extended value has 4933 digits
-  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
-  return std::string(buf, r.ptr);
+  std::string s;
+  numtext::AppendFixed(s, v, 0);
+  return s;
 }
 
 // A currency name in a line of ";"-separated fields.
