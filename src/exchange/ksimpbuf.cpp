@@ -38,10 +38,10 @@ TMField* AddField(TMDataSet& ds, const char* name, TMFieldType type) {
   return f;
 }
 
-// An amount of the file: a whole number, every digit.
+// An amount of the file: rounded half away from zero, every digit, no "-0".
 std::string Whole(long double v) {
   std::string s;
-  numtext::AppendFixed(s, v, 0);
+  numtext::AppendWhole(s, v);
   return s;
 }
 
@@ -58,9 +58,15 @@ int HourOf(double dateTime) {
   return TdtTools(dateTime).Decode(y, m, d, h, n, s, ms) ? h : -1;
 }
 
+// An identifier with the buffer's default in place of idDomyslny.
+int Effective(int identifier, bool identKodem) {
+  if (identifier == idDomyslny) return identKodem ? idKod : idPlu;
+  return identifier;
+}
+
 // The identifier a row or line is written with: 1 or 2, else 0.
 int Resolved(int identifier, bool identKodem) {
-  if (identifier == idDomyslny) return identKodem ? idKod : idPlu;
+  identifier = Effective(identifier, identKodem);
   return identifier == idPlu || identifier == idKod ? identifier : 0;
 }
 
@@ -401,19 +407,25 @@ void KSImpBuf::AddToPlu(const std::string& plu, long double quantity, long doubl
     AddPlu(plu, quantity, value, identifier);
     return;
   }
+  // Rows are the same goods when their codes are the same bytes (the
+  // locale's order calls more codes equal) and their identifiers the same
+  // once the default is resolved.
+  const int wanted = Effective(identifier, IdentKodem);
+  auto same = [&](int row) {
+    return Effective(ident_[static_cast<std::size_t>(row)], IdentKodem) == wanted &&
+           plu_[static_cast<std::size_t>(row)] == plu;
+  };
   int target = -1;
-  if (ident_[static_cast<std::size_t>(r)] == identifier) {
+  if (same(r)) {
     target = r;
   } else {
-    // The first row of this very code and identifier; every row of the code
-    // is among the equal entries of the index.
+    // The first such row; every row of the code is among the equal entries
+    // of the index.
     int first, last, smallest;
     EqualRange(first, last, smallest);
     for (int i = first; i < last; ++i) {
       int row = order_.At(i);
-      if ((target < 0 || row < target) && ident_[static_cast<std::size_t>(row)] == identifier &&
-          plu_[static_cast<std::size_t>(row)] == plu)
-        target = row;
+      if ((target < 0 || row < target) && same(row)) target = row;
     }
   }
   if (target < 0) {
