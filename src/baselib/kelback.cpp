@@ -25,6 +25,15 @@ int MaxCodedCapacity(int size) { return 2 * size + 1024; }
 
 constexpr std::size_t kScanChunk = 4096;
 
+// The longest header line and block header line a reader takes: room for
+// header values of tens of thousands of characters, while a damaged file
+// without line ends cannot make the reader hold it whole.
+constexpr std::size_t kMaxLineLength = 65536;
+// What a written line may hold so that it reads back: a header value after
+// its key, a data type in its block header line.
+constexpr std::size_t kMaxHeaderValue = kMaxLineLength - 32;
+constexpr std::size_t kMaxDataType = kMaxLineLength - 21;
+
 // The bytes with a meaning in the file and in the raw block.
 constexpr char kBlockStart = '\x01';    // first byte of a block header line
 constexpr char kEscape = '\x02';        // block data: 0x02 and "0", "1" or "2"
@@ -118,6 +127,7 @@ void TMBackupHeader::Validate() {
     std::string t = rtl::Trim(*s);
     t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }),
             t.end());
+    if (t.size() > kMaxHeaderValue) t.resize(kMaxHeaderValue);
     *s = rtl::Trim(t);
   }
 }
@@ -189,14 +199,12 @@ void TMBackup::ClearBlock() { std::fill(FRawBlock.begin(), FRawBlock.end(), 0); 
 
 void TMBackup::AllocBlockIndex() {
   FIndex.clear();
-  FLastPos = -1;
-  FLastOrdinal = -1;
+  FTypeIndex.clear();
 }
 
 void TMBackup::FreeBlockIndex() {
   std::vector<TMBackupIndexNode>().swap(FIndex);
-  FLastPos = -1;
-  FLastOrdinal = -1;
+  std::unordered_map<std::string, std::vector<int>>().swap(FTypeIndex);
 }
 
 const TMBackupIndexNode* TMBackup::GetBlockIndexNodes(int i) const {
@@ -325,9 +333,11 @@ void TMBackup::WriteHeader(const TMBackupHeader& header, int blockCount, bool la
   DoWrite(text.data(), static_cast<int>(text.size()));
 }
 
-bool TMBackup::ReadBoundedLine(std::string& line, bool stopAtAnyBlockStart, bool& atBlockStart) {
+bool TMBackup::ReadBoundedLine(std::string& line, bool stopAtAnyBlockStart, bool& atBlockStart,
+                               bool& tooLong) {
   line.clear();
   atBlockStart = false;
+  tooLong = false;
   const std::uint64_t start = GetPointer();
   std::uint64_t consumed = 0;
   bool inSet[256] = {};
@@ -350,6 +360,10 @@ bool TMBackup::ReadBoundedLine(std::string& line, bool stopAtAnyBlockStart, bool
         if (inSet[c]) {
           inSet[c] = false;
           ended = true;
+        } else if (line.size() == kMaxLineLength) {
+          tooLong = true;
+          done = true;
+          break;
         } else {
           line += static_cast<char>(c);
         }
@@ -407,8 +421,9 @@ bool TMBackup::ReadHeader(TMBackupHeader& header, int& blockCount, bool& lastFil
 
   std::string line, value;
   for (;;) {
-    bool atBlockStart = false;
-    if (!ReadBoundedLine(line, true, atBlockStart)) return false;  // the file ended first
+    bool atBlockStart = false, tooLong = false;
+    if (!ReadBoundedLine(line, true, atBlockStart, tooLong)) return false;  // the file ended first
+    if (tooLong) return false;  // a damaged header
     if (!line.empty() || !atBlockStart) {
       if (IsHeaderLine(line, "Checksum:", value)) return rtl::SameText(value, TxTools::FromHexN(sum, 2));
       ComputeHeaderChecksum(sum, line);
@@ -529,6 +544,7 @@ std::string TMBackup::ValidateDataType(const std::string& name) {
   static const char kAllowed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
   std::string t = TxTools(TxTools(rtl::Trim(name)).NoPl()).DelAnyOtherChar(kAllowed);
   if (!t.empty() && t[0] >= '0' && t[0] <= '9') t.insert(t.begin(), '_');
+  if (t.size() > kMaxDataType) t.resize(kMaxDataType);
   return t;
 }
 
@@ -749,13 +765,15 @@ bool TMBackup::FindNextBlock(TMBackupIndexNode& node) {
   CheckMode(Mode::Restoring);
   node = TMBackupIndexNode();
   std::string line;
-  bool atBlockStart = false;
-  if (!ReadBoundedLine(line, false, atBlockStart)) return false;
+  bool atBlockStart = false, tooLong = false;
+  if (!ReadBoundedLine(line, false, atBlockStart, tooLong)) return false;
   if (line.empty() || line[0] != kBlockStart) throw EMDataError(1301, "");
   node.HeaderLine = line;
   node.DataPos = GetPointer();
   std::string type;
-  node.HeaderError = !ParseBlockHeader(line, node.BlockNo, type, node.DataLength, node.Checksum);
+  // A line cut short is damaged whatever its parts say; the search for the
+  // next block goes on from where it was cut.
+  node.HeaderError = !ParseBlockHeader(line, node.BlockNo, type, node.DataLength, node.Checksum) || tooLong;
   node.DataType = ValidateDataType(type);
   // Block data never holds 0x01: its length is confirmed only when the
   // next block (or the end of the file) starts right after it.
@@ -782,6 +800,7 @@ int TMBackup::CreateBlockIndex(int& headerErrors, int& searchedLengths) {
     while (FindNextBlock(node)) {
       if (node.HeaderError) ++headerErrors;
       if (node.LengthSearched) ++searchedLengths;
+      FTypeIndex[rtl::UpperCase(node.DataType)].push_back(GetBlockIndexSize());
       FIndex.push_back(std::move(node));
     }
     FIndexBuilt = true;
@@ -796,29 +815,13 @@ bool TMBackup::ReadBlock(const std::string& dataType, int index, TMCustomDataSet
   CheckMode(Mode::Restoring);
   if (!FIndexBuilt) throw EMDataError(1301, "");
   if (index < 0) return false;
-  const std::string type = ValidateDataType(dataType);
-  const int count = GetBlockIndexSize();
-  int i = 0;
-  int ordinal = -1;
-  if (FLastPos >= 0 && FLastPos < count && rtl::SameText(FIndex[static_cast<std::size_t>(FLastPos)].DataType, type) &&
-      index >= FLastOrdinal) {
-    i = FLastPos;
-    ordinal = FLastOrdinal - 1;
-  }
-  int found = -1;
-  for (; i < count; ++i) {
-    if (rtl::SameText(FIndex[static_cast<std::size_t>(i)].DataType, type) && ++ordinal == index) {
-      found = i;
-      break;
-    }
-  }
-  if (found < 0) return false;
+  const auto blocks = FTypeIndex.find(rtl::UpperCase(ValidateDataType(dataType)));
+  if (blocks == FTypeIndex.end() || index >= static_cast<int>(blocks->second.size())) return false;
+  const int found = blocks->second[static_cast<std::size_t>(index)];
   const TMBackupIndexNode& node = FIndex[static_cast<std::size_t>(found)];
   if (node.HeaderError && !acceptHeaderError) throw EMDataError(1305, "");
   if (node.LengthSearched && !acceptSearchedLength) throw EMDataError(1306, "");
   if (!ReadBlockFromPointer(node.DataLength, node.Checksum, dataSet, node.DataPos)) throw EMDataError(1307, "");
-  FLastPos = found;
-  FLastOrdinal = index;
   return true;
 }
 
@@ -924,10 +927,11 @@ bool TMBackup::ParseRow(const char* buffer, int length, int& pos, const std::vec
       case mftFloat: c.f = numtext::ParseDouble(text, length); break;
       case mftExtended: c.x = numtext::ParseExtended(text, length); break;
       case mftDateTime:
+        // Every date this library writes reads back: any other text is damage.
         try {
           c.f = TdtTools(0.0).FromString(std::string(text, length), fmtDateTimeCompressed).Value();
         } catch (const std::exception&) {
-          c.isNull = true;  // not a date: restored as no date
+          return false;
         }
         break;
       default:
