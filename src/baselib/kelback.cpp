@@ -5,6 +5,7 @@
 
 #include "baselib/keltools.h"
 #include "baselib/mdterror.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -160,14 +161,6 @@ void TMBackup::SetActive(bool active) {
 
 void TMBackup::CheckMode(Mode mode) const {
   if (FMode != mode) throw EMDataError(1301, "");
-}
-
-void TMBackup::FailAndClose() {
-  try {
-    SetActive(false);
-  } catch (...) {
-  }
-  throw;
 }
 
 // ---- buffers ----
@@ -556,19 +549,16 @@ void TMBackup::BeginBackup(const TMBackupHeader& header) {
   SetReadOnly(false);
   FBlockCounter = 0;
   FLastTypeLength = 0;
-  try {
-    AllocBlocks(h.BlockSize);
-    FMode = Mode::BackingUp;
-    SetActive(true);
-    SetPointer(0);
-    const std::string text = HeaderText(h, -1, true, TdtTools().Value(), 0);
-    DoWrite(text.data(), static_cast<int>(text.size()));
-    FHeaderLength = text.size();
-    DoSetEof();
-    DoFlush();
-  } catch (...) {
-    FailAndClose();
-  }
+  const rtl::OnFailure close([this] { SetActive(false); });
+  AllocBlocks(h.BlockSize);
+  FMode = Mode::BackingUp;
+  SetActive(true);
+  SetPointer(0);
+  const std::string text = HeaderText(h, -1, true, TdtTools().Value(), 0);
+  DoWrite(text.data(), static_cast<int>(text.size()));
+  FHeaderLength = text.size();
+  DoSetEof();
+  DoFlush();
 }
 
 int TMBackup::StoreFieldDefinitions(char* buffer, int& used, const std::string& dataType,
@@ -666,37 +656,34 @@ bool TMBackup::WriteBlock(const std::string& dataType, TMCustomDataSet* dataSet)
   CheckMode(Mode::BackingUp);
   CheckActive(true);
   if (!dataSet || !dataSet->Active() || dataSet->Eof()) return false;
-  try {
-    const std::string type = ValidateDataType(dataType);
-    ClearBlock();
-    int used = 0;
-    int rows = 0;
-    const int count = StoreFieldDefinitions(FRawBlock.data(), used, type, dataSet);
-    while (!dataSet->Eof()) {
-      bool canStore = true;
-      if (OnCanStoreRecord) OnCanStoreRecord(this, type, dataSet, canStore);
-      if (canStore) {
-        if (!StoreValues(FRawBlock.data(), used, count, type, dataSet)) {
-          if (rows > 0) break;  // this row starts the next block
-          throw EMDataError(1304, "");
-        }
-        ++rows;
+  const rtl::OnFailure close([this] { SetActive(false); });
+  const std::string type = ValidateDataType(dataType);
+  ClearBlock();
+  int used = 0;
+  int rows = 0;
+  const int count = StoreFieldDefinitions(FRawBlock.data(), used, type, dataSet);
+  while (!dataSet->Eof()) {
+    bool canStore = true;
+    if (OnCanStoreRecord) OnCanStoreRecord(this, type, dataSet, canStore);
+    if (canStore) {
+      if (!StoreValues(FRawBlock.data(), used, count, type, dataSet)) {
+        if (rows > 0) break;  // this row starts the next block
+        throw EMDataError(1304, "");
       }
-      dataSet->Next();
+      ++rows;
     }
-    if (rows == 0) return false;
-    std::uint8_t checksum = 0;
-    const int length = EncodeBlock(checksum, used);
-    WriteBlockHeader(FBlockCounter, type, length, checksum);
-    WriteBlockData(length);
-    ++FBlockCounter;
-    FLastTypeLength = type.size();
-    // A backup that breaks off keeps every block written so far.
-    DoFlush();
-    return true;
-  } catch (...) {
-    FailAndClose();
+    dataSet->Next();
   }
+  if (rows == 0) return false;
+  std::uint8_t checksum = 0;
+  const int length = EncodeBlock(checksum, used);
+  WriteBlockHeader(FBlockCounter, type, length, checksum);
+  WriteBlockData(length);
+  ++FBlockCounter;
+  FLastTypeLength = type.size();
+  // A backup that breaks off keeps every block written so far.
+  DoFlush();
+  return true;
 }
 
 bool TMBackup::CanWriteMoreBlocks(std::uint64_t maxSize, const std::string& dataType) const {
@@ -710,26 +697,23 @@ bool TMBackup::CanWriteMoreBlocks(std::uint64_t maxSize, const std::string& data
 void TMBackup::EndBackup(int& blockCount, TMDateTime& duration, bool lastFile) {
   CheckMode(Mode::BackingUp);
   CheckActive(true);
-  try {
-    blockCount = FBlockCounter;
-    TMBackupHeader h;
-    int storedCount = 0;
-    bool storedLast = true;
-    TMDateTime start = 0, finish = 0;
-    ReadHeader(h, storedCount, storedLast, start, finish);
-    h.Validate();
-    finish = TdtTools().Value();
-    const std::string text = HeaderText(h, blockCount, lastFile, start, finish);
-    // A longer header would overwrite the first block; the file then stays
-    // unfinished, every block readable.
-    if (text.size() > FHeaderLength) throw EMDataError(1302, "");
-    SetPointer(0);
-    DoWrite(text.data(), static_cast<int>(text.size()));
-    duration = finish - start;
-    SetActive(false);
-  } catch (...) {
-    FailAndClose();
-  }
+  const rtl::OnFailure close([this] { SetActive(false); });
+  blockCount = FBlockCounter;
+  TMBackupHeader h;
+  int storedCount = 0;
+  bool storedLast = true;
+  TMDateTime start = 0, finish = 0;
+  ReadHeader(h, storedCount, storedLast, start, finish);
+  h.Validate();
+  finish = TdtTools().Value();
+  const std::string text = HeaderText(h, blockCount, lastFile, start, finish);
+  // A longer header would overwrite the first block; the file then stays
+  // unfinished, every block readable.
+  if (text.size() > FHeaderLength) throw EMDataError(1302, "");
+  SetPointer(0);
+  DoWrite(text.data(), static_cast<int>(text.size()));
+  duration = finish - start;
+  SetActive(false);
 }
 
 // ---- reading ----
@@ -741,24 +725,21 @@ int TMBackup::BeginRestore(TMBackupHeader& header, int& blockCount, bool& lastFi
   lastFile = true;
   SetRandomAccess(true);
   SetReadOnly(true);
-  try {
-    FMode = Mode::Restoring;
-    SetActive(true);
-    TMDateTime start = 0, finish = 0;
-    const bool sound = ReadHeader(header, blockCount, lastFile, start, finish);
-    // An unverified header may carry a damaged block size: a block that
-    // does not fit is tried again with room for the largest block.
-    const bool usable = header.BlockSize >= kMinBlockSize && header.BlockSize <= kMaxBlockSize;
-    AllocBlocks(sound || usable ? header.BlockSize : kDefaultBlockSize);
-    FGrowBlocks = !sound;
-    FFirstBlockPos = FindBlockStart(GetPointer());
-    FIndexBuilt = false;
-    FreeBlockIndex();
-    if (!sound) return 1;
-    return blockCount < 0 ? 2 : 0;
-  } catch (...) {
-    FailAndClose();
-  }
+  const rtl::OnFailure close([this] { SetActive(false); });
+  FMode = Mode::Restoring;
+  SetActive(true);
+  TMDateTime start = 0, finish = 0;
+  const bool sound = ReadHeader(header, blockCount, lastFile, start, finish);
+  // An unverified header may carry a damaged block size: a block that
+  // does not fit is tried again with room for the largest block.
+  const bool usable = header.BlockSize >= kMinBlockSize && header.BlockSize <= kMaxBlockSize;
+  AllocBlocks(sound || usable ? header.BlockSize : kDefaultBlockSize);
+  FGrowBlocks = !sound;
+  FFirstBlockPos = FindBlockStart(GetPointer());
+  FIndexBuilt = false;
+  FreeBlockIndex();
+  if (!sound) return 1;
+  return blockCount < 0 ? 2 : 0;
 }
 
 bool TMBackup::FindNextBlock(TMBackupIndexNode& node) {
@@ -792,21 +773,18 @@ int TMBackup::CreateBlockIndex(int& headerErrors, int& searchedLengths) {
   CheckMode(Mode::Restoring);
   headerErrors = 0;
   searchedLengths = 0;
-  try {
-    AllocBlockIndex();
-    FIndexBuilt = false;
-    SetPointer(FFirstBlockPos);
-    TMBackupIndexNode node;
-    while (FindNextBlock(node)) {
-      if (node.HeaderError) ++headerErrors;
-      if (node.LengthSearched) ++searchedLengths;
-      FTypeIndex[rtl::UpperCase(node.DataType)].push_back(GetBlockIndexSize());
-      FIndex.push_back(std::move(node));
-    }
-    FIndexBuilt = true;
-  } catch (...) {
-    FailAndClose();
+  const rtl::OnFailure close([this] { SetActive(false); });
+  AllocBlockIndex();
+  FIndexBuilt = false;
+  SetPointer(FFirstBlockPos);
+  TMBackupIndexNode node;
+  while (FindNextBlock(node)) {
+    if (node.HeaderError) ++headerErrors;
+    if (node.LengthSearched) ++searchedLengths;
+    FTypeIndex[rtl::UpperCase(node.DataType)].push_back(GetBlockIndexSize());
+    FIndex.push_back(std::move(node));
   }
+  FIndexBuilt = true;
   return GetBlockIndexSize();
 }
 
@@ -1030,19 +1008,14 @@ bool TMBackup::ReadBlockFromPointer(int length, std::uint8_t checksum, TMCustomD
     return true;
   };
   bool ok = false;
-  try {
+  {
+    rtl::OnFailure restore([&] { SetPointer(keep); });
     ok = body();
     if (!ok && FGrowBlocks && FBlockSize < kMaxBlockSize) {
       FGrowBlocks = false;
       AllocBlocks(kMaxBlockSize);
       ok = body();
     }
-  } catch (...) {
-    try {
-      SetPointer(keep);
-    } catch (...) {
-    }
-    throw;
   }
   SetPointer(keep);
   return ok;

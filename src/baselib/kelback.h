@@ -202,8 +202,6 @@ class TMBackup : public TMCustomFile {
   };
 
   void CheckMode(Mode mode) const;
-  // Closes the file and passes the error on.
-  [[noreturn]] void FailAndClose();
   // The whole header text, each line ended by CR LF.
   std::string HeaderText(const TMBackupHeader& header, int blockCount, bool lastFile, TMDateTime start,
                          TMDateTime finish) const;

@@ -12,6 +12,7 @@
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 using ksimp::Compressed;
@@ -818,16 +819,11 @@ void KSImpBuf::WriteSections(Sink& out, bool stripZeros) {
 void KSImpBuf::WriteToFile(TMFile* file, bool stripZeros) {
   if (!file) throw rtl::Exception("KSImpBuf::WriteToFile() - brak pliku");
   Sink out(*file);
-  try {
+  {
+    // What was composed before the failure still goes to the file.
+    rtl::OnFailure flush([&out] { out.Flush(); });
     WriteSections(out, stripZeros);
     out.Flush();
-  } catch (...) {
-    // What was composed before the failure still goes to the file.
-    try {
-      out.Flush();
-    } catch (...) {
-    }
-    throw;
   }
   ConsumeReceipts();
 }
@@ -835,7 +831,14 @@ void KSImpBuf::WriteToFile(TMFile* file, bool stripZeros) {
 void KSImpBuf::Save(const std::string& path, bool stripZeros) {
   const std::string temporary = path + ".tmp";
   auto file = std::make_unique<TMFile>();
-  try {
+  {
+    rtl::OnFailure discard([&] {
+      try {
+        file->Close();
+      } catch (...) {
+      }
+      platform::env().DeleteFile(temporary);
+    });
     file->SetPath(temporary);
     file->SetReadOnly(false);
     file->Open();
@@ -846,13 +849,6 @@ void KSImpBuf::Save(const std::string& path, bool stripZeros) {
     out.Flush();
     file->FlushAndClose();
     TLTools().RenFile(temporary, path);
-  } catch (...) {
-    try {
-      file->Close();
-    } catch (...) {
-    }
-    platform::env().DeleteFile(temporary);
-    throw;
   }
   ConsumeReceipts();
 }

@@ -14,6 +14,7 @@
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
 
@@ -125,7 +126,11 @@ void MorvaneAction::EksportTowarow() {
   auto bufor = std::make_unique<KSExpBuf>(nullptr);
   Bufor = bufor.get();
   TekstWyjsciowy.clear();
-  try {
+  {
+    rtl::OnFailure failed([this] {
+      PodsumowanieOdrzuconych();
+      Bufor = nullptr;
+    });
     UtworzKatalog();
     Bufor->ReadFromFile(PlikEksportu(), false, -1);
     Wyslane = 0;
@@ -139,17 +144,17 @@ void MorvaneAction::EksportTowarow() {
     if (Wyslane != 0) GenerujIWyslij();
     Bufor->ZapiszWynikEksp(PlikWyniku());
     ZapiszWynikDoBazy();
-  } catch (...) {
-    PodsumowanieOdrzuconych();
-    Bufor = nullptr;
-    throw;
   }
   Bufor = nullptr;
 }
 
 void MorvaneAction::GenerujIWyslij() {
   RozpocznijEtap("Generowanie pliku eksportowego", etTekst, 100);
-  try {
+  {
+    rtl::OnFailure failed([this] {
+      ZwolnijDibalCom();
+      UstawTrybEtapu(etBlad);
+    });
     ZapiszBufor(KatalogDrv + dibal::kPlikRekordow, KatalogDrv + dibal::kPlikRekordowTmp);
     if (Zlacze != zlPlik) {
       RozpocznijEtap("Uruchamiam DibalCom.exe:", etTekst, 100);
@@ -167,10 +172,6 @@ void MorvaneAction::GenerujIWyslij() {
     // Without a connection the record file is all there is to do; every
     // accepted goods was already marked transferred.
     UstawTrybEtapu(etOK);
-  } catch (...) {
-    ZwolnijDibalCom();
-    UstawTrybEtapu(etBlad);
-    throw;
   }
   ZwolnijDibalCom();
 }
