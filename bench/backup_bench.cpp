@@ -66,6 +66,17 @@ int WriteBackup(const std::string& path, int blockSize, std::initializer_list<co
   return blocks;
 }
 
+// The backup at `path` opened for restore and indexed; answers its blocks.
+int OpenIndexed(TMBackup& backup, const std::string& path) {
+  backup.SetPath(path);
+  TMBackupHeader header;
+  int blockCount = 0;
+  bool lastFile = false;
+  backup.BeginRestore(header, blockCount, lastFile);
+  int headerErrors = 0, searched = 0;
+  return backup.CreateBlockIndex(headerErrors, searched);
+}
+
 void BM_BackupGoods(benchmark::State& state) {
   const int blockSize = static_cast<int>(state.range(0));
   const std::string path = BackupPath(blockSize);
@@ -89,13 +100,7 @@ void BM_RestoreGoods(benchmark::State& state) {
   int rows = 0;
   for (auto _ : state) {
     TMBackup backup;
-    backup.SetPath(path);
-    TMBackupHeader header;
-    int blockCount = 0;
-    bool lastFile = false;
-    backup.BeginRestore(header, blockCount, lastFile);
-    int headerErrors = 0, searched = 0;
-    backup.CreateBlockIndex(headerErrors, searched);
+    OpenIndexed(backup, path);
     TMDataSet target;
     for (int i = 0; backup.ReadBlock("Towary", i, &target, false, false); ++i) {
     }
@@ -117,13 +122,7 @@ void BM_RestoreOrder(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TMBackup backup;
-    backup.SetPath(path);
-    TMBackupHeader header;
-    int blockCount = 0;
-    bool lastFile = false;
-    backup.BeginRestore(header, blockCount, lastFile);
-    int headerErrors = 0, searched = 0;
-    blocks = backup.CreateBlockIndex(headerErrors, searched);
+    blocks = OpenIndexed(backup, path);
     const int perTable = blocks / 2;
     std::vector<std::pair<const char*, int>> reads;
     for (int i = 0; i < perTable; ++i) {

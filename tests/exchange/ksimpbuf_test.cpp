@@ -516,24 +516,22 @@ TEST(KSImpBufSales, CodesThatDifferInAnyByteAreDifferentRows) {
     b.AddToPlu("123", 1, 10, idKod);
     b.AddToPlu("123", 1, 10, idKod);
     b.AddToPlu(other, 1, 5, idKod);
-    ASSERT_EQ(b.CountPlu(), 2);
-    KSImpTowRec r;
-    b.GetPlu(0, r);
-    EXPECT_EQ(r.plu, "123");
-    EXPECT_EQ(r.quantity, 2);
-    EXPECT_EQ(r.value, 20);
-    b.GetPlu(1, r);
-    EXPECT_EQ(r.plu, other);
-    EXPECT_EQ(r.quantity, 1);
-    EXPECT_EQ(r.value, 5);
+    // Each row as code, quantity and value.
+    auto rows = [&b] {
+      std::vector<std::string> out;
+      for (int i = 0; i < b.CountPlu(); ++i) {
+        KSImpTowRec r;
+        b.GetPlu(i, r);
+        out.push_back(r.plu + ";" + std::to_string(static_cast<int>(r.quantity)) + ";" +
+                      std::to_string(static_cast<int>(r.value)));
+      }
+      return out;
+    };
+    EXPECT_EQ(rows(), (std::vector<std::string>{"123;2;20", other + ";1;5"}));
     // Either code adds into its own row again.
     b.AddToPlu(other, 1, 5, idKod);
     b.AddToPlu("123", 1, 10, idKod);
-    EXPECT_EQ(b.CountPlu(), 2);
-    b.GetPlu(1, r);
-    EXPECT_EQ(r.quantity, 2);
-    b.GetPlu(0, r);
-    EXPECT_EQ(r.quantity, 3);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"123;3;30", other + ";2;10"}));
   }
 }
 
