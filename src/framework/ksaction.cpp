@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "framework/kslib.h"
 #include "rtl/msgbox.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -225,14 +226,14 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
     plik.Open();
     const std::uint64_t koniec = plik.GetSize();
     plik.SetPointer(koniec);
-    try {
-      plik.Write(wpis);
-    } catch (...) {
+    {
       // A short write would leave half an entry behind: the log goes back
       // to where it ended.
-      plik.SetPointer(koniec);
-      plik.SetEof();
-      throw;
+      rtl::OnFailure cut([&plik, koniec] {
+        plik.SetPointer(koniec);
+        plik.SetEof();
+      });
+      plik.Write(wpis);
     }
     plik.Close();
     Odrzucone.Clear();

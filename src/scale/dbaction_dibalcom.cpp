@@ -13,6 +13,7 @@
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
 
@@ -128,7 +129,13 @@ void MorvaneAction::EksportTowarow() {
   auto bufor = std::make_unique<KSExpBuf>(nullptr);
   Bufor = bufor.get();
   TekstWyjsciowy.clear();
-  try {
+  {
+    // What was refused is still told; the failure that ended the export
+    // goes on to the host.
+    rtl::OnFailure failed([this] {
+      ZakonczEksport(false);
+      Bufor = nullptr;
+    });
     UtworzKatalog();
     Bufor->ReadFromFile(PlikEksportu(), false, -1);
     Wyslane = 0;
@@ -142,15 +149,6 @@ void MorvaneAction::EksportTowarow() {
     if (Wyslane != 0) GenerujIWyslij();
     Bufor->ZapiszWynikEksp(PlikWyniku());
     ZapiszWynikDoBazy();
-  } catch (...) {
-    // What was refused is still told; the failure that ended the export
-    // goes on to the host.
-    try {
-      ZakonczEksport(false);
-    } catch (...) {
-    }
-    Bufor = nullptr;
-    throw;
   }
   Bufor = nullptr;
   ZakonczEksport(true);
@@ -158,7 +156,11 @@ void MorvaneAction::EksportTowarow() {
 
 void MorvaneAction::GenerujIWyslij() {
   RozpocznijEtap("Generowanie pliku eksportowego", etTekst, 100);
-  try {
+  {
+    rtl::OnFailure failed([this] {
+      ZwolnijDibalCom();
+      UstawTrybEtapu(etBlad);
+    });
     ZapiszBufor(KatalogDrv + dibal::kPlikRekordow, KatalogDrv + dibal::kPlikRekordowTmp);
     if (Zlacze != zlPlik) {
       RozpocznijEtap("Uruchamiam DibalCom.exe:", etTekst, 100);
@@ -176,10 +178,6 @@ void MorvaneAction::GenerujIWyslij() {
     // Without a connection the record file is all there is to do; every
     // accepted goods was already marked transferred.
     UstawTrybEtapu(etOK);
-  } catch (...) {
-    ZwolnijDibalCom();
-    UstawTrybEtapu(etBlad);
-    throw;
   }
   ZwolnijDibalCom();
 }

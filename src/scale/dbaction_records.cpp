@@ -1,10 +1,9 @@
 // The scale records of the DIBAL driver: the line layouts of every series.
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <vector>
 
 #include "baselib/kelfield.h"
+#include "baselib/keltools.h"
 #include "baselib/mdataset.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -27,55 +26,12 @@ void PadRight(std::string& out, const std::string& s, std::size_t width) {
   if (s.size() < width) out.append(width - s.size(), ' ');
 }
 
-// A number as the C formats print it with the zero flag: the sign first,
-// then zeros up to the width, then the digits.
-void SignedZ(std::string& out, unsigned long long u, bool negative, std::size_t width) {
-  // The digits from the right end of a small buffer, then one append.
-  char buf[24];
-  char* p = buf + sizeof buf;
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  const std::size_t n = static_cast<std::size_t>(buf + sizeof buf - p);
-  std::size_t len = n + (negative ? 1 : 0);
-  if (negative) out += '-';
-  if (len < width) out.append(width - len, '0');
-  out.append(p, n);
-}
-
 // An integer as "%0*d" prints it.
-void IntZ(std::string& out, long long v, std::size_t width) {
-  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
-                               : static_cast<unsigned long long>(v);
-  SignedZ(out, u, v < 0, width);
-}
+void IntZ(std::string& out, long long v, std::size_t width) { numtext::AppendInt(out, v, width); }
 
 // A price as "%0*.0Lf" prints it: rounded to the nearest whole unit, a tie
 // to the even one.
-void PriceZ(std::string& out, long double v, std::size_t width) {
-  long double r = std::nearbyint(v);
-  if (std::fabs(r) < 1e18L) {
-    SignedZ(out, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r), width);
-    return;
-  }
-  if (!std::isfinite(v)) {
-    // The C formats print these blank-padded.
-    std::string t = std::isnan(v) ? "nan" : std::signbit(v) ? "-inf" : "inf";
-    PadLeft(out, t, width);
-    return;
-  }
-  // Huge amounts: every digit, exactly as printf gives them.
-  char buf[5000];
-  std::to_chars_result res =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
-  std::string t(buf, res.ptr);
-  bool neg = !t.empty() && t[0] == '-';
-  if (neg) out += '-';
-  std::size_t len = t.size();
-  if (len < width) out.append(width - len, '0');
-  out.append(t, neg ? 1 : 0, std::string::npos);
-}
+void PriceZ(std::string& out, long double v, std::size_t width) { numtext::AppendFixed(out, v, 0, width); }
 
 void Crlf(std::string& out) { out += "\r\n"; }
 
