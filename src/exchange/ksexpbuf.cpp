@@ -60,7 +60,7 @@ const char* const kStronaKodowa = "; program musi zapisywać go w stronie kodowe
 const std::string_view kZnacznikUtf8 = "\xEF\xBB\xBF";
 
 // Refuses an export file that is not code page 1250 text as a whole: read
-// as such its goods would be lost without a word. UTF-16 (its byte-order
+// as such its goods would be lost or garbled without a word. UTF-16 (its byte-order
 // mark in either order) turns every line into noise; a UTF-8 byte-order
 // mark makes the line it starts no known kind, and one inside a line (a
 // second file appended) cuts the goods after it short. The same bytes in a
@@ -86,6 +86,10 @@ void CheckEncoding(const std::string& path, const std::string& text,
                          " znacznik kodowania UTF-8 (dopisany tekst w UTF-8)" + kStronaKodowa +
                          "\r\n" + LineInfo(static_cast<int>(i), std::string(lines[i])));
   }
+  // A UTF-8 file without the mark (what today's editors save) would send
+  // every Polish letter to the scale as two wrong characters.
+  if (platform::IsUtf8Text(text))
+    throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-8" + kStronaKodowa);
 }
 
 }  // namespace
