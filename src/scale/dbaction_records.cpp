@@ -315,8 +315,7 @@ void MorvaneAction::PrzygotujTowary() {
       // would keep only the last of those goods. The later ones are refused
       // and stay out of the result.
       if (!kody.Give(kod, towar.plu, pierwszy)) {
-        Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod,
-                                         dibal::PowodPowtorzonyKod(kod, pierwszy)));
+        OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, pierwszy));
         continue;
       }
 

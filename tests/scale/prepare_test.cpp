@@ -299,6 +299,8 @@ TEST_F(ScalePrepare, ASecondGoodsWithAScaleCodeAlreadyGivenIsRefused) {
       Set({{"DibalPort", port}});
       Przygotuj(c.towary);
       EXPECT_EQ(Odrzucone(), c.odrzucone);
+      // Counted among the refused in the closing summary.
+      EXPECT_EQ(akcja->Liczby.odrzucone, static_cast<int>(c.odrzucone.size()));
       EXPECT_EQ(akcja->Wyslane, static_cast<int>(c.przyjete.size()));
       for (int i = 0; i < static_cast<int>(c.towary.size()); ++i) {
         const bool przyjety =
