@@ -14,12 +14,14 @@
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "support/crash_walk.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::CrashWalk;
 using testing_support::FaultEnv;
 using testing_support::FaultKind;
 using testing_support::FakeClockEnv;
@@ -836,22 +838,8 @@ TEST(KSImpBufFile, FailedWritesLeaveTheEarlierFile) {
   faults.FailAt(FaultKind::Open, 0);
   // Wherever the process dies, the host finds the earlier file or the new
   // one whole; a temporary left behind is written over by the next save.
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("crash at change " + std::to_string(n));
-    WriteFileBytes(path, "earlier");
-    faults.CrashAt(n);
-    try {
-      b.Save(path, false);
-    } catch (const rtl::Exception&) {
-    }
-    const std::string found = ReadFileBytes(path);
-    EXPECT_TRUE(found == "earlier" || found == whole) << found.substr(0, 40);
-    if (!faults.Crashed()) {
-      EXPECT_EQ(found, whole);
-      EXPECT_GE(n, 5);  // open, cut, write, flush, replace at least
-      break;
-    }
-  }
+  // Open, cut, write, flush, replace at least.
+  EXPECT_GE(CrashWalk(path, "earlier", whole, [&] { b.Save(path, false); }), 5);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include "exchange/ksexpbuf.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "support/crash_walk.h"
 #include "support/fault_env.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::CrashWalk;
 using testing_support::FaultEnv;
 using testing_support::FaultKind;
 using testing_support::PathExists;
@@ -46,22 +48,7 @@ TEST(ResultFile, ACrashAnywhereLeavesTheOldListOrTheNewOne) {
   // Large enough to be written in several pieces.
   Fill(b, 5000);
   const std::string expected = Expected(5000);
-  FaultEnv faults(platform::DefaultEnv());
-  platform::ScopedEnv scoped(faults);
-  int n = 1;
-  for (;; ++n) {
-    SCOPED_TRACE("crash at change " + std::to_string(n));
-    WriteFileBytes(path, kOld);
-    faults.CrashAt(n);
-    try {
-      b.ZapiszWynikEksp(path);
-    } catch (const rtl::Exception&) {
-    }
-    const std::string found = PathExists(path) ? ReadFileBytes(path) : "<missing>";
-    EXPECT_TRUE(found == kOld || found == expected) << found.substr(0, 60);
-    if (!faults.Crashed()) break;
-  }
-  EXPECT_GT(n, 5);
+  EXPECT_GT(CrashWalk(path, kOld, expected, [&] { b.ZapiszWynikEksp(path); }), 5);
   EXPECT_TRUE(ReadFileBytes(path) == expected);
   EXPECT_FALSE(PathExists(dir / "wynik.tmp"));
 }

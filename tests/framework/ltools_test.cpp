@@ -10,23 +10,16 @@
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "support/fake_env.h"
+#include "support/raises.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::MessageOf;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const rtl::Exception& e) {
-    return e.Message;
-  }
-  return "(nothing raised)";
-}
 
 // ---- files ----
 

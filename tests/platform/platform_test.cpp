@@ -186,7 +186,8 @@ TEST_F(PlatformProcessRun, AProgramLetGoAtOnceStillRuns) {
   std::string log;
   for (int i = 0; i < 1200 && log.find("\r\nend ") == std::string::npos; ++i) {
     platform::DefaultEnv().Sleep(50);
-    log = Log();
+    // The program may not have begun its log yet.
+    if (testing_support::PathExists(dir / "dibalcom-sim.log")) log = Log();
   }
   EXPECT_NE(log.find("start\r\nexit at once"), std::string::npos) << log;
 }

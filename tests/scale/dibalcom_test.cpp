@@ -40,7 +40,8 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
                     platform::ProcessHandle* process) override {
     starts.push_back(program + "|" + directory);
     // A real DibalCom would take a command file it finds at once.
-    if (PathExists(dir + "rozkaz.txt")) commandAtStart = ReadFileBytes(dir + "rozkaz.txt");
+    if (platform::DefaultEnv().FileExists(dir + "rozkaz.txt"))
+      commandAtStart = ReadFileBytes(dir + "rozkaz.txt");
     if (process) *process = platform::kNoProcess;
     if (!startOk) return false;
     running = true;
@@ -112,7 +113,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
     if (onPass) onPass(*this);
     if (!running) return;
     const std::string command = dir + "rozkaz.txt";
-    if (takeCommands && PathExists(command)) {
+    if (takeCommands && platform::DefaultEnv().FileExists(command)) {
       std::string c = ReadFileBytes(command);
       if (exitBefore && c[0] == exitBefore) {
         End();
@@ -474,7 +475,9 @@ TEST_F(DibalComExport, ADibalComThatEndsEndsEveryWait) {
     host.Linie.clear();
     host.Stop = 0;
     platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
-    std::string archiwum = ReadFileBytes(dir / "ARCH2.EXP");
+    // No archive before the first export.
+    const std::string archiwum =
+        PathExists(dir / "ARCH2.EXP") ? ReadFileBytes(dir / "ARCH2.EXP") : std::string();
     dibalcom.Reset();
     dibalcom.perPass = 1;
     dibalcom.exitBefore = c.konczyPrzed;
@@ -560,7 +563,8 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
     host.Linie.clear();
-    archiwum = ReadFileBytes(dir / "ARCH2.EXP");
+    // No archive before the first export.
+    archiwum = PathExists(dir / "ARCH2.EXP") ? ReadFileBytes(dir / "ARCH2.EXP") : std::string();
     c.przygotuj(*this);
 
     EXPECT_EQ(Operacja(), 0);

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "scale/scale_host.h"
+#include "support/raises.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using testing_support::WriteFileBytes;
 
 class ScaleSettings : public ::testing::Test, public scale_test::ScaleHost {};
 
-using scale_test::Blad;
+using testing_support::MessageOf;
 
 TEST_F(ScaleSettings, DefaultsOfTheCatalogue) {
   host.Formaty = {"28GGSSSSxxxxx", "27SSSSSxxxxxx"};
@@ -98,7 +99,7 @@ TEST_F(ScaleSettings, ErrorsEndTheRead) {
     SCOPED_TRACE(c.blad);
     Set(c.zmiany);
     MorvaneAction a(lib, 1);
-    EXPECT_EQ(Blad([&] { a.CzytajUstawienia(); }), c.blad);
+    EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }), c.blad);
     Reset();
   }
 }
@@ -150,7 +151,7 @@ TEST_F(ScaleSettings, NoControlFileWithoutConnectionOrForAnotherFunction) {
     WriteFileBytes(kat + "dibctrl.txt", "stary");
     Set({{"DibalPort", c.port}});
     MorvaneAction a(lib, 1);
-    EXPECT_EQ(Blad([&] { a.FunkcjaDodatkowa(c.numer); }), c.blad);
+    EXPECT_EQ(MessageOf([&] { a.FunkcjaDodatkowa(c.numer); }), c.blad);
     EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
     Reset();
   }
@@ -163,7 +164,7 @@ TEST_F(ScaleSettings, ControlFileHeldByAnotherProgram) {
       platform::env().OpenFile(kat + "dibctrl.txt", true, platform::Disposition::OpenExisting, false);
   ASSERT_NE(f, platform::kInvalidFile);
   MorvaneAction a(lib, 1);
-  EXPECT_EQ(Blad([&] { a.FunkcjaDodatkowa(0); }), "Błąd usunięcia pliku " + kat + "dibctrl.txt");
+  EXPECT_EQ(MessageOf([&] { a.FunkcjaDodatkowa(0); }), "Błąd usunięcia pliku " + kat + "dibctrl.txt");
   platform::env().CloseFile(f);
   EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
 }
