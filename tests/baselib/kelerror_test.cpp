@@ -18,6 +18,19 @@ struct LanguageGuard {
   int saved;
 };
 
+// Shows the error form through `fn` for the length of a test, however the
+// test ends, then gives back the presentation it replaced.
+class ScopedShowForm {
+ public:
+  explicit ScopedShowForm(kelerror_detail::ShowFormFn fn) : replaced_(kelerror_detail::SetShowForm(fn)) {}
+  ~ScopedShowForm() { kelerror_detail::SetShowForm(replaced_); }
+  ScopedShowForm(const ScopedShowForm&) = delete;
+  ScopedShowForm& operator=(const ScopedShowForm&) = delete;
+
+ private:
+  kelerror_detail::ShowFormFn replaced_;
+};
+
 // Errors of the icon kinds no library class uses.
 class EInfoForTest : public EMException {
   RTL_CLASS(EInfoForTest, EMException)
@@ -457,7 +470,7 @@ TEST(TMExceptionDialog, TopicProviderFlagsAndIndexCorrection) {
       {true, 2, 0, kelflags::kExclamation},
   };
   static std::function<void(TFmKelErrorDetails&)> probe;
-  kelerror_detail::SetShowForm([](TFmKelErrorDetails& form, int, int) { probe(form); });
+  ScopedShowForm show([](TFmKelErrorDetails& form, int, int) { probe(form); });
   for (const Case& c : cases) {
     TMExceptionDialog dialog;
     dialog.SingleDetails = c.single;
@@ -475,7 +488,6 @@ TEST(TMExceptionDialog, TopicProviderFlagsAndIndexCorrection) {
       EXPECT_EQ(description, topic->GetDescription());
     }
   }
-  kelerror_detail::SetShowForm(nullptr);
 }
 
 // The state of the form after a series of clicks.
@@ -519,7 +531,7 @@ TEST(TFmKelErrorDetails, RefreshRules) {
       {3, true, "dp", {0, false, false, false, true, "Bez &szczegółów", 257}},
   };
   static std::function<void(TFmKelErrorDetails&)> probe;
-  kelerror_detail::SetShowForm([](TFmKelErrorDetails& form, int, int) { probe(form); });
+  ScopedShowForm show([](TFmKelErrorDetails& form, int, int) { probe(form); });
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.topics) + (c.single ? " single " : " ") + c.clicks);
     TMExceptionDialog dialog;
@@ -558,7 +570,6 @@ TEST(TFmKelErrorDetails, RefreshRules) {
     dialog.ShowException(e.get());
     EXPECT_TRUE(shown);
   }
-  kelerror_detail::SetShowForm(nullptr);
 }
 
 TEST(TFmKelErrorDetails, CaptionListsAndPictures) {
@@ -607,7 +618,7 @@ TEST(TMExceptionDialog, AbortedErrorsShowOnlyWhenAskedAndEnglishCaptions) {
   static int shows;
   static int shownX, shownY;
   static std::string detailsCaption, title;
-  kelerror_detail::SetShowForm([](TFmKelErrorDetails& form, int x, int y) {
+  ScopedShowForm show([](TFmKelErrorDetails& form, int x, int y) {
     ++shows;
     shownX = x;
     shownY = y;
@@ -677,7 +688,6 @@ TEST(TMExceptionDialog, AbortedErrorsShowOnlyWhenAskedAndEnglishCaptions) {
   EXPECT_FALSE(ApplicationOnException());
   EMException::ShowExceptionNow(&port);  // a temporary dialog
   EXPECT_EQ(shows, 1);
-  kelerror_detail::SetShowForm(nullptr);
 }
 
 }  // namespace

@@ -103,6 +103,21 @@ TEST(PlatformProcess, StartingAMissingProgramFails) {
 
 namespace {
 
+// A guard inside another, as a test's fault environment inside a fixture's
+// clock, gives back the outer one.
+TEST(ScopedEnv, PutsBackTheEnvItReplaced) {
+  testing_support::FakeClockEnv outer, inner;
+  {
+    platform::ScopedEnv a(outer);
+    {
+      platform::ScopedEnv b(inner);
+      EXPECT_EQ(&platform::env(), &inner);
+    }
+    EXPECT_EQ(&platform::env(), &outer);
+  }
+  EXPECT_EQ(&platform::env(), &platform::DefaultEnv());
+}
+
 TEST(FakeClock, SleepsAdvanceTheCalendarAndCallTheHook) {
   testing_support::FakeClockEnv fake;
   platform::ScopedEnv scoped(fake);
