@@ -472,13 +472,8 @@ bool TdtTools::Decode(int& year, int& month, int& day, int& hour, int& minute, i
                       int& millisecond) const {
   const std::optional<Parts> p = PartsOf(v_);
   if (!p) return false;
-  year = p->y;
-  month = p->m;
-  day = p->d;
-  hour = p->h;
-  minute = p->n;
-  second = p->s;
-  millisecond = p->ms;
+  year = p->y, month = p->m, day = p->d;
+  hour = p->h, minute = p->n, second = p->s, millisecond = p->ms;
   return true;
 }
 
