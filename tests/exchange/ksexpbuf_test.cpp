@@ -339,7 +339,7 @@ TEST(KSExpBufRead, AMissingFileFailsWithoutAnArchive) {
   TempDir dir;
   KSExpBuf b;
   EXPECT_THROW(b.ReadFromFile(dir / "kasa.exp", false, -1), rtl::Exception);
-  EXPECT_FALSE(testing_support::PathExists(dir / "ARCH2.EXP"));
+  EXPECT_TRUE(testing_support::FileMissing(dir / "ARCH2.EXP"));
 }
 
 // ------------------------------------------------- records and counters

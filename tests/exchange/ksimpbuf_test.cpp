@@ -22,10 +22,10 @@
 namespace {
 
 using testing_support::CrashWalk;
+using testing_support::FakeClockEnv;
 using testing_support::FaultEnv;
 using testing_support::FaultKind;
-using testing_support::FakeClockEnv;
-using testing_support::PathExists;
+using testing_support::FileMissing;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -236,7 +236,7 @@ TEST(KSImpBufFile, BadIdentifierFailsAfterTheLinesBeforeIt) {
   WriteFileBytes(dir / "kasa.imp", "earlier");
   EXPECT_THROW(b.Save(dir / "kasa.imp", false), rtl::Exception);
   EXPECT_EQ(ReadFileBytes(dir / "kasa.imp"), "earlier");
-  EXPECT_FALSE(PathExists(dir / "kasa.imp.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "kasa.imp.tmp"));
 
   // A row that is not written is not checked.
   b.SetSaveFlag(2, false);
@@ -572,7 +572,7 @@ TEST(KSImpBufParLines, LinesAndTheirFile) {
   WriteFileBytes(dir / "par.txt", std::string(500, 'x'));
   b.SaveOneParag(dir / "par.txt");
   EXPECT_EQ(ReadFileBytes(dir / "par.txt"), expected);
-  EXPECT_FALSE(PathExists(dir / "par.txt.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "par.txt.tmp"));
 }
 
 // ------------------------------------------------------------ receipts
@@ -739,8 +739,8 @@ TEST(KSImpBufReceipts, HookRunsFirstAndReceiptsAreFreedOnceAfterTheFile) {
       EXPECT_THROW(b.Save(dir / "kasa.imp", false), rtl::Exception);
     }
     EXPECT_TRUE(faults.Fired());
-    EXPECT_FALSE(PathExists(dir / "kasa.imp"));
-    EXPECT_FALSE(PathExists(dir / "kasa.imp.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "kasa.imp"));
+    EXPECT_TRUE(FileMissing(dir / "kasa.imp.tmp"));
     EXPECT_EQ(b.GetReceipts(0), r);
 
     b.Save(dir / "kasa.imp", false);
@@ -833,7 +833,7 @@ TEST(KSImpBufFile, FailedWritesLeaveTheEarlierFile) {
     EXPECT_THROW(b.Save(path, false), rtl::Exception);
     EXPECT_TRUE(faults.Fired());
     EXPECT_EQ(ReadFileBytes(path), "earlier");
-    EXPECT_FALSE(PathExists(path + ".tmp"));
+    EXPECT_TRUE(FileMissing(path + ".tmp"));
   }
   faults.FailAt(FaultKind::Open, 0);
   // Wherever the process dies, the host finds the earlier file or the new

@@ -16,7 +16,7 @@ namespace {
 using testing_support::CrashWalk;
 using testing_support::FaultEnv;
 using testing_support::FaultKind;
-using testing_support::PathExists;
+using testing_support::FileMissing;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -50,7 +50,7 @@ TEST(ResultFile, ACrashAnywhereLeavesTheOldListOrTheNewOne) {
   const std::string expected = Expected(5000);
   EXPECT_GT(CrashWalk(path, kOld, expected, [&] { b.ZapiszWynikEksp(path); }), 5);
   EXPECT_TRUE(ReadFileBytes(path) == expected);
-  EXPECT_FALSE(PathExists(dir / "wynik.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.tmp"));
 }
 
 TEST(ResultFile, AFailedWriteFlushOrCloseRaisesAndKeepsTheOldList) {
@@ -83,7 +83,7 @@ TEST(ResultFile, AFailedWriteFlushOrCloseRaisesAndKeepsTheOldList) {
   Fill(small, 2);
   small.ZapiszWynikEksp(path);
   EXPECT_EQ(ReadFileBytes(path), Expected(2));
-  EXPECT_FALSE(PathExists(dir / "wynik.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.tmp"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 namespace {
 
+using testing_support::FileMissing;
 using testing_support::MessageOf;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
@@ -54,7 +55,7 @@ TEST(LToolsFiles, BufToFileExWritesThroughTheTemporaryName) {
     if (c.staleTemporary) WriteFileBytes(dir / "dibal.tmp", "stale|");
     TLTools().BufToFileEx("text", dir / "dibal.exp", dir / "dibal.tmp", c.append);
     EXPECT_EQ(ReadFileBytes(dir / "dibal.exp"), c.expected);
-    EXPECT_FALSE(PathExists(dir / "dibal.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "dibal.tmp"));
   }
 }
 
@@ -65,7 +66,7 @@ TEST(LToolsFiles, RenFileReplacesTheTargetOrNamesIt) {
   WriteFileBytes(dir / "target.txt", "old, longer");
   t.RenFile(dir / "new.tmp", dir / "target.txt");
   EXPECT_EQ(ReadFileBytes(dir / "target.txt"), "new");
-  EXPECT_FALSE(PathExists(dir / "new.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "new.tmp"));
 
   t.RenFile(dir / "target.txt", dir / "target.txt");
   EXPECT_EQ(ReadFileBytes(dir / "target.txt"), "new");
@@ -92,7 +93,7 @@ TEST(LToolsFiles, ArchiveFileGrowsTheArchiveUnderDatedHeaders) {
   TLTools t;
   const std::string archive = dir / "ARCH2.EXP";
   t.ArchiveFile(dir / "kasa.exp", archive, true, 2, true, "");
-  EXPECT_FALSE(PathExists(archive));
+  EXPECT_TRUE(FileMissing(archive));
 
   WriteFileBytes(dir / "kasa.exp", "TOW;1\r\nTOW;2\n\nTOW;3");
   const std::string stamp = TdtTools().ToString(fmt4YDateTime);

@@ -191,7 +191,7 @@ TEST_F(PlatformProcessRun, AProgramThatWaitsRunsUntilItIsDone) {
   EXPECT_TRUE(Ends(process));
   env().ReleaseProcess(process);
   EXPECT_NE(Log().find("command S"), std::string::npos) << Log();
-  EXPECT_FALSE(testing_support::PathExists(dir / "rozkaz.txt"));
+  EXPECT_TRUE(testing_support::FileMissing(dir / "rozkaz.txt"));
 }
 
 // Started without being kept, the program runs all the same.

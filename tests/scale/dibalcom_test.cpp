@@ -18,6 +18,7 @@
 
 namespace {
 
+using testing_support::FileMissing;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -259,8 +260,8 @@ class DibalComExport : public ::testing::Test, public scale_test::ScaleHost {
   }
   // The file a failed export must leave as they were, or whole.
   void SprawdzPoBledzie(const std::string& archiwum) {
-    EXPECT_FALSE(PathExists(dir / "wynik.exp"));
-    EXPECT_FALSE(PathExists(kat + "dibal.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
+    EXPECT_TRUE(FileMissing(kat + "dibal.tmp"));
     // A command file DibalCom may see holds one whole command.
     if (platform::DefaultEnv().FileExists(kat + "rozkaz.txt")) {
       EXPECT_EQ(ReadFileBytes(kat + "rozkaz.txt").size(), 5u);
@@ -321,8 +322,8 @@ TEST_F(DibalComExport, EverySeriesRunsTheCommandsAndEndsWhenAllLinesAreMarked) {
     std::string log = ReadFileBytes(dir / "kasa.log");
     EXPECT_EQ(log.substr(0, 82), std::string(80, '-') + "\r\n");
     EXPECT_NE(log.find("\n\rTowary odrzucone:\r\n\r\n\r\n"), std::string::npos) << log;
-    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
-    EXPECT_FALSE(PathExists(kat + "rozkaz.tmp"));
+    EXPECT_TRUE(FileMissing(kat + "rozkaz.txt"));
+    EXPECT_TRUE(FileMissing(kat + "rozkaz.tmp"));
   }
 }
 
@@ -494,7 +495,7 @@ TEST_F(DibalComExport, ADibalComThatEndsEndsEveryWait) {
     EXPECT_EQ(dibalcom.releases, c.juzDziala ? 0 : 1);
     // A command nobody will take is withdrawn.
     if (!c.juzDziala) {
-      EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+      EXPECT_TRUE(FileMissing(kat + "rozkaz.txt"));
     }
     if (c.blad.empty()) {
       EXPECT_TRUE(Bledy().empty() || Bledy().front().rfind("...", 0) == 0) << Bledy().front();
@@ -625,7 +626,7 @@ TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
                       "W katalogu DibalCom trwa inny eksport"),
             bledyDrugiego.end())
       << (bledyDrugiego.empty() ? "" : bledyDrugiego.back());
-  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_FALSE(PathExists(drugi.dir / f)) << f;
+  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_TRUE(FileMissing(drugi.dir / f)) << f;
   EXPECT_EQ(dibalcom.starts.size(), 1u);
   EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_TRUE(Bledy().empty());
@@ -659,8 +660,8 @@ TEST_F(DibalComExport, OnlyAHeldLockFileBlocks) {
   std::vector<std::string> bledy = Bledy();
   EXPECT_NE(std::find(bledy.begin(), bledy.end(), "W katalogu DibalCom trwa inny eksport"),
             bledy.end());
-  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
-  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
+  EXPECT_TRUE(FileMissing(kat + "dibal.exp"));
   EXPECT_TRUE(dibalcom.starts.empty());
 }
 
@@ -685,7 +686,7 @@ TEST_F(DibalComExport, AStaleCommandFileIsGoneBeforeDibalComStarts) {
   std::vector<std::string> bledy = Bledy();
   EXPECT_NE(std::find(bledy.begin(), bledy.end(), "Błąd usunięcia pliku " + kat + "rozkaz.txt"),
             bledy.end());
-  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
   EXPECT_EQ(ReadFileBytes(kat + "rozkaz.txt"), "S\r\n\r\n");
   // The new DibalCom never sees the old command.
   EXPECT_TRUE(dibalcom.starts.empty());
@@ -704,7 +705,7 @@ TEST_F(DibalComExport, NothingToSendStartsNoDibalCom) {
   WriteFileBytes(dir / "kasa.exp", "PLU;4;0;9999;Masło;650;600;640;660;8;1;F;0;F;F;F;0;;3;DOD\r\n");
   EXPECT_EQ(Operacja(), 0);
   EXPECT_TRUE(dibalcom.starts.empty());
-  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  EXPECT_TRUE(FileMissing(kat + "dibal.exp"));
   EXPECT_EQ(Wynik(), std::vector<int>{4});
   EXPECT_TRUE(Bledy().empty());
 }

@@ -11,12 +11,11 @@
 
 namespace {
 
+using testing_support::MessageOf;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
 class ScaleSettings : public ::testing::Test, public scale_test::ScaleHost {};
-
-using testing_support::MessageOf;
 
 TEST_F(ScaleSettings, DefaultsOfTheCatalogue) {
   host.Formaty = {"28GGSSSSxxxxx", "27SSSSSxxxxxx"};
@@ -132,7 +131,7 @@ TEST_F(ScaleSettings, ControlFileForEachConnection) {
     MorvaneAction a(lib, 1);
     a.FunkcjaDodatkowa(0);
     EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), c.oczekiwany);
-    EXPECT_FALSE(testing_support::PathExists(kat + "dibctrl.tmp"));
+    EXPECT_TRUE(testing_support::FileMissing(kat + "dibctrl.tmp"));
   }
 }
 
