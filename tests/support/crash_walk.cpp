@@ -28,9 +28,9 @@ int CrashWalk(const std::string& target, const std::string& old, const std::stri
     const std::string found = PathExists(target) ? ReadFileBytes(target, where) : "<missing>";
     const bool crashed = faults.Crashed();
     if (found != expected && (!crashed || found != old)) {
-      ADD_FAILURE_AT(file, line) << (crashed ? "a crash at change " : "the whole run, after ") << n
-                                 << " left " << target << " with " << found.size()
-                                 << " bytes: " << found.substr(0, 60);
+      ADD_FAILURE_AT(file, line)
+          << (crashed ? "a crash at change " + std::to_string(n) : std::string("the completed run"))
+          << " left " << target << " with " << found.size() << " bytes: " << found.substr(0, 60);
     }
     if (!crashed) return n;
   }

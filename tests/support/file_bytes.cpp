@@ -13,6 +13,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
   const bool ok = !std::ferror(f);
   std::fclose(f);
+  if (!ok) bytes.clear();
   return ok;
 }
 

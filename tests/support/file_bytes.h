@@ -6,7 +6,8 @@
 
 namespace testing_support {
 
-// The bytes of the file at `path`; false when it cannot be opened or read.
+// The bytes of the file at `path`; false (and no bytes) when it cannot be
+// opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Writes `bytes` as the whole file at `path`; false when any byte did not go.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);

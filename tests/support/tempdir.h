@@ -4,7 +4,9 @@
 #include <source_location>
 #include <string>
 
-#include <gtest/gtest.h>
+namespace testing {
+class AssertionResult;
+}  // namespace testing
 
 namespace testing_support {
 
