@@ -46,7 +46,8 @@ const EMCodeText kPortTexts[] = {
     {401, 401, "Port is open - invalid operation", "Port jest otwarty - operacja zabroniona"},
     {402, 402, "Port is closed - invalid operation", "Port jest zamknięty - operacja zabroniona"},
     {403, 403, "Port opening error", "Błąd otwarcia portu"},
-    {404, 404, "Error while retrieving received bytes count", "Błąd pobierania liczby odebranych bajtów"},
+    {404, 404, "Error while retrieving received bytes count",
+     "Błąd pobierania liczby odebranych bajtów"},
     {405, 405, "DCB structure modification error", "Błąd podczas modyfikacji struktury DCB"},
     {406, 406, "Timeouts modification error", "Błąd podczas modyfikacji timeoutów"},
     {407, 407, "Buffer lengths modification error", "Błąd podczas modyfikacji długości buforów"},
@@ -453,7 +454,9 @@ std::string EMFolderDlgError::KelMessage() const {
   return ByLanguage("Folder dialog error", "Błąd okna wyboru foldera");
 }
 
-std::string EMFolderDlgError::KelDescription() const { return EMCodeDescription(kFolderDlgTexts, Code); }
+std::string EMFolderDlgError::KelDescription() const {
+  return EMCodeDescription(kFolderDlgTexts, Code);
+}
 
 void EMFolderDlgError::Assign(const EMException* source) {
   EMException::Assign(source);

@@ -22,7 +22,8 @@ struct LanguageGuard {
 // test ends, then gives back the presentation it replaced.
 class ScopedShowForm {
  public:
-  explicit ScopedShowForm(kelerror_detail::ShowFormFn fn) : replaced_(kelerror_detail::SetShowForm(fn)) {}
+  explicit ScopedShowForm(kelerror_detail::ShowFormFn fn)
+      : replaced_(kelerror_detail::SetShowForm(fn)) {}
   ~ScopedShowForm() { kelerror_detail::SetShowForm(replaced_); }
   ScopedShowForm(const ScopedShowForm&) = delete;
   ScopedShowForm& operator=(const ScopedShowForm&) = delete;
