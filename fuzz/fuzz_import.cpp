@@ -27,18 +27,26 @@ struct Row {
 // The sales table as a list searched from its first row.
 struct Model {
   std::vector<Row> rows;
+  const KSImpBuf* buffer;  // whose default identifier stands for 0
 
   int Find(const std::string& plu) const {
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (platform::env().CompareText(plu, rows[i].plu, false) == 0) return static_cast<int>(i);
     return -1;
   }
+  int Effective(int id) const {
+    return id == idDomyslny ? (buffer->IdentKodem ? idKod : idPlu) : id;
+  }
+  // A row of the very same code bytes and the same effective identifier.
+  bool Same(std::size_t i, const std::string& plu, int id) const {
+    return rows[i].plu == plu && Effective(rows[i].identifier) == Effective(id);
+  }
   void AddToPlu(const std::string& plu, long double q, long double v, int id) {
     int r = Find(plu);
     int target = -1;
-    if (r >= 0 && rows[static_cast<std::size_t>(r)].identifier == id) target = r;
+    if (r >= 0 && Same(static_cast<std::size_t>(r), plu, id)) target = r;
     for (std::size_t i = 0; r >= 0 && target < 0 && i < rows.size(); ++i)
-      if (rows[i].plu == plu && rows[i].identifier == id) target = static_cast<int>(i);
+      if (Same(i, plu, id)) target = static_cast<int>(i);
     if (target < 0) {
       rows.push_back({plu, q, v, true, id});
       return;
@@ -344,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::Input in(data, size);
   KSImpBuf b;
   b.DataSprzedazy = TdtTools(45000.5);
-  Model m;
+  Model m{{}, &b};
   for (int steps = 0; steps < 400 && in.Byte() != 0xFF; ++steps) {
     const std::size_t op = in.Byte() % std::size(kOperations);
     kOperations[op](in, b, m);

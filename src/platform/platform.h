@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -243,6 +244,12 @@ class ScopedEnv {
 // other accented letter beside its base letter (é with e); accents, then
 // case (lower first) decide between otherwise equal texts, and hyphens and
 // apostrophes only after them. -1, 0 or 1.
+
+// Whether a text is UTF-8 holding at least one character beyond ASCII. A
+// code page 1250 text with Polish letters is not: its letters stand alone
+// where UTF-8 needs a lead byte followed by continuation bytes.
+bool IsUtf8Text(std::string_view s);
+
 namespace detail {
 int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Text between code page 1250 and UTF-8, the encoding of file names on

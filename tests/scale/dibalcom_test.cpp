@@ -321,7 +321,9 @@ TEST_F(DibalComExport, EverySeriesRunsTheCommandsAndEndsWhenAllLinesAreMarked) {
       EXPECT_TRUE(WOknie(linia)) << linia;
     std::string log = ReadFileBytes(dir / "kasa.log");
     EXPECT_EQ(log.substr(0, 82), std::string(80, '-') + "\r\n");
-    EXPECT_NE(log.find("\n\rTowary odrzucone:\r\n\r\n\r\n"), std::string::npos) << log;
+    // One entry: nothing refused, the counts.
+    EXPECT_NE(log.find("\n\rTowary odrzucone:\r\nPodsumowanie eksportu: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Eksport danych z dnia "), log.rfind("Eksport danych z dnia ")) << log;
     EXPECT_TRUE(FileMissing(kat + "rozkaz.txt"));
     EXPECT_TRUE(FileMissing(kat + "rozkaz.tmp"));
   }
@@ -399,7 +401,8 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
     EXPECT_EQ(Bledy(), oczekiwane);
     std::string wpis = "\n\rTowary odrzucone:\r\n";
     for (const auto& k : c.klucze) wpis += k + "\r\n";
-    EXPECT_NE(ReadFileBytes(dir / "kasa.log").find(wpis + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(dir / "kasa.log").find(wpis + "Podsumowanie eksportu: "),
+              std::string::npos);
     EXPECT_TRUE(WOknie("- towary odrzucone przez dibalcom: :" + kSep +
                        std::to_string(c.klucze.size())));
   }
@@ -690,6 +693,78 @@ TEST_F(DibalComExport, AStaleCommandFileIsGoneBeforeDibalComStarts) {
   EXPECT_EQ(ReadFileBytes(kat + "rozkaz.txt"), "S\r\n\r\n");
   // The new DibalCom never sees the old command.
   EXPECT_TRUE(dibalcom.starts.empty());
+}
+
+// An export writes one kasa.log entry: the goods refused with their reasons,
+// the goods DibalCom did not confirm, and the counts that the window shows
+// at its end.
+TEST_F(DibalComExport, OneLogEntryWithTheRefusedTheUnconfirmedAndTheCounts) {
+  WriteFileBytes(dir / "kasa.exp", std::string(kTowary) +
+                                       "PLU;5;0;;Ser bez kodu;1;1;1;1;8;1;T;0;F;F;F;0;;3;DOD\r\n");
+  dibalcom.leave = "Chleb";
+  EXPECT_EQ(Operacja(), 0);
+  EXPECT_EQ(Wynik(), (std::vector<int>{1, 3, 4}));
+  std::string log = ReadFileBytes(dir / "kasa.log");
+  const std::size_t data = log.find("Eksport danych z dnia ") + 22;
+  ASSERT_NE(data, std::string::npos + 22) << log;
+  log.erase(data, log.find("\n\r", data) - data);
+  EXPECT_EQ(log, std::string(80, '-') +
+                     "\r\nEksport danych z dnia \n\rTowary odrzucone:\r\n"
+                     "PLU: 5; KOD:  (towar bez kodu kreskowego)\r\n" +
+                     Klucz("00012", "Chleb", 14) +
+                     "\r\nPodsumowanie eksportu: towary w kasa.exp: 5; przekazane do DibalCom: 3; "
+                     "potwierdzone przez DibalCom: 2; niepotwierdzone przez DibalCom: 1; "
+                     "odrzucone: 1; nie dla tej wagi: 1\r\n\r\n\r\n");
+  std::vector<std::string> okno = host.TekstyOkna();
+  const std::vector<std::string> koniec = {
+      "Podsumowanie eksportu:",
+      "- towary w kasa.exp:" + kSep + "5",
+      "- przekazane do DibalCom:" + kSep + "3",
+      "- potwierdzone przez DibalCom:" + kSep + "2",
+      "- niepotwierdzone przez DibalCom:" + kSep + "1",
+      "- odrzucone:" + kSep + "1",
+      "- nie dla tej wagi:" + kSep + "1"};
+  ASSERT_GE(okno.size(), koniec.size());
+  EXPECT_EQ(std::vector<std::string>(okno.end() - static_cast<long>(koniec.size()), okno.end()), koniec);
+}
+
+// A folder the export cannot write in is found before any file is written
+// and before DibalCom starts: the export ends naming it, and nothing has
+// been sent that the host would have to send again.
+TEST_F(DibalComExport, FoldersThatCannotBeWrittenEndTheExportAtOnce) {
+  const std::string powod = ": nie da się w nim utworzyć i usunąć pliku";
+  const struct {
+    std::string katalog;
+    testing_support::FaultKind blad;
+    std::string linia;
+  } cases[] = {
+      {kat, testing_support::FaultKind::Open, "Nie można zapisywać w katalogu DibalCom " + kat + powod},
+      {kat, testing_support::FaultKind::Delete,
+       "Nie można zapisywać w katalogu DibalCom " + kat + powod},
+      {dir.path(), testing_support::FaultKind::Open,
+       "Nie można zapisywać w katalogu wymiany " + dir.path() + powod},
+      {dir.path(), testing_support::FaultKind::Delete,
+       "Nie można zapisywać w katalogu wymiany " + dir.path() + powod},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linia);
+    dibalcom.Reset();
+    host.Linie.clear();
+    testing_support::FaultEnv faults(dibalcom);
+    platform::ScopedEnv inner(faults);
+    faults.FailAt(c.blad, 1, c.katalog + "~morvane");
+    EXPECT_EQ(Operacja(), 0);
+    EXPECT_TRUE(faults.Fired());
+    std::vector<std::string> bledy = Bledy();
+    EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.linia), bledy.end())
+        << testing::PrintToString(host.TekstyOkna());
+    EXPECT_TRUE(dibalcom.starts.empty());
+    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_TRUE(FileMissing(dir / f)) << f;
+    for (const char* f : {"dibal.exp", "dibctrl.txt", "dibal.lck"})
+      EXPECT_TRUE(FileMissing(kat + f)) << f;
+    for (const std::string& d : {kat, dir.path()})
+      platform::DefaultEnv().DeleteFile(d + "~morvane" + std::to_string(platform::DefaultEnv().ThreadId()) + ".tmp");
+  }
 }
 
 TEST_F(DibalComExport, TheHostRefusingTheResult) {
