@@ -14,16 +14,18 @@
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "support/crash_walk.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::CrashWalk;
+using testing_support::FakeClockEnv;
 using testing_support::FaultEnv;
 using testing_support::FaultKind;
-using testing_support::FakeClockEnv;
-using testing_support::PathExists;
+using testing_support::FileMissing;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -274,7 +276,7 @@ TEST(KSImpBufFile, BadIdentifierFailsAfterTheLinesBeforeIt) {
   WriteFileBytes(dir / "kasa.imp", "earlier");
   EXPECT_THROW(b.Save(dir / "kasa.imp", false), rtl::Exception);
   EXPECT_EQ(ReadFileBytes(dir / "kasa.imp"), "earlier");
-  EXPECT_FALSE(PathExists(dir / "kasa.imp.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "kasa.imp.tmp"));
 
   // A row that is not written is not checked.
   b.SetSaveFlag(2, false);
@@ -663,7 +665,7 @@ TEST(KSImpBufParLines, LinesAndTheirFile) {
   WriteFileBytes(dir / "par.txt", std::string(500, 'x'));
   b.SaveOneParag(dir / "par.txt");
   EXPECT_EQ(ReadFileBytes(dir / "par.txt"), expected);
-  EXPECT_FALSE(PathExists(dir / "par.txt.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "par.txt.tmp"));
 }
 
 // ------------------------------------------------------------ receipts
@@ -830,8 +832,8 @@ TEST(KSImpBufReceipts, HookRunsFirstAndReceiptsAreFreedOnceAfterTheFile) {
       EXPECT_THROW(b.Save(dir / "kasa.imp", false), rtl::Exception);
     }
     EXPECT_TRUE(faults.Fired());
-    EXPECT_FALSE(PathExists(dir / "kasa.imp"));
-    EXPECT_FALSE(PathExists(dir / "kasa.imp.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "kasa.imp"));
+    EXPECT_TRUE(FileMissing(dir / "kasa.imp.tmp"));
     EXPECT_EQ(b.GetReceipts(0), r);
 
     b.Save(dir / "kasa.imp", false);
@@ -924,27 +926,13 @@ TEST(KSImpBufFile, FailedWritesLeaveTheEarlierFile) {
     EXPECT_THROW(b.Save(path, false), rtl::Exception);
     EXPECT_TRUE(faults.Fired());
     EXPECT_EQ(ReadFileBytes(path), "earlier");
-    EXPECT_FALSE(PathExists(path + ".tmp"));
+    EXPECT_TRUE(FileMissing(path + ".tmp"));
   }
   faults.FailAt(FaultKind::Open, 0);
   // Wherever the process dies, the host finds the earlier file or the new
   // one whole; a temporary left behind is written over by the next save.
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("crash at change " + std::to_string(n));
-    WriteFileBytes(path, "earlier");
-    faults.CrashAt(n);
-    try {
-      b.Save(path, false);
-    } catch (const rtl::Exception&) {
-    }
-    const std::string found = ReadFileBytes(path);
-    EXPECT_TRUE(found == "earlier" || found == whole) << found.substr(0, 40);
-    if (!faults.Crashed()) {
-      EXPECT_EQ(found, whole);
-      EXPECT_GE(n, 5);  // open, cut, write, flush, replace at least
-      break;
-    }
-  }
+  // Open, cut, write, flush, replace at least.
+  EXPECT_GE(CrashWalk(path, "earlier", whole, [&] { b.Save(path, false); }), 5);
 }
 
 }  // namespace

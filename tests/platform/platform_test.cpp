@@ -130,6 +130,21 @@ TEST(PlatformProcess, StartingAMissingProgramFails) {
 
 namespace {
 
+// A guard inside another, as a test's fault environment inside a fixture's
+// clock, gives back the outer one.
+TEST(ScopedEnv, PutsBackTheEnvItReplaced) {
+  testing_support::FakeClockEnv outer, inner;
+  {
+    platform::ScopedEnv a(outer);
+    {
+      platform::ScopedEnv b(inner);
+      EXPECT_EQ(&platform::env(), &inner);
+    }
+    EXPECT_EQ(&platform::env(), &outer);
+  }
+  EXPECT_EQ(&platform::env(), &platform::DefaultEnv());
+}
+
 TEST(FakeClock, SleepsAdvanceTheCalendarAndCallTheHook) {
   testing_support::FakeClockEnv fake;
   platform::ScopedEnv scoped(fake);
@@ -203,7 +218,7 @@ TEST_F(PlatformProcessRun, AProgramThatWaitsRunsUntilItIsDone) {
   EXPECT_TRUE(Ends(process));
   env().ReleaseProcess(process);
   EXPECT_NE(Log().find("command S"), std::string::npos) << Log();
-  EXPECT_FALSE(testing_support::PathExists(dir / "rozkaz.txt"));
+  EXPECT_TRUE(testing_support::FileMissing(dir / "rozkaz.txt"));
 }
 
 // Started without being kept, the program runs all the same.
@@ -213,7 +228,8 @@ TEST_F(PlatformProcessRun, AProgramLetGoAtOnceStillRuns) {
   std::string log;
   for (int i = 0; i < 1200 && log.find("\r\nend ") == std::string::npos; ++i) {
     platform::DefaultEnv().Sleep(50);
-    log = Log();
+    // The program may not have begun its log yet.
+    if (testing_support::PathExists(dir / "dibalcom-sim.log")) log = Log();
   }
   EXPECT_NE(log.find("start\r\nexit at once"), std::string::npos) << log;
 }

@@ -18,6 +18,7 @@
 
 namespace {
 
+using testing_support::FileMissing;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -40,7 +41,8 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
                     platform::ProcessHandle* process) override {
     starts.push_back(program + "|" + directory);
     // A real DibalCom would take a command file it finds at once.
-    if (PathExists(dir + "rozkaz.txt")) commandAtStart = ReadFileBytes(dir + "rozkaz.txt");
+    if (platform::DefaultEnv().FileExists(dir + "rozkaz.txt"))
+      commandAtStart = ReadFileBytes(dir + "rozkaz.txt");
     if (process) *process = platform::kNoProcess;
     if (!startOk) return false;
     running = true;
@@ -119,7 +121,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
       exited = true;
     if (!running) return;
     const std::string command = dir + "rozkaz.txt";
-    if (takeCommands && PathExists(command)) {
+    if (takeCommands && platform::DefaultEnv().FileExists(command)) {
       std::string c = ReadFileBytes(command);
       if (exitBefore && c[0] == exitBefore) {
         End();
@@ -272,8 +274,8 @@ class DibalComExport : public ::testing::Test, public scale_test::ScaleHost {
   }
   // The file a failed export must leave as they were, or whole.
   void SprawdzPoBledzie(const std::string& archiwum) {
-    EXPECT_FALSE(PathExists(dir / "wynik.exp"));
-    EXPECT_FALSE(PathExists(kat + "dibal.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
+    EXPECT_TRUE(FileMissing(kat + "dibal.tmp"));
     // A command file DibalCom may see holds one whole command.
     if (platform::DefaultEnv().FileExists(kat + "rozkaz.txt")) {
       EXPECT_EQ(ReadFileBytes(kat + "rozkaz.txt").size(), 5u);
@@ -336,8 +338,8 @@ TEST_F(DibalComExport, EverySeriesRunsTheCommandsAndEndsWhenAllLinesAreMarked) {
     // One entry: nothing refused, the counts.
     EXPECT_NE(log.find("\n\rTowary odrzucone:\r\nPodsumowanie eksportu: "), std::string::npos) << log;
     EXPECT_EQ(log.find("Eksport danych z dnia "), log.rfind("Eksport danych z dnia ")) << log;
-    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
-    EXPECT_FALSE(PathExists(kat + "rozkaz.tmp"));
+    EXPECT_TRUE(FileMissing(kat + "rozkaz.txt"));
+    EXPECT_TRUE(FileMissing(kat + "rozkaz.tmp"));
   }
 }
 
@@ -516,7 +518,9 @@ TEST_F(DibalComExport, AnEndedDibalComLeavesThirtySecondsToWhateverTookOver) {
     host.Linie.clear();
     host.Stop = 0;
     platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
-    std::string archiwum = ReadFileBytes(dir / "ARCH2.EXP");
+    // No archive before the first export.
+    const std::string archiwum =
+        PathExists(dir / "ARCH2.EXP") ? ReadFileBytes(dir / "ARCH2.EXP") : std::string();
     dibalcom.Reset();
     dibalcom.perPass = 1;
     dibalcom.exitBefore = c.konczyPrzed;
@@ -535,7 +539,7 @@ TEST_F(DibalComExport, AnEndedDibalComLeavesThirtySecondsToWhateverTookOver) {
     EXPECT_EQ(dibalcom.releases, c.juzDziala ? 0 : 1);
     // A command nobody will take is withdrawn.
     if (!c.juzDziala) {
-      EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+      EXPECT_TRUE(FileMissing(kat + "rozkaz.txt"));
     }
     if (c.czekania > 0) {
       // Seen ended on the next pass, then 30 seconds for each wait.
@@ -691,7 +695,8 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
     host.Linie.clear();
-    archiwum = ReadFileBytes(dir / "ARCH2.EXP");
+    // No archive before the first export.
+    archiwum = PathExists(dir / "ARCH2.EXP") ? ReadFileBytes(dir / "ARCH2.EXP") : std::string();
     c.przygotuj(*this);
 
     EXPECT_EQ(Operacja(), 0);
@@ -752,7 +757,7 @@ TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
                       "W katalogu DibalCom trwa inny eksport"),
             bledyDrugiego.end())
       << (bledyDrugiego.empty() ? "" : bledyDrugiego.back());
-  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_FALSE(PathExists(drugi.dir / f)) << f;
+  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_TRUE(FileMissing(drugi.dir / f)) << f;
   EXPECT_EQ(dibalcom.starts.size(), 1u);
   EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_TRUE(Bledy().empty());
@@ -786,8 +791,8 @@ TEST_F(DibalComExport, OnlyAHeldLockFileBlocks) {
   std::vector<std::string> bledy = Bledy();
   EXPECT_NE(std::find(bledy.begin(), bledy.end(), "W katalogu DibalCom trwa inny eksport"),
             bledy.end());
-  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
-  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
+  EXPECT_TRUE(FileMissing(kat + "dibal.exp"));
   EXPECT_TRUE(dibalcom.starts.empty());
 }
 
@@ -812,7 +817,7 @@ TEST_F(DibalComExport, AStaleCommandFileIsGoneBeforeDibalComStarts) {
   std::vector<std::string> bledy = Bledy();
   EXPECT_NE(std::find(bledy.begin(), bledy.end(), "Błąd usunięcia pliku " + kat + "rozkaz.txt"),
             bledy.end());
-  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
   EXPECT_EQ(ReadFileBytes(kat + "rozkaz.txt"), "S\r\n\r\n");
   // The new DibalCom never sees the old command.
   EXPECT_TRUE(dibalcom.starts.empty());
@@ -882,9 +887,9 @@ TEST_F(DibalComExport, FoldersThatCannotBeWrittenEndTheExportAtOnce) {
     EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.linia), bledy.end())
         << testing::PrintToString(host.TekstyOkna());
     EXPECT_TRUE(dibalcom.starts.empty());
-    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_TRUE(FileMissing(dir / f)) << f;
     for (const char* f : {"dibal.exp", "dibctrl.txt", "dibal.lck"})
-      EXPECT_FALSE(PathExists(kat + f)) << f;
+      EXPECT_TRUE(FileMissing(kat + f)) << f;
     for (const std::string& d : {kat, dir.path()})
       platform::DefaultEnv().DeleteFile(d + "~morvane" + std::to_string(platform::DefaultEnv().ThreadId()) + ".tmp");
   }
@@ -903,7 +908,7 @@ TEST_F(DibalComExport, NothingToSendStartsNoDibalCom) {
   WriteFileBytes(dir / "kasa.exp", "PLU;4;0;9999;Masło;650;600;640;660;8;1;F;0;F;F;F;0;;3;DOD\r\n");
   EXPECT_EQ(Operacja(), 0);
   EXPECT_TRUE(dibalcom.starts.empty());
-  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  EXPECT_TRUE(FileMissing(kat + "dibal.exp"));
   EXPECT_EQ(Wynik(), std::vector<int>{4});
   EXPECT_TRUE(Bledy().empty());
 }

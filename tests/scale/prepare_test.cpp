@@ -11,10 +11,11 @@
 #include "rtl/sysutils.h"
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
+#include "support/raises.h"
 
 namespace {
 
-using scale_test::Blad;
+using testing_support::MessageOf;
 
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
@@ -361,7 +362,7 @@ TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
     SCOPED_TRACE(c.blad);
     Set(c.zmiany);
     host.Linie.clear();
-    EXPECT_EQ(Blad([&] { Przygotuj({Towar(1, "1"), Towar(2, "2")}, c.ustaw); }), c.blad);
+    EXPECT_EQ(MessageOf([&] { Przygotuj({Towar(1, "1"), Towar(2, "2")}, c.ustaw); }), c.blad);
     ASSERT_FALSE(host.Okno().empty());
     EXPECT_EQ(host.Okno().back().tekst, "Przygotowanie towarów:");
     EXPECT_EQ(host.Okno().back().rodzaj, rkBlad);

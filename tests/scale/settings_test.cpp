@@ -8,15 +8,16 @@
 #include "platform/platform.h"
 #include "scale/dblisty.h"
 #include "scale/scale_host.h"
+#include "support/raises.h"
 
 namespace {
 
+using testing_support::kNothingRaised;
+using testing_support::MessageOf;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
 class ScaleSettings : public ::testing::Test, public scale_test::ScaleHost {};
-
-using scale_test::Blad;
 
 TEST_F(ScaleSettings, DefaultsOfTheCatalogue) {
   host.Formaty = {"28GGSSSSxxxxx", "27SSSSSxxxxxx"};
@@ -105,7 +106,7 @@ TEST_F(ScaleSettings, ErrorsEndTheRead) {
     SCOPED_TRACE(c.blad);
     Set(c.zmiany);
     MorvaneAction a(lib, 1);
-    EXPECT_EQ(Blad([&] { a.CzytajUstawienia(); }), c.blad);
+    EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }), c.blad);
     Reset();
   }
 }
@@ -121,7 +122,7 @@ TEST_F(ScaleSettings, EveryValueOfTheCataloguesListsIsTaken) {
       SCOPED_TRACE(klucz + "=" + wartosc);
       Set({{klucz, wartosc}});
       MorvaneAction a(lib, 1);
-      EXPECT_EQ(Blad([&] { a.CzytajUstawienia(); }), "");
+      EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }), kNothingRaised);
       Reset();
     }
   }
@@ -170,7 +171,7 @@ TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
     SCOPED_TRACE(std::string(c.klucz) + "=" + c.wartosc);
     Set({{c.klucz, c.wartosc}});
     MorvaneAction a(lib, 1);
-    EXPECT_EQ(Blad([&] { a.CzytajUstawienia(); }),
+    EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }),
               "Niepoprawna wartość parametru " + std::string(c.klucz) + ": \"" + c.wartosc +
                   "\"; " + c.dozwolone);
     Reset();
@@ -205,7 +206,7 @@ TEST_F(ScaleSettings, ControlFileForEachConnection) {
     MorvaneAction a(lib, 1);
     a.FunkcjaDodatkowa(0);
     EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), c.oczekiwany);
-    EXPECT_FALSE(testing_support::PathExists(kat + "dibctrl.tmp"));
+    EXPECT_TRUE(testing_support::FileMissing(kat + "dibctrl.tmp"));
   }
 }
 
@@ -290,7 +291,7 @@ TEST_F(ScaleSettings, NoControlFileWithoutConnectionOrForAnotherFunction) {
     WriteFileBytes(kat + "dibctrl.txt", "stary");
     Set({{"DibalPort", c.port}});
     MorvaneAction a(lib, 1);
-    EXPECT_EQ(Blad([&] { a.FunkcjaDodatkowa(c.numer); }), c.blad);
+    EXPECT_EQ(MessageOf([&] { a.FunkcjaDodatkowa(c.numer); }), c.blad);
     EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
     Reset();
   }
@@ -303,7 +304,7 @@ TEST_F(ScaleSettings, ControlFileHeldByAnotherProgram) {
       platform::env().OpenFile(kat + "dibctrl.txt", true, platform::Disposition::OpenExisting, false);
   ASSERT_NE(f, platform::kInvalidFile);
   MorvaneAction a(lib, 1);
-  EXPECT_EQ(Blad([&] { a.FunkcjaDodatkowa(0); }), "Błąd usunięcia pliku " + kat + "dibctrl.txt");
+  EXPECT_EQ(MessageOf([&] { a.FunkcjaDodatkowa(0); }), "Błąd usunięcia pliku " + kat + "dibctrl.txt");
   platform::env().CloseFile(f);
   EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
 }
