@@ -76,7 +76,7 @@ TEST(ResultFile, AFailedWriteFlushOrCloseRaisesAndKeepsTheOldList) {
     EXPECT_TRUE(faults.Fired());
     EXPECT_TRUE(ReadFileBytes(path) == kOld) << ReadFileBytes(path).size() << " bytes";
     // Nor is a partial list left behind.
-    EXPECT_FALSE(PathExists(dir / "wynik.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "wynik.tmp"));
   }
   // A longer temporary file left by a failure does not trail after the next list.
   faults.FailAt(FaultKind::Write, 0);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/platform.h"
@@ -14,7 +15,6 @@
 namespace {
 
 using platform::env;
-using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
@@ -38,7 +38,9 @@ std::string Descriptor(platform::ProcessHandle pid, int fd) {
 
 // A zombie child of this process under that pid.
 bool Zombie(platform::ProcessHandle pid) {
-  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(f, stat);
   const std::size_t p = stat.rfind(')');
   if (p == std::string::npos || p + 2 >= stat.size()) return false;
   return stat[p + 2] == 'Z' &&

@@ -251,7 +251,7 @@ TEST_F(ScaleSettings, ControlCharactersNeverReachTheControlFile) {
       WriteFileBytes(katalog + "dibctrl.txt", "stary");
       WriteFileBytes(dir / "kasa.exp", "PLU;1;0;7;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n");
       MorvaneAction a(lib, 1);
-      std::string blad = Blad([&] {
+      std::string blad = MessageOf([&] {
         if (eksport)
           a.EksportTowarow();
         else
