@@ -5,12 +5,12 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
-void KopiujDoBufora(char* bufor, const std::string& text) {
-  if (!bufor) return;
-  std::size_t n = text.size() < kHostTextMax ? text.size() : kHostTextMax;
+void KopiujDoBufora(char* bufor, const std::string& text, std::size_t rozmiar) {
+  if (!bufor || rozmiar == 0) return;
+  std::size_t n = text.size() < rozmiar - 1 ? text.size() : rozmiar - 1;
   std::memcpy(bufor, text.data(), n);
   bufor[n] = 0;
-  bufor[kHostTextMax] = 0;
+  bufor[rozmiar - 1] = 0;
 }
 
 namespace {
@@ -76,7 +76,7 @@ void TKSLibrary::OpisUrzadzenia(int urzadzenie, int& liczba1, int& liczba2, std:
   katalog.clear();
   auto f = Slot<TKSCallbackInfo>(11);
   if (!f) return;
-  char s1[kHostBufferSize], s2[kHostBufferSize], s3[261];
+  char s1[kHostBufferSize], s2[kHostBufferSize], s3[kHostKatalogSize];
   s1[0] = s2[0] = s3[0] = 0;
   f(Kontekst, urzadzenie, &liczba1, &liczba2, s1, s2, s3);
   tekst1 = TekstBufora(s1, sizeof s1);

@@ -1,6 +1,6 @@
 // A recording host: answers the driver's callbacks from its fields and keeps
 // every message line it receives. Its callbacks find the host by the context
-// value, so several hosts (and several registrations) can live side by side.
+// value (hostcore), so several hosts can live side by side.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "hostcore/hostcore.h"
 
 namespace testing_support {
 
@@ -27,14 +29,9 @@ inline void PrintTo(const HostLine& l, std::ostream* os) {
   *os << "\"}";
 }
 
-class FakeHost {
+class FakeHost : public hostcore::Answers {
  public:
-  FakeHost();
-  ~FakeHost();
-  FakeHost(const FakeHost&) = delete;
-  FakeHost& operator=(const FakeHost&) = delete;
-
-  int Kontekst() const { return kontekst_; }
+  int Kontekst() const { return Context(); }
 
   // The callback for a registration number: 5, 6, 11, 12, 13, 14 and 16 do
   // what the fields below say; any other number gets one that only counts.
@@ -70,7 +67,14 @@ class FakeHost {
   static FakeHost* Znajdz(int kontekst);
 
  private:
-  int kontekst_;
+  int OnStop(int) override;
+  void OnParameter(int, const char* klucz, char* wartosc) override;
+  void OnDevice(int dev, int* a, int* b, char* s1, char* s2, char* s3) override;
+  void OnNewLine(int, int rodzaj, const char* linia) override;
+  void OnChangeLine(int, int rodzaj, const char* linia) override;
+  int OnBarcode(int, int indeks, char* tekst) override;
+  int OnStore(int) override;
+  void OnOther() override { ++Wywolania[-1]; }
 };
 
 }  // namespace testing_support
