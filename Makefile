@@ -44,6 +44,8 @@ test-linux: bootstrap-test configure-linux-test
 	bash tests/scripts/check_layers_test.sh
 	$(CMAKE) --build build/linux-test -j $(JOBS)
 	$(CTEST) --test-dir build/linux-test -j $(JOBS) --output-on-failure
+	@# A parameterised test names its case, never the bytes of its parameter.
+	@! $(CTEST) --test-dir build/linux-test -N | grep -- '-byte object'
 
 # A second driver built against an installed copy of the framework package.
 test-package: bootstrap-linux configure-linux

@@ -111,6 +111,9 @@ struct Connection {
   bool dibalcom;     // DibalCom is installed and played
 };
 
+// A connection shows as its name in test listings and failures.
+void PrintTo(const Connection& c, std::ostream* os) { *os << c.name; }
+
 class FaultWalk : public ::testing::TestWithParam<Connection>, public scale_test::ScaleHost {
  protected:
   FaultWalk() {

@@ -396,8 +396,8 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
   Print("  odrzuconych: " + std::to_string(refused) + "\n");
   Print("  pominiętych, bo nie są dla tej wagi: " + std::to_string(left > 0 ? left : 0) + "\n");
   if (refused > 0) {
-    report.Error(std::to_string(refused) +
-                 " towarów nie trafiłoby na wagę; powody (z kasa.log eksportu próbnego):");
+    report.Error("towary odrzucone (" + std::to_string(refused) +
+                 ") nie trafiłyby na wagę; powody (z kasa.log eksportu próbnego):");
     std::string log;
     ReadWhole(Folder(scratch.Exchange()) + "kasa.log", log);
     bool entry = false;

@@ -60,11 +60,15 @@ int RunOperation(const HostApi& api, const Session& session, const HostSettings&
   return result;
 }
 
-void Print(const std::string& cp1250) { std::fputs(Cp1250ToUtf8(cp1250).c_str(), stdout); }
+void Print(const std::string& cp1250) {
+  std::fputs(Cp1250ToUtf8(cp1250).c_str(), stdout);
+  std::fflush(stdout);
+}
 
 void PrintError(const std::string& cp1250) {
   std::fflush(stdout);
   std::fputs(Cp1250ToUtf8(cp1250).c_str(), stderr);
+  std::fflush(stderr);
 }
 
 std::string SystemToCp1250(const std::string& s) {

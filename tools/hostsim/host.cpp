@@ -27,7 +27,7 @@ void StartKillTimer(int seconds, MessageWindow& window) {
     while (e.TickMs() < end) e.Sleep(100);
     window.Flush();
     std::fprintf(stderr, "hostsim: koniec po %d s (kill.seconds)\n", seconds);
-    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(exitcode::kKilled);
   }).detach();
 }
