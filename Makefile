@@ -6,7 +6,7 @@ CONFIGURE := configure-linux configure-windows configure-linux-test configure-be
 PURPOSES := linux test windows windows-test bench fuzz
 
 .PHONY: $(CONFIGURE) $(addprefix bootstrap-,$(PURPOSES)) all bootstrap demo linux test test-linux \
-	test-windows test-package windows dist bench bench-windows fuzz clean
+	test-windows test-package test-dist windows dist bench bench-windows fuzz clean
 
 all: linux windows
 
@@ -36,8 +36,8 @@ dist: windows
 demo: linux
 	@bash scripts/demo.sh
 
-test: test-linux test-package test-windows
-test test-linux test-windows: WERROR = ON
+test: test-linux test-package test-windows test-dist
+test test-linux test-windows test-dist: WERROR = ON
 
 test-linux: bootstrap-test configure-linux-test
 	bash scripts/check-layers.sh
@@ -55,6 +55,11 @@ test-windows: bootstrap-windows-test configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS)
 	bash scripts/check-dll.sh out/windows/morvane.dll
 	$(CTEST) --test-dir build/windows -j $(JOBS) --output-on-failure
+
+# The release: make dist twice gives the same zip, and the installation
+# guide in it works when followed as written, in a fresh Wine prefix.
+test-dist: bootstrap-windows-test dist
+	bash tests/scripts/dist_test.sh
 
 bench: bootstrap-bench configure-bench
 	$(CMAKE) --build build/bench -j $(JOBS)

@@ -71,7 +71,7 @@ step "goods export (operation -2), the host's message window"
 # The stand-in ends on its own right after the stop command.
 for _ in $(seq 50); do grep -q '^end' "$dibalcom/dibalcom-sim.log" 2>/dev/null && break; sleep 0.1; done
 
-step "wynik.exp: the goods the host may mark as sent"
+step "wynik.exp: the goods the host need not send to this scale again"
 show "$wymiana/wynik.exp"
 
 step "dibal.exp: the records of the first goods (L2, L3 and five L4 lines), marked by DibalCom"
