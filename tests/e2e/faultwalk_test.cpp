@@ -130,7 +130,7 @@ class FaultWalk : public ::testing::TestWithParam<Connection>, public scale_test
     host.Linie.clear();
     platform::ScopedEnv scoped(env);
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -2, 0), 0);
   }
   std::string Content(const std::string& path) {
@@ -223,7 +223,7 @@ TEST_P(FaultWalk, ACrashAnywhereLeavesEachFileOldOrNew) {
     clock.Written.clear();
     platform::ScopedEnv scoped(env);
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -2, 0), 0);
   };
   auto state = [&] {

@@ -21,7 +21,7 @@ class ScaleExport : public ::testing::Test, public scale_test::ScaleHost {
 
   int Operacja(int kod) {
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     return SerKasOperacja(&lib, 1, &typ, tekst, kod, 0);
   }
   bool WOknie(const std::string& linia) {
