@@ -572,6 +572,13 @@ struct Reconciliation {
   bool stripZeros;
 };
 
+// The way of reconciling, as the case's name and in failures.
+std::string ReconciliationName(const Reconciliation& r) {
+  return std::string(r.compare ? "ComparePLUSets" : "AnalizujCancelBufor") +
+         (r.stripZeros ? "_StripZeros" : "_KeepZeros");
+}
+void PrintTo(const Reconciliation& r, std::ostream* os) { *os << ReconciliationName(r); }
+
 class KSExpBufReconcile : public testing::TestWithParam<Reconciliation> {};
 
 TEST_P(KSExpBufReconcile, StatusesFollowWhatTheDeviceHolds) {
@@ -645,7 +652,8 @@ TEST_P(KSExpBufReconcile, StatusesFollowWhatTheDeviceHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Both, KSExpBufReconcile,
                          testing::Values(Reconciliation{false, true}, Reconciliation{false, false},
-                                         Reconciliation{true, true}, Reconciliation{true, false}));
+                                         Reconciliation{true, true}, Reconciliation{true, false}),
+                         [](const auto& info) { return ReconciliationName(info.param); });
 
 // ---------------------------------------------------------------- lookups
 
