@@ -15,6 +15,7 @@
 #include "support/hostsim.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
+#include "trial_folders.h"
 
 namespace {
 
@@ -24,14 +25,12 @@ using testing_support::WriteFileBytes;
 
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-// Weighed codes with the prefix 21: two goods for this scale, one with the
-// prefix of another scale, one whose code holds a letter.
-const char* const kKasa =
-    "PLU;1;0;2100101000007;Ser żółty gouda;2599;2300;2700;2599;5;1;T;3;F;F;F;0;;1;DOD\r\n"
-    "PLU;2;0;2100102000004;Szynka wiejska;3999;3600;4100;3999;5;1;T;3;F;F;F;0;;1;AKT\r\n"
-    "PLU;3;0;2200103000001;Kiełbasa śląska;1899;1700;1950;1899;5;1;T;3;F;F;F;0;;1;CEN\r\n";
+// The release's example kasa.exp: weighed codes with the prefix 21, five
+// goods for this scale, two for others. And a goods whose code holds a
+// letter.
+std::string Kasa() { return ReadFileBytes(MORVANE_SOURCE_DIR "/docs/przyklad/kasa.exp"); }
 const char* const kZlyKod =
-    "PLU;4;0;21001x1000007;Łosoś wędzony;5999;5400;6100;5999;5;1;T;3;F;F;F;0;;1;DOD\r\n";
+    "PLU;8;0;21001x8000007;Śledź w oleju;1299;1100;1350;1299;23;1;T;3;F;F;F;0;;1;DOD\r\n";
 
 struct Case {
   const char* name;
@@ -43,17 +42,9 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class Check : public ::testing::TestWithParam<Case> {
+class Check : public ::testing::TestWithParam<Case>, public e2e::TrialFolders {
  protected:
-  Check() {
-    const char d = platform::PathDelimiter();
-    wymiana = dir / "wymiana" + d;
-    kat = dir / "Dibalcom" + d;
-    platform::env().CreateDirectory(dir / "wymiana");
-    platform::env().CreateDirectory(dir / "Dibalcom");
-    EXPECT_TRUE(testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"),
-                                          kat + "dibalcom.exe"));
-    WriteFileBytes(wymiana + "kasa.exp", kKasa);
+  Check() : TrialFolders(Kasa()) {
     WriteFileBytes(kat + "dibctrl.txt", "stary\r\n");
     settings = {{"device.dir", wymiana},
                 {"param.DibalKatalogDrv", dir / "Dibalcom"},
@@ -73,8 +64,7 @@ class Check : public ::testing::TestWithParam<Case> {
     return f;
   }
 
-  TempDir dir, out;  // the folders checked, hostsim's output
-  std::string wymiana, kat;
+  TempDir out;  // hostsim's output
   std::map<std::string, std::string> settings;
 };
 
@@ -112,33 +102,33 @@ const Case kCases[] = {
      nullptr,
      0,
      {U8(u8"  OK     wartości parametrów pasują do katalogu sterownika\n"),
-      U8(u8"  towarów w kasa.exp: 3\n  trafiłoby na wagę: 2\n  odrzuconych: 0\n"
-         u8"  pominiętych, bo nie są dla tej wagi: 1\n"),
+      U8(u8"  towarów w kasa.exp: 7\n  trafiłoby na wagę: 5\n  odrzuconych: 0\n"
+         u8"  pominiętych, bo nie są dla tej wagi: 2\n"),
       kRekord1, "-d 04#192.168.1.50", "-m 1 "}},
-    {"series as its letter", {{"param.DibalSeria", "L"}}, nullptr, 0, {kRekord1}},
-    {"file connection without DibalCom",
+    {"series_as_its_letter", {{"param.DibalSeria", "L"}}, nullptr, 0, {kRekord1}},
+    {"file_connection_without_DibalCom",
      {{"param.DibalPort", "0"}},
      [](const std::string&, const std::string& kat) {
        platform::env().DeleteFile(kat + "dibalcom.exe");
      },
      0,
      {U8(u8"złącze PLIK: eksport zapisuje tylko dibal.exp, nie zapisuje dibctrl.txt")}},
-    {"unknown key", {{"param.DibalSzybkosc", "5"}}, nullptr, 0,
+    {"unknown_key", {{"param.DibalSzybkosc", "5"}}, nullptr, 0,
      {U8(u8"  UWAGA  param.DibalSzybkosc: sterownik nie ma takiego parametru")}},
-    {"number that is none", {{"param.Pojemnosc", U8(u8"dużo")}}, nullptr, 1,
+    {"number_that_is_none", {{"param.Pojemnosc", U8(u8"dużo")}}, nullptr, 1,
      {U8(u8"  BŁĄD   Pojemnosc = \"dużo\": to nie jest liczba całkowita, sterownik odczyta 0")}},
-    {"list position outside", {{"param.DibalPlZnaki", "3"}}, nullptr, 1,
+    {"list_position_outside", {{"param.DibalPlZnaki", "3"}}, nullptr, 1,
      {U8(u8"  BŁĄD   DibalPlZnaki = \"3\": nie ma takiej pozycji na liście; dozwolone: 0 Windows, "
          u8"1 Latin II, 2 ASCII\n")}},
-    {"list text for a position", {{"param.PoziomCen", "Hurtowa"}}, nullptr, 1,
+    {"list_text_for_a_position", {{"param.PoziomCen", "Hurtowa"}}, nullptr, 1,
      {U8(u8"  BŁĄD   PoziomCen = \"Hurtowa\": to nie jest numer pozycji listy; wpisz numer: 0 "
          u8"Detaliczna")}},
-    {"connection as text", {{"param.DibalPort", "TCP/IP"}}, nullptr, 1,
+    {"connection_as_text", {{"param.DibalPort", "TCP/IP"}}, nullptr, 1,
      {U8(u8"DibalPort = \"TCP/IP\": to nie jest numer pozycji listy"),
       U8(u8"pliku sterującego nie da się zapisać: 'TCP/IP' is not a valid integer value")}},
-    {"no exchange folder given", {{"device.dir", ""}}, nullptr, 1,
+    {"no_exchange_folder_given", {{"device.dir", ""}}, nullptr, 1,
      {U8(u8"  BŁĄD   nie podano katalogu wymiany urządzenia; dopisz device.dir=")}},
-    {"exchange folder missing",
+    {"exchange_folder_missing",
      {},
      [](const std::string& wymiana, const std::string&) {
        platform::env().DeleteFile(wymiana + "kasa.exp");
@@ -146,43 +136,37 @@ const Case kCases[] = {
      },
      1,
      {U8(u8"  BŁĄD   katalog wymiany "), U8(u8" nie istnieje; utwórz go albo popraw device.dir")}},
-    {"no kasa.exp",
+    {"no_kasa_exp",
      {},
      [](const std::string& wymiana, const std::string&) {
        platform::env().DeleteFile(wymiana + "kasa.exp");
      },
      1,
      {U8(u8"  BŁĄD   w katalogu wymiany nie ma pliku kasa.exp")}},
-    {"DibalCom folder missing", {{"param.DibalKatalogDrv", "Z:\\brak\\Dibalcom"}}, nullptr, 1,
+    {"DibalCom_folder_missing", {{"param.DibalKatalogDrv", "Z:\\brak\\Dibalcom"}}, nullptr, 1,
      {U8(u8"  BŁĄD   katalog DibalCom \"Z:\\brak\\Dibalcom\" (DibalKatalogDrv) nie istnieje")}},
-    {"dibalcom.exe missing",
+    {"dibalcom_exe_missing",
      {},
      [](const std::string&, const std::string& kat) {
        platform::env().DeleteFile(kat + "dibalcom.exe");
      },
      1,
      {U8(u8"  BŁĄD   w katalogu DibalCom nie ma dibalcom.exe; wskaż w DibalKatalogDrv")}},
-    {"goods refused",
+    {"goods_refused",
      {},
      [](const std::string& wymiana, const std::string&) {
-       WriteFileBytes(wymiana + "kasa.exp", std::string(kKasa) + kZlyKod);
+       WriteFileBytes(wymiana + "kasa.exp", Kasa() + kZlyKod);
      },
      1,
      {U8(u8"  odrzuconych: 1\n"),
-      U8(u8"         PLU: 4; KOD: 21001x1000007 (towar opatrzony kodem kreskowym niezgodnym z "
+      U8(u8"         PLU: 8; KOD: 21001x8000007 (towar opatrzony kodem kreskowym niezgodnym z "
          u8"konfiguracją kodów ważonych)\n")}},
-    {"export fails", {{"param.DibalAdres", "123"}}, nullptr, 1,
+    {"export_fails", {{"param.DibalAdres", "123"}}, nullptr, 1,
      {U8(u8"  BŁĄD   eksport by się nie powiódł: Niepoprawna wartość parametru DibalAdres")}},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string n;
-  for (char ch : std::string(info.param.name))
-    n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Setups, Check, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Setups, Check, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A folder another export holds is named, and the check fails.
 TEST(CheckLock, AnotherExportInTheFolder) {
@@ -190,7 +174,7 @@ TEST(CheckLock, AnotherExportInTheFolder) {
   const char d = platform::PathDelimiter();
   platform::env().CreateDirectory(dir / "wymiana");
   platform::env().CreateDirectory(dir / "Dibalcom");
-  WriteFileBytes(dir / "wymiana" + d + "kasa.exp", kKasa);
+  WriteFileBytes(dir / "wymiana" + d + "kasa.exp", Kasa());
   WriteFileBytes(dir / "ini", "device.dir=" + dir / "wymiana" + "\nparam.DibalKatalogDrv=" +
                                   dir / "Dibalcom" + "\nparam.DibalSeria=3\n");
   auto held = dibal::ZablokujKatalog(dir / "Dibalcom" + d);

@@ -13,6 +13,7 @@
 #include "support/hostsim.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
+#include "trial_folders.h"
 
 namespace {
 
@@ -55,17 +56,9 @@ std::string Wpis(const std::vector<std::string>& klucze) {
   return w + "\r\n\r\n";
 }
 
-class ExportE2E : public ::testing::Test {
+class ExportE2E : public ::testing::Test, public e2e::TrialFolders {
  protected:
-  ExportE2E() {
-    const char d = platform::PathDelimiter();
-    wymiana = dir / "wymiana" + d;
-    kat = dir / "Dibalcom" + d;
-    platform::env().CreateDirectory(dir / "wymiana");
-    platform::env().CreateDirectory(dir / "Dibalcom");
-    EXPECT_TRUE(testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"),
-                                          kat + "dibalcom.exe"));
-    WriteFileBytes(wymiana + "kasa.exp", kKasa);
+  ExportE2E() : TrialFolders(kKasa) {
     ustawienia = {
         {"param.DibalKatalogDrv", dir / "Dibalcom"}, {"param.DibalSeria", "M"},
         {"param.DibalAdres", "02"},         {"param.DibalGrupa", "3"},
@@ -154,8 +147,6 @@ class ExportE2E : public ::testing::Test {
     EXPECT_EQ(a.substr(0, archiwum.size()), archiwum);
   }
 
-  TempDir dir;
-  std::string wymiana, kat;
   std::map<std::string, std::string> ustawienia;
 };
 
