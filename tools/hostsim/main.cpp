@@ -64,20 +64,20 @@ std::string Show(const std::string& cp1250) {
 }
 
 void Catalogue(const std::vector<CatalogueEntry>& catalogue) {
-  int group = 0;
-  for (const CatalogueEntry& e : catalogue) {
-    for (int g = group ? group + 1 : 101; g <= e.group; ++g) std::printf("group %d\n", g);
-    group = e.group;
-    std::printf("  %d %-18s kind %d  default \"%s\"  caption \"%s\"", e.nr, e.key.c_str(), e.kind,
-                Show(e.def).c_str(), Show(e.caption).c_str());
-    if (!e.text4.empty()) std::printf("  text4 \"%s\"", Show(e.text4).c_str());
-    std::printf("\n");
-    std::string list;
-    for (std::size_t i = 0; i < e.list.size(); ++i)
-      list += (i ? "  " : "") + std::to_string(i) + "=" + Show(e.list[i]);
-    if (!list.empty()) std::printf("      list: %s\n", list.c_str());
+  for (int group = 101; group <= 105; ++group) {
+    std::printf("group %d\n", group);
+    for (const CatalogueEntry& e : catalogue) {
+      if (e.group != group) continue;
+      std::printf("  %d %-18s kind %d  default \"%s\"  caption \"%s\"", e.nr, e.key.c_str(), e.kind,
+                  Show(e.def).c_str(), Show(e.caption).c_str());
+      if (!e.text4.empty()) std::printf("  text4 \"%s\"", Show(e.text4).c_str());
+      std::printf("\n");
+      std::string list;
+      for (std::size_t i = 0; i < e.list.size(); ++i)
+        list += (i ? "  " : "") + std::to_string(i) + "=" + Show(e.list[i]);
+      if (!list.empty()) std::printf("      list: %s\n", list.c_str());
+    }
   }
-  for (int g = group ? group + 1 : 101; g <= 105; ++g) std::printf("group %d\n", g);
 }
 
 // The catalogue's defaults as lines of a settings file, for a host file to
