@@ -47,7 +47,7 @@ class CichyHost : public hostcore::Answers {
     *b = 0;
     KopiujDoBufora(s1, "");
     KopiujDoBufora(s2, "");
-    KopiujDoBufora(s3, KatalogWymiany(), kHostKatalogSize);
+    KopiujDoBufora(s3, KatalogWymiany(), kHostDirBufferSize);
   }
   void OnNewLine(int, int, const char*) override {}
   void OnChangeLine(int, int, const char*) override {}

@@ -7,19 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "framework/kshost.h"
 #include "platform/abi.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 
 class TKSActionBase;
-
-// Size of every text buffer exchanged with the host: 300 characters and the
-// zero at index 300.
-constexpr int kHostTextMax = 300;
-constexpr int kHostBufferSize = kHostTextMax + 1;
-// Size of the exchange directory's buffer of callback 11: 260 characters and
-// the zero at index 260.
-constexpr int kHostKatalogSize = 261;
 
 // Writes `text` into a buffer of `rozmiar` bytes (a host buffer of 301 by
 // default): at most rozmiar - 1 characters, zero-terminated where the text
@@ -99,3 +92,15 @@ class TKSLibrary : public rtl::TObject {
 
   void* Callbacki[kLiczbaSlotow];
 };
+
+// The library object of a driver that needs nothing of its own but its
+// operation objects, each an `Akcja` (made as Akcja(library, device)).
+template <class Akcja>
+class TKSBibliotekaAkcji : public TKSLibrary {
+ public:
+  using TKSLibrary::TKSLibrary;
+  std::unique_ptr<TKSActionBase> UtworzAkcje(int urzadzenie) override {
+    return std::make_unique<Akcja>(*this, urzadzenie);
+  }
+};
+

@@ -162,7 +162,7 @@ TEST(HostBuffers, CallbacksFillTheDriversBuffersToTheEnd) {
     h.Wypelnij11 = [](char* s1, char* s2, char* s3) {
       std::memset(s1, 'a', kHostBufferSize);
       std::memset(s2, 'b', kHostBufferSize);
-      std::memset(s3, 'c', kHostKatalogSize);
+      std::memset(s3, 'c', kHostDirBufferSize);
     };
   };
   struct Case {

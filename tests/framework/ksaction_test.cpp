@@ -233,7 +233,7 @@ TEST(KSAction, HostBuffersAreCutAtTheirLastIndex) {
   host.Wypelnij11 = [](char* s1, char* s2, char* s3) {
     std::memset(s1, '1', kHostBufferSize);
     std::memset(s2, '2', kHostBufferSize);
-    std::memset(s3, '3', kHostKatalogSize);
+    std::memset(s3, '3', kHostDirBufferSize);
   };
   TestLibrary lib(host);
   TestAction a(lib, 1);

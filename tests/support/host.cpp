@@ -31,7 +31,7 @@ void FakeHost::OnDevice(int dev, int* a, int* b, char* s1, char* s2, char* s3) {
   }
   KopiujDoBufora(s1, InfoTekst1);
   KopiujDoBufora(s2, InfoTekst2);
-  KopiujDoBufora(s3, Katalog, kHostKatalogSize);
+  KopiujDoBufora(s3, Katalog, kHostDirBufferSize);
 }
 
 void FakeHost::OnNewLine(int, int rodzaj, const char* linia) {

@@ -54,7 +54,8 @@ static_assert(std::is_same_v<decltype(&Cb16), TKSCallbackZapisz>);
 
 }  // namespace
 
-const int Answers::kNumbers[7] = {5, 6, 11, 12, 13, 14, 16};
+const int Answers::kNumbers[7] = {cbPrzerwij,   cbParametr,   cbOpisUrzadzenia, cbNowaLinia,
+                                  cbZmienLinie, cbFormatKodu, cbZapiszWynik};
 
 Answers::Answers() {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -75,13 +76,13 @@ Answers* Answers::Find(int context) {
 
 void* Answers::Function(int number) {
   switch (number) {
-    case 5: return reinterpret_cast<void*>(&Cb5);
-    case 6: return reinterpret_cast<void*>(&Cb6);
-    case 11: return reinterpret_cast<void*>(&Cb11);
-    case 12: return reinterpret_cast<void*>(&Cb12);
-    case 13: return reinterpret_cast<void*>(&Cb13);
-    case 14: return reinterpret_cast<void*>(&Cb14);
-    case 16: return reinterpret_cast<void*>(&Cb16);
+    case cbPrzerwij: return reinterpret_cast<void*>(&Cb5);
+    case cbParametr: return reinterpret_cast<void*>(&Cb6);
+    case cbOpisUrzadzenia: return reinterpret_cast<void*>(&Cb11);
+    case cbNowaLinia: return reinterpret_cast<void*>(&Cb12);
+    case cbZmienLinie: return reinterpret_cast<void*>(&Cb13);
+    case cbFormatKodu: return reinterpret_cast<void*>(&Cb14);
+    case cbZapiszWynik: return reinterpret_cast<void*>(&Cb16);
     default: return nullptr;
   }
 }

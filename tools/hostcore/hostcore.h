@@ -35,7 +35,7 @@ class Answers {
   // Callback 6: fills `value` (kHostBufferSize bytes) for `key`.
   virtual void OnParameter(int device, const char* key, char* value) = 0;
   // Callback 11: the device description; text1 and text2 hold
-  // kHostBufferSize bytes, directory kHostKatalogSize.
+  // kHostBufferSize bytes, directory kHostDirBufferSize.
   virtual void OnDevice(int device, int* int1, int* int2, char* text1, char* text2,
                       char* directory) = 0;
   // Callbacks 12 and 13: a new message line, the new text of the last one.

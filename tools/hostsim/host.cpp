@@ -225,7 +225,7 @@ void Host::OnDevice(int, int* a, int* b, char* s1, char* s2, char* s3) {
   *b = settings_.info2;
   KopiujDoBufora(s1, settings_.text1);
   KopiujDoBufora(s2, settings_.text2);
-  KopiujDoBufora(s3, settings_.directory, kHostKatalogSize);
+  KopiujDoBufora(s3, settings_.directory, kHostDirBufferSize);
 }
 
 int Host::OnBarcode(int, int index, char* text) {
