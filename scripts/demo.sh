@@ -66,7 +66,9 @@ step "the host's export file (first 8 of $(wc -l <"$wymiana/kasa.exp") goods)"
 show "$wymiana/kasa.exp" 8
 
 step "goods export (operation -2), the host's message window"
-"$HOSTSIM" "$LIB" operation -2 --settings "$work/host.ini"
+# hostsim's exit code 1: its window showed an error line, here the goods
+# refused on purpose.
+"$HOSTSIM" "$LIB" operation -2 --settings "$work/host.ini" || [ $? -eq 1 ]
 
 # The stand-in ends on its own right after the stop command.
 for _ in $(seq 50); do grep -q '^end' "$dibalcom/dibalcom-sim.log" 2>/dev/null && break; sleep 0.1; done
