@@ -88,14 +88,19 @@ INI
 
 # Runs a command and prints its wall time in seconds, its user and system
 # times in seconds and its peak resident set in kilobytes.
+# hostsim's exports end with its exit code 1 when the window shows error
+# lines, as the refused goods of a sound export are; the callers tell a
+# failed export by its lines.
 timed() {
-  local t0 t1
+  local t0 t1 rc=0 shown=0
+  [[ "$1" == --host ]] && { shown=1; shift; }
   t0=$(date +%s%N)
-  /usr/bin/time -f '%U %S %M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || {
-    echo "export_run: failed: $*" >&2
+  /usr/bin/time -f '%U %S %M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || rc=$?
+  if ((rc != 0 && !(shown && rc == 1))); then
+    echo "export_run: failed (exit $rc): $*" >&2
     tail -n 20 "$work/stderr" "$work/stdout" >&2
     return 1
-  }
+  fi
   t1=$(date +%s%N)
   printf '%s %s\n' "$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')" "$(tail -n 1 "$work/time")"
 }
@@ -116,7 +121,7 @@ export_series() {
   for ((i = 0; i < RUNS; ++i)); do
     rm -f "$work/wymiana/"* "$work/Dibalcom/"*
     cp "$work/kasa.exp" "$work/wymiana/kasa.exp"
-    timed "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/$series.ini" >>"$work/$series.runs"
+    timed --host "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/$series.ini" >>"$work/$series.runs"
     # Refused goods are error lines of a sound export; a failed export says
     # "Podczas wykonywania operacji ...".
     if grep -qa 'Podczas wykonywania operacji' "$work/stdout" || [[ ! -s "$work/Dibalcom/dibal.exp" ]]; then
@@ -167,7 +172,7 @@ if ((windows)); then
   settings L 20479 >"$work/bound.ini"
   rm -f "$work/wymiana/"* "$work/Dibalcom/"*
   cp "$work/bound.exp" "$work/wymiana/kasa.exp"
-  read -r b_wall b_user b_sys b_rss < <(timed "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/bound.ini")
+  read -r b_wall b_user b_sys b_rss < <(timed --host "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/bound.ini")
   # The goods beyond the capacity are refused on error lines; a failure of
   # the export itself is "Podczas wykonywania operacji ...".
   if grep -qa 'Podczas wykonywania operacji' "$work/stdout" ||

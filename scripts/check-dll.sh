@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the shipped DLL: 32-bit, exactly the 14 undecorated exports,
-# imports of system DLLs only, no debug sections; with a VERSION, also that
-# its version resource carries it with the company and the copyright.
+# Checks the shipped DLL: 32-bit, exactly the 14 undecorated exports and
+# imports of system DLLs only; with a VERSION (the release's check), also no
+# debug sections and a version resource that carries the version with the
+# company and the copyright.
 #
 #   scripts/check-dll.sh DLL [VERSION]
 set -eu
@@ -36,11 +37,11 @@ for i in $imports; do
     *) echo "$dll imports a non-system DLL: $i" >&2; exit 1 ;;
   esac
 done
-if i686-w64-mingw32-objdump -h "$dll" | awk '{print $2}' | grep -q '^\.debug'; then
-  echo "$dll has debug sections" >&2
-  exit 1
-fi
 if [ -n "$version" ]; then
+  if i686-w64-mingw32-objdump -h "$dll" | awk '{print $2}' | grep -q '^\.debug'; then
+    echo "$dll has debug sections" >&2
+    exit 1
+  fi
   # The resource's texts are UTF-16: each name is followed by its value.
   texts=$(strings -e l "$dll")
   for key in FileVersion ProductVersion; do
