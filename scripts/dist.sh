@@ -32,7 +32,7 @@ crlf "$build/INSTALACJA.md" >"$stage/INSTALACJA.md"
 { printf '\xEF\xBB\xBF'; crlf "$build/INSTALACJA.md"; } >"$stage/INSTALACJA.txt"
 crlf "$build/przyklad/ustawienia.ini" >"$stage/przyklad/ustawienia.ini"
 cp docs/przyklad/kasa.exp "$stage/przyklad/kasa.exp"
-bash scripts/check-dll.sh "$stage/morvane.dll" "$version"
+bash scripts/check-dll.sh --release "$stage/morvane.dll" "$version"
 files=(morvane.dll hostsim.exe dibalcom-sim.exe INSTALACJA.md INSTALACJA.txt
        przyklad/ustawienia.ini przyklad/kasa.exp)
 (cd "$stage" && sha256sum "${files[@]}" >SHA256SUMS)
