@@ -25,6 +25,7 @@ $(CONFIGURE): configure-%:
 	$(CMAKE) --preset $* $(if $(WERROR),-DMORVANE_WERROR=$(WERROR)) >/dev/null
 
 linux: bootstrap-linux configure-linux
+	bash scripts/check-layers.sh
 	$(CMAKE) --build build/linux -j $(JOBS)
 
 windows: bootstrap-windows configure-windows

@@ -1,11 +1,11 @@
 // Work on the goods set once it is read: row marks, the goods index and
 // search, the reconciliation with a device's own goods list, unit and VAT
 // lookups, and the export result file wynik.exp.
-#include <charconv>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "baselib/keltools.h"
 #include "baselib/mdataset.h"
 #include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
@@ -344,13 +344,6 @@ int KSExpBuf::NumerStawkiPrec(int stawkaPrec) {
 
 namespace {
 
-// An integer in decimal, as IntToStr writes it.
-void AppendInt(std::string& out, int v) {
-  char buf[16];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 // The name the result file is written under before it replaces the old
 // one: its extension changed to ".tmp" ("wynik.tmp").
 std::string NazwaTymczasowa(const std::string& path) {
@@ -403,9 +396,9 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
       if (plu == 0 || !*status) continue;
       ++IloscWynikow;
       buffer += "PLU;";
-      AppendInt(buffer, plu);
+      numtext::AppendInt(buffer, plu);
       buffer += ';';
-      AppendInt(buffer, row.Integer(c.koldod));
+      numtext::AppendInt(buffer, row.Integer(c.koldod));
       buffer += ';';
       row.String(c.org_barcode, kod);
       buffer += kod;

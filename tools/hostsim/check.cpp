@@ -353,8 +353,10 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
   trial.callbacks = {5, 6, 11, 12, 13, 14, 16};
   const std::vector<MessageWindow::Line> lines = Operation(api, trial, -2);
 
+  // The export's own summary gives the counts: " - towary w kasa.exp",
+  // " - zapisane w dibal.exp", " - odrzucone", " - nie dla tej wagi".
+  std::map<std::string, int> counts;
   bool failed = false;
-  int refused = 0;
   std::string failure;
   for (const MessageWindow::Line& l : lines) {
     const std::string t = Before01(l.text);
@@ -362,8 +364,8 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
       failed = true;
     } else if (failed && l.kind == 2) {
       failure += (failure.empty() ? "" : " ") + t;
-    } else if (StartsWith(t, "- towary odrzucone") && !StartsWith(t, "- towary odrzucone przez")) {
-      refused = Status(l.text);
+    } else if (l.kind == 0 && StartsWith(t, "- ") && t.back() == ':') {
+      counts[t.substr(2, t.size() - 3)] = Status(l.text);
     } else if (l.kind == 2 && !StartsWith(t, "...") && t != "i tak dalej...") {
       report.Error("eksport pokazał błąd: " + t);
     }
@@ -372,6 +374,10 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
     report.Error("eksport by się nie powiódł: " + failure);
     return;
   }
+  for (const MessageWindow::Line& l : lines)
+    if (l.text.find("Złącze PLIK:") != std::string::npos)
+      report.Note("ostrzeżenie o złączu PLIK dotyczy tylko tej próby: check próbuje eksport "
+                  "zawsze ze złączem PLIK, na kopiach");
   std::vector<Goods> goods;
   for (const std::string& line : SplitLines(kasa)) {
     std::vector<std::string> w = Words(Trim(line));
@@ -380,33 +386,28 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
   std::string records;
   ReadWhole(Folder(scratch.DibalCom()) + dibal::kPlikRekordow, records);
   std::vector<std::string> described;
-  int sent = 0;
   std::size_t next = 0;
   int plZnaki = 0;
   ParseInt(Trim(settings.Parameter("DibalPlZnaki")), plZnaki);
   for (const std::string& line : SplitLines(records)) {
     std::string d;
-    if (!DescribeRecord(line, plZnaki, goods, next, d)) continue;
-    ++sent;
-    if (described.size() < 3) described.push_back(d);
+    if (described.size() < 3 && DescribeRecord(line, plZnaki, goods, next, d))
+      described.push_back(d);
   }
-  const int left = static_cast<int>(goods.size()) - sent - refused;
-  Print("\n  towarów w kasa.exp: " + std::to_string(goods.size()) + "\n");
-  Print("  trafiłoby na wagę: " + std::to_string(sent) + "\n");
+  const int refused = counts["odrzucone"];
+  Print("\n  towarów w kasa.exp: " + std::to_string(counts["towary w kasa.exp"]) + "\n");
+  Print("  trafiłoby na wagę: " + std::to_string(counts["zapisane w dibal.exp"]) + "\n");
   Print("  odrzuconych: " + std::to_string(refused) + "\n");
-  Print("  pominiętych, bo nie są dla tej wagi: " + std::to_string(left > 0 ? left : 0) + "\n");
+  Print("  pominiętych, bo nie są dla tej wagi: " + std::to_string(counts["nie dla tej wagi"]) +
+        "\n");
   if (refused > 0) {
     report.Error("towary odrzucone (" + std::to_string(refused) +
                  ") nie trafiłyby na wagę; powody (z kasa.log eksportu próbnego):");
     std::string log;
     ReadWhole(Folder(scratch.Exchange()) + "kasa.log", log);
-    bool entry = false;
-    for (const std::string& line : SplitLines(log)) {
-      if (StartsWith(line, "Towary odrzucone")) entry = true;
-      else if (entry && line != std::string(80, '-')) report.Note(line);
-    }
+    for (const std::string& line : SplitLines(log))
+      if (StartsWith(line, "PLU: ")) report.Note(line);
   }
-  if (sent == 0) report.Warning("żaden towar nie trafiłby na wagę");
   if (!described.empty()) {
     Print("\n  pierwsze rekordy dla wagi:\n");
     for (const std::string& d : described) report.Note(d);
