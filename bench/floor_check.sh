@@ -31,7 +31,7 @@ done
 export LC_ALL=C
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-floor-check.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
 in="$work/in"
 mkdir -p "$in"
 
@@ -96,13 +96,15 @@ INI
   for kv in "$@"; do echo "param.$kv"; done
 }
 
-# Runs one side of a case in $work/$side/$case; leaves there the files
-# with their dates masked and "ok" or "refused" in outcome.
+# Runs one side of a case in $work/run (the same folders for every side, as
+# the messages name them); leaves in $work/$side/$case the files with their
+# dates masked, the messages and "ok" or "refused" in outcome.
 run() {  # side (driver, floor, against), case, input, overrides...
   local side=$1 name=$2 input=$3
   shift 3
-  local dir="$work/$side/$name"
-  mkdir -p "$dir/wymiana" "$dir/Dibalcom" "$dir/out"
+  local dir="$work/run" out="$work/$side/$name"
+  rm -rf "$dir"
+  mkdir -p "$dir/wymiana" "$dir/Dibalcom" "$out"
   cp "$in/$input" "$dir/wymiana/kasa.exp"
   # The archive is appended to: an older one shows that it is kept.
   printf 'stare archiwum\r\n' >"$dir/wymiana/ARCH2.EXP"
@@ -120,16 +122,16 @@ run() {  # side (driver, floor, against), case, input, overrides...
     *)
       local lib=$LIB hostsim=$HOSTSIM
       [[ $side == against ]] && lib="$against/libmorvane.so" hostsim="$against/hostsim"
-      "$hostsim" "$lib" operation -2 --settings "$dir/settings.ini" >"$dir/out/messages" 2>&1
-      grep -qa 'Podczas wykonywania operacji' "$dir/out/messages" && outcome=refused
+      "$hostsim" "$lib" operation -2 --settings "$dir/settings.ini" >"$out/messages" 2>&1
+      grep -qa 'Podczas wykonywania operacji' "$out/messages" && outcome=refused
       ;;
   esac
-  echo "$outcome" >"$dir/out/outcome"
+  echo "$outcome" >"$out/outcome"
   local f
   for f in "$dir/Dibalcom/dibal.exp" "$dir/Dibalcom/dibal.tmp" "$dir/wymiana/wynik.exp" \
     "$dir/wymiana/wynik.tmp" "$dir/wymiana/ARCH2.EXP" "$dir/wymiana/kasa.log"; do
     [[ -e "$f" ]] || continue
-    sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/<date>/' "$f" >"$dir/out/$(basename "$f")"
+    sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/<date>/' "$f" >"$out/$(basename "$f")"
   done
 }
 
@@ -140,7 +142,7 @@ check() {  # case, input, overrides...
   [[ -n $against ]] && other=against
   run driver "$@"
   run "$other" "$@"
-  local a="$work/driver/$name/out" b="$work/$other/$name/out"
+  local a="$work/driver/$name" b="$work/$other/$name"
   [[ -z $against ]] && rm -f "$a/messages"
   if ! diff -r -q "$a" "$b" >/dev/null; then
     echo "floor_check: $name: the $other's files differ from the driver's:" >&2

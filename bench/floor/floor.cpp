@@ -233,6 +233,11 @@ class Out {
     }
   }
   void Put(View s) { Put(s.data(), s.size()); }
+  // What is written goes on to the disk meanwhile; Finish waits for it.
+  void StartFlush() {
+    Write();
+    platform::env().StartFlush(h_);
+  }
   // Written, flushed to the disk and closed, as a file handed on is.
   void Finish() {
     Write();
@@ -250,11 +255,18 @@ class Out {
  private:
   void Write() {
     std::uint32_t w = 0;
-    if (n_ > 0 && (!platform::env().WriteFile(h_, buf_.get(), static_cast<std::uint32_t>(n_), &w) ||
-                   w != n_))
+    platform::Env& env = platform::env();
+    if (n_ > 0 && (!env.WriteFile(h_, buf_.get(), static_cast<std::uint32_t>(n_), &w) || w != n_))
       Fail(1, "cannot write " + path_);
+    // A large file goes on to the disk while the rest is written.
+    if ((written_ += n_) >= kFlushEvery) {
+      env.StartFlush(h_);
+      written_ = 0;
+    }
     n_ = 0;
   }
+  static constexpr std::size_t kFlushEvery = 8 << 20;
+  std::size_t written_ = 0;
 
   std::unique_ptr<char[]> buf_;
   std::size_t n_ = 0;
@@ -483,7 +495,7 @@ class Export {
   bool grupaL_;
   char litery_[256];
   std::vector<Format> formaty_;
-  Out dibal_, wynik_;
+  Out archiwum_, dibal_, wynik_;
   std::string odrzucone_;
   std::string powodTekst_;
   int wyslane_ = 0;
@@ -493,7 +505,7 @@ void Export::Archive(View text) {
   // As the archive ends lines: at CR, LF or NUL, each of the other two right
   // after it swallowed once; an empty line whose swallowed end reaches the
   // end of the file is no line.
-  Out a;
+  Out& a = archiwum_;
   a.Append(s_.dir + "ARCH2.EXP");
   const platform::LocalTime t = platform::env().Now();
   char head[96];
@@ -535,7 +547,7 @@ void Export::Archive(View text) {
     p = q + 1;
   }
   if (!swallowing && hasText) a.Put(kCrLf, 2);
-  a.Finish();
+  a.StartFlush();
 }
 
 void Export::Refuse(int plu, View kod, View powod) {
@@ -833,6 +845,7 @@ void Export::Run() {
   } catch (const Refused&) {
     wynik_.Discard();
     if (dibal_.IsOpen()) dibal_.Discard();
+    archiwum_.Finish();
     lock.Finish();
     Fail(1, "kasa.exp refused");
   }
@@ -858,6 +871,9 @@ void Export::Run() {
   }
   wynik_.Finish();
   if (!env.ReplaceFile(s_.dir + "wynik.tmp", s_.dir + "wynik.exp")) Fail(1, "cannot rename wynik.tmp");
+  // The archive's flush started after its writing; the result is handed
+  // over only once it is done.
+  archiwum_.Finish();
   lock.Finish();
 }
 

@@ -72,6 +72,21 @@ void TMCustomFile::FlushAndClose() {
   if (!closed) EMFileError::Generate(this, 112, "CloseHandle");
 }
 
+void TMCustomFile::StartFlush() {
+  if (handle_ == platform::kInvalidFile || readOnly_) return;
+  platform::env().StartFlush(handle_);
+}
+
+void TMCustomFile::CloseFlushing() {
+  if (handle_ == platform::kInvalidFile) return;
+  DropReadAhead();
+  platform::Env& env = platform::env();
+  platform::FileHandle h = handle_;
+  handle_ = platform::kInvalidFile;
+  if (!readOnly_) env.StartFlush(h);
+  env.CloseFile(h);
+}
+
 void TMCustomFile::SetPath(const std::string& path) {
   Guard(this, 105, [this] { CheckNotActive(); });
   path_ = path;
@@ -330,6 +345,16 @@ std::size_t FirstLineEnd(std::string_view t, std::size_t from) {
 }
 
 }  // namespace
+
+bool TMFile::WaitForFlush(const std::string& path) {
+  // The flush is of the file, whichever handle wrote it.
+  platform::Env& env = platform::env();
+  const platform::FileHandle h =
+      env.OpenFile(path, true, platform::Disposition::OpenExisting, false);
+  if (h == platform::kInvalidFile) return false;
+  const bool flushed = env.FlushFile(h);
+  return env.CloseFile(h) && flushed;
+}
 
 bool TMLineSplitter::Next(std::string_view& line) {
   const std::size_t size = text_.size();

@@ -196,6 +196,10 @@ class KSExpBuf : public TLQuickSort {
   // mode in the archive. A line that cannot be read ends the read; its
   // number and start are named in a second line of the error.
   void ReadFromFile(const std::string& path, bool sort, int mode);
+  // Waits until the archive of the last read is on the disk (the read only
+  // starts that flush, so that its own work goes on meanwhile); the next
+  // read and the buffer's end do the same. Nothing when none is pending.
+  void ZamknijArchiwum();
 
   void DodajRec(KSTowRec* rec);
   void DodajRec(KSKontrRec* rec);
@@ -311,6 +315,8 @@ class KSExpBuf : public TLQuickSort {
   const MiejscePluRec* Miejsce(int row) const;
   const std::string* tekstRekordow_ = nullptr;
   std::vector<MiejscePluRec> miejscaPluRec_;
+  // The path of the archive ARCH2.EXP of the last read while its flush runs.
+  std::string archiwum_;
 
   std::unique_ptr<Columns> col_;
   // Lookup caches: last argument and last answer.

@@ -138,6 +138,9 @@ void MorvaneAction::EksportTowarow() {
       DodajKomunikat(rkBlad, "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!");
     if (Wyslane != 0) GenerujIWyslij();
     Bufor->ZapiszWynikEksp(PlikWyniku());
+    // The archive's flush began with the read; the host gets the result
+    // only once the archive is on the disk.
+    Bufor->ZamknijArchiwum();
     ZapiszWynikDoBazy();
   } catch (...) {
     PodsumowanieOdrzuconych();

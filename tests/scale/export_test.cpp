@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "scale/scale_host.h"
+#include "support/flush_env.h"
 
 namespace {
 
@@ -57,6 +58,26 @@ TEST_F(ScaleExport, WithoutConnectionTheRecordsAreOnlyWritten) {
     for (const auto& l : host.Okno())
       EXPECT_TRUE(l.rodzaj != rkBlad || l.tekst == "..." + powod) << l.tekst;
   }
+}
+
+// Every written file is on the disk before the host takes the result over;
+// the archive's flush runs meanwhile and is waited for last.
+TEST_F(ScaleExport, TheArchiveReachesTheDiskBeforeTheHostGetsTheResult) {
+  WriteFileBytes(dir / "kasa.exp", kPlik);
+  testing_support::FlushLogEnv log;
+  host.PrzyZapisie = [&log] { log.Mark("host"); };
+  {
+    platform::ScopedEnv scoped(log);
+    EXPECT_EQ(Operacja(-2), 0);
+  }
+  std::vector<std::string> e;
+  for (const std::string& s : log.events)
+    if (s.find("write") == std::string::npos) e.push_back(s);
+  EXPECT_EQ(e, (std::vector<std::string>{"ARCH2.EXP start", "kasa.log flush", "dibal.tmp flush",
+                                         "wynik.tmp flush", "ARCH2.EXP flush", "host",
+                                         "dibal.lck flush"}));
+  EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"),
+            "0222" "03" "M" "00123" "07" "Ser" + std::string(11, ' ') + "01299\r\n");
 }
 
 TEST_F(ScaleExport, NothingToSendWritesNoRecordFile) {

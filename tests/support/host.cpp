@@ -85,6 +85,7 @@ int HVX_STDCALL Cb14(int ctx, int, int indeks, char* tekst) {
 int HVX_STDCALL Cb16(int ctx, int) {
   FakeHost& h = Host(ctx);
   ++h.Wywolania[16];
+  if (h.PrzyZapisie) h.PrzyZapisie();
   return h.Zapis;
 }
 
