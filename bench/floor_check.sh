@@ -10,7 +10,8 @@
 #   bench/floor_check.sh               the driver of out/bench against the floor
 #   bench/floor_check.sh --against DIR the driver against another build's
 #                                      libmorvane.so and hostsim in DIR, the
-#                                      message lines too
+#                                      message lines too, and settings that
+#                                      stop the export as it builds records
 #
 # Prints one line per case and "floor_check: N cases, all the same"; a
 # difference ends it with status 1 and names the case and the file.
@@ -193,4 +194,11 @@ for v in lf cr nul crlfnul noend; do check "edge-$v" "edge-$v.exp" DibalSeria=L;
 check edge-cr-M edge-cr.exp DibalSeria=M
 for b in status flag emptyflag plu asort pluop bom; do check "bad-$b" "bad-$b.exp" DibalSeria=L; done
 check empty empty.exp DibalSeria=M
+# Settings the driver refuses as it builds the records, which the floor
+# does not take: only against another build.
+if [[ -n $against ]]; then
+  check series-unknown edge.exp DibalSeria=m
+  check series-unknown-bad-line bad-status.exp DibalSeria=m
+  check letters-unknown shop.exp DibalSeria=L DibalPlZnaki=3
+fi
 echo "floor_check: $cases cases, all the same"

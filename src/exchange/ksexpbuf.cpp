@@ -204,6 +204,7 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
       Action->UstawTrybEtapu(etOK);
       Action->RozpocznijEtap("Analiza listy towarów", etProcent, n);
     }
+    if (odbiorca_) odbiorca_->Linie(n);
 
     TLJWords words(";");
     KSTowRec tow;
@@ -250,7 +251,10 @@ void KSExpBuf::ReadLine(TLJWords& w, KSTowRec& tow) {
   };
   if (kind == "PLU") {
     tow.FromLine(w);
-    DodajRec(&tow);
+    if (odbiorca_)
+      odbiorca_->Towar(tow);
+    else
+      DodajRec(&tow);
   } else if (kind == "KON" || kind == "KONA") {
     bool kon = kind == "KON";
     KSKontrRec k;

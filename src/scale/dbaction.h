@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,17 @@ enum TKoniecCzekania : std::uint8_t {
   kcGotowe = 0,            // what was awaited has happened
   kcPrzerwanie = 1,        // the host asked to stop
   kcKoniecDibalCom = 2,    // the DibalCom started for this export has ended
+};
+
+// What the export keeps of one goods once its records are built: what the
+// result check and the result file need of it.
+struct TowarEksportu {
+  int plu = 0, koldod = 0;
+  std::uint32_t kodOd = 0, kodDlugosc = 0;  // its barcode as read, in the export's list of them
+  std::size_t rekordOd = 0, rekordDlugosc = 0;  // its records in TekstWyjsciowy; 0: none
+  stTow status = stBrak;
+  stTow orgStatus = stBrak;
+  bool trOk = false;  // dealt with as far as this scale goes
 };
 
 // The scale driver's operation object for one device call.
@@ -124,6 +136,16 @@ class MorvaneAction : public KSAction {
   // Builds the scale records of every goods of Bufor into TekstWyjsciowy and
   // the rows' plu_rec; refused goods go to Odrzucone.
   void PrzygotujTowary();
+  // The records of one goods appended to TekstWyjsciowy (a refused goods
+  // gets none, its refusal line goes to Odrzucone); what is kept of it goes
+  // to the end of TowaryEksportu.
+  void PrzygotujTowar(KSTowRec& towar);
+  // Makes room in TekstWyjsciowy for the records of up to n goods.
+  void MiejsceNaRekordy(long long n);
+  // The stage of PrzygotujTowary for n goods whose records were built as
+  // they were read: its positions up to n, or up to the goods (0-based
+  // bladPrzy) whose records raised `blad`, which then passes on.
+  void EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad);
   // The scale code of a goods (true), or false when the goods is not for
   // this scale; some refusals add a line to Odrzucone.
   bool SprawdzKod(KSTowRec& towar, std::string& kod);
@@ -140,6 +162,11 @@ class MorvaneAction : public KSAction {
   // Appends the five L4 lines of a goods to `out`: from the chosen
   // description as a list of numbers where it is one, else as plain text.
   void DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out);
+
+  // The goods of this export in the order of the file, as PrzygotujTowar
+  // left them; the barcodes they were read with, one after another.
+  std::vector<TowarEksportu> TowaryEksportu;
+  std::string KodyEksportu;
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
@@ -171,6 +198,12 @@ class MorvaneAction : public KSAction {
   bool TekstyL4Liczby(KSTowRec& towar);
   // The capacity of the scale, read once per export when first needed.
   int Pojemnosc();
+  // Scratch of PrzygotujTowar, kept from goods to goods.
+  std::string kodTowaru_;
+  dibal::RecordFields pola_;
+  // TowaryEksportu are the rows of Bufor's goods table (PrzygotujTowary),
+  // whose marks the result check then sets as well.
+  bool towaryWTabeli_ = false;
 
   TLJWords przecinki_{","};  // splits the L4 descriptions
   TLJWords opis2Slowa_{","};  // the items of the last opis2 split

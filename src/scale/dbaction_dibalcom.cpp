@@ -101,6 +101,36 @@ bool Oznaczona(const std::string& wPliku, const std::string& zapisana) {
          wPliku.compare(3, std::string::npos, zapisana, 3, std::string::npos) == 0;
 }
 
+// Builds each goods' records as the reader reads its line, so the goods
+// table is never filled and read back. A failure of the records waits for
+// the end of the read: a line the reader refuses later in the file ends the
+// export first, as it did when the records followed the read.
+class Przygotowanie : public KSOdbiorcaTowarow {
+ public:
+  explicit Przygotowanie(MorvaneAction& akcja) : akcja_(akcja) {}
+  void Linie(int liczba) override { linie_ = liczba; }
+  void Towar(KSTowRec& towar) override {
+    const int i = liczba_++;
+    if (blad_) return;
+    try {
+      if (i == 0) akcja_.MiejsceNaRekordy(linie_);
+      akcja_.PrzygotujTowar(towar);
+    } catch (...) {
+      blad_ = std::current_exception();
+      bladPrzy_ = i;
+    }
+  }
+  // The stage of the records, after the read.
+  void Etap() { akcja_.EtapPrzygotowania(liczba_, bladPrzy_, blad_); }
+
+ private:
+  MorvaneAction& akcja_;
+  int linie_ = 0;
+  int liczba_ = 0;
+  int bladPrzy_ = 0;
+  std::exception_ptr blad_;
+};
+
 }  // namespace
 
 std::string MorvaneAction::KluczTowaru(const std::string& seria, const std::string& rekord) {
@@ -127,17 +157,38 @@ void MorvaneAction::EksportTowarow() {
   TekstWyjsciowy.clear();
   try {
     UtworzKatalog();
-    Bufor->ReadFromFile(PlikEksportu(), false, -1);
     Wyslane = 0;
     OczekiwaneLinie = 0;
-    PrzygotujTowary();
+    TowaryEksportu.clear();
+    KodyEksportu.clear();
+    Przygotowanie przygotowanie(*this);
+    Bufor->UstawOdbiorceTowarow(&przygotowanie);
+    try {
+      Bufor->ReadFromFile(PlikEksportu(), false, -1);
+    } catch (...) {
+      // A file that is not read has no goods: nothing of it was refused.
+      Bufor->UstawOdbiorceTowarow(nullptr);
+      Odrzucone.Clear();
+      throw;
+    }
+    Bufor->UstawOdbiorceTowarow(nullptr);
+    przygotowanie.Etap();
     PodsumowanieOdrzuconych();
     RozpocznijEtap(" - do wysłania", etLicznik, 100);
     UstawPozycje(Wyslane);
     if (CzytajParametrInt("Pojemnosc") < Wyslane)
       DodajKomunikat(rkBlad, "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!");
     if (Wyslane != 0) GenerujIWyslij();
-    Bufor->ZapiszWynikEksp(PlikWyniku());
+    Bufor->ZapiszWynikEksp(PlikWyniku(), static_cast<int>(TowaryEksportu.size()),
+                           [this](int i, KSWynikTowaru& w) {
+                             const TowarEksportu& t = TowaryEksportu[static_cast<std::size_t>(i)];
+                             w.plu = t.plu;
+                             w.koldod = t.koldod;
+                             w.org_status = t.orgStatus;
+                             w.tr_ok = t.trOk;
+                             w.org_barcode =
+                                 std::string_view(KodyEksportu).substr(t.kodOd, t.kodDlugosc);
+                           });
     // The archive's flush began with the read; the host gets the result
     // only once the archive is on the disk.
     Bufor->ZamknijArchiwum();
@@ -344,13 +395,14 @@ void MorvaneAction::SprawdzWyniki() {
   // goods, whether each of its lines is in its place and marked. A line
   // changed, lost or left unmarked keeps its goods from the scale.
   enum : char { kBezRekordu = 0, kPrzeslany = 1, kNieprzeslany = 2 };
-  const int n = Bufor->IloscTowarow;
-  std::vector<char> wynik(static_cast<std::size_t>(n > 0 ? n : 0), kBezRekordu);
+  const int n = static_cast<int>(TowaryEksportu.size());
+  std::vector<char> wynik(static_cast<std::size_t>(n), kBezRekordu);
   bool koniecPliku = false;
   std::string rekord, zapisana, wPliku;
   for (int j = 0; j < n; ++j) {
-    if (Bufor->CzytajStatus(j) == stBrak) continue;
-    rekord = Bufor->CzytajAnsiPluRec(j);
+    const TowarEksportu& t = TowaryEksportu[static_cast<std::size_t>(j)];
+    if (t.status == stBrak) continue;
+    rekord.assign(TekstWyjsciowy, t.rekordOd, t.rekordDlugosc);
     // A goods that got no record keeps what the record builder decided:
     // dealt with when the scale is not meant to have it, not transferred
     // when it did not fit.
@@ -384,7 +436,9 @@ void MorvaneAction::SprawdzWyniki() {
   for (int j = 0; j < n; ++j) {
     UstawPozycje(j);
     const char w = wynik[static_cast<std::size_t>(j)];
-    if (w != kBezRekordu) Bufor->SetTrOk(j, w == kPrzeslany);
+    if (w == kBezRekordu) continue;
+    TowaryEksportu[static_cast<std::size_t>(j)].trOk = w == kPrzeslany;
+    if (towaryWTabeli_) Bufor->SetTrOk(j, w == kPrzeslany);
   }
   UstawTrybEtapu(etOK);
   DopiszDoLogu(naglowek);

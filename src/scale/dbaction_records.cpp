@@ -306,86 +306,125 @@ int MorvaneAction::Pojemnosc() {
   return pojemnosc_;
 }
 
+void MorvaneAction::MiejsceNaRekordy(long long n) {
+  // Room is made at once for as many goods as can be sent, never more than
+  // the scale takes: the refused ones leave no record.
+  if (n <= 0) return;
+  const bool grupaL = Seria == "L" || Seria == "H";
+  const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
+  const long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
+  TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
+}
+
+void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
+  TowaryEksportu.emplace_back();
+  TowarEksportu& t = TowaryEksportu.back();
+  t.plu = towar.plu;
+  t.koldod = towar.koldod;
+  t.status = towar.status;
+  t.orgStatus = towar.org_status;
+  t.kodOd = static_cast<std::uint32_t>(KodyEksportu.size());
+  t.kodDlugosc = static_cast<std::uint32_t>(towar.org_barcode.size());
+  KodyEksportu += towar.org_barcode;
+
+  std::string& kod = kodTowaru_;
+  if (!SprawdzKod(towar, kod)) {
+    // Not for this scale: dealt with as far as this device goes.
+    t.trOk = true;
+    return;
+  }
+  dibal::RecordFields& f = pola_;
+  f.adres = Adres;
+  f.grupa = Grupa;
+  f.kod = kod;
+  f.nazwa = FormatujNazwe(towar);
+  f.n1 = LiczbaOpisu2(towar, 1);
+  f.n2 = LiczbaOpisu2(towar, 2);
+  f.n3 = LiczbaOpisu2(towar, 3);
+  f.terminW = towar.TerminW;
+  f.cena = towar.CenaAkt(PoziomCen);
+  f.cenaHurt = towar.cena_hurt;
+  f.cenaNoc = towar.cena_noc;
+  f.flagaDziesietna = towar.precyzja == 0 ? 1 : 0;
+  switch (towar.status) {
+    case stDod:
+    case stAkt:
+    case stCen: f.akcja = 'M'; break;
+    case stUsu: f.akcja = 'B'; break;
+    default: return;  // nothing to do with this goods
+  }
+
+  const bool grupaL = Seria == "L" || Seria == "H";
+  const std::size_t od = TekstWyjsciowy.size();
+  try {
+    if (Seria == "M") {
+      dibal::Append22(TekstWyjsciowy, f);
+    } else if (Seria == "A" || Seria == "K") {
+      dibal::AppendX1(TekstWyjsciowy, f);
+    } else if (grupaL) {
+      dibal::AppendL2(TekstWyjsciowy, f);
+      dibal::AppendL3(TekstWyjsciowy, f);
+      DopiszOpisL4(towar, kod, TekstWyjsciowy);
+    } else {
+      throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
+    }
+  } catch (...) {
+    TekstWyjsciowy.resize(od);
+    throw;
+  }
+
+  ++Wyslane;
+  if (Pojemnosc() < Wyslane) {
+    TekstWyjsciowy.resize(od);
+    Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, dibal::kPowodPojemnosc));
+    return;
+  }
+  OczekiwaneLinie += grupaL ? 7 : 1;
+  t.rekordOd = od;
+  t.rekordDlugosc = TekstWyjsciowy.size() - od;
+  // Without a connection no result will come from DibalCom.
+  if (Zlacze == zlPlik) t.trOk = true;
+}
+
 void MorvaneAction::PrzygotujTowary() {
   const int n = Bufor->IloscTowarow;
   RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
   Bufor->ResetFlags(false);
   // The records go straight into the record text, which the rows' plu_rec
-  // then refers to. Room is made at once for as many goods as can be sent,
-  // never more than the scale takes: the refused ones leave no record.
-  const bool grupaL = Seria == "L" || Seria == "H";
-  const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
+  // then refers to.
   Bufor->UzyjTekstuRekordow(&TekstWyjsciowy);
-  if (n > 0) {
-    const long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
-    TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
-  }
+  TowaryEksportu.clear();
+  KodyEksportu.clear();
+  towaryWTabeli_ = true;
+  MiejsceNaRekordy(n);
   try {
     KSTowRec towar;
-    std::string kod;
-    dibal::RecordFields f;
     for (int i = 0; i < n; ++i) {
       UstawPozycje(i + 1);
       Bufor->CzytajRec(i, &towar);
-      if (!SprawdzKod(towar, kod)) {
-        // Not for this scale: dealt with as far as this device goes.
-        Bufor->SetTrOk(i, true);
-        continue;
-      }
-      f.adres = Adres;
-      f.grupa = Grupa;
-      f.kod = kod;
-      f.nazwa = FormatujNazwe(towar);
-      f.n1 = LiczbaOpisu2(towar, 1);
-      f.n2 = LiczbaOpisu2(towar, 2);
-      f.n3 = LiczbaOpisu2(towar, 3);
-      f.terminW = towar.TerminW;
-      f.cena = towar.CenaAkt(PoziomCen);
-      f.cenaHurt = towar.cena_hurt;
-      f.cenaNoc = towar.cena_noc;
-      f.flagaDziesietna = towar.precyzja == 0 ? 1 : 0;
-      switch (towar.status) {
-        case stDod:
-        case stAkt:
-        case stCen: f.akcja = 'M'; break;
-        case stUsu: f.akcja = 'B'; break;
-        default: continue;  // nothing to do with this goods
-      }
-
-      const std::size_t od = TekstWyjsciowy.size();
-      try {
-        if (Seria == "M") {
-          dibal::Append22(TekstWyjsciowy, f);
-        } else if (Seria == "A" || Seria == "K") {
-          dibal::AppendX1(TekstWyjsciowy, f);
-        } else if (grupaL) {
-          dibal::AppendL2(TekstWyjsciowy, f);
-          dibal::AppendL3(TekstWyjsciowy, f);
-          DopiszOpisL4(towar, kod, TekstWyjsciowy);
-        } else {
-          throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
-        }
-      } catch (...) {
-        TekstWyjsciowy.resize(od);
-        throw;
-      }
-
-      ++Wyslane;
-      if (Pojemnosc() < Wyslane) {
-        TekstWyjsciowy.resize(od);
-        Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, dibal::kPowodPojemnosc));
-        continue;
-      }
-      OczekiwaneLinie += grupaL ? 7 : 1;
+      PrzygotujTowar(towar);
+      const TowarEksportu& t = TowaryEksportu.back();
       // Of the row read above only plu_rec has changed (status and counters
       // stay as they are): it is the record just appended.
-      Bufor->UstawMiejscePluRec(i, od, TekstWyjsciowy.size() - od);
-      // Without a connection no result will come from DibalCom.
-      if (Zlacze == zlPlik) Bufor->SetTrOk(i, true);
+      if (t.rekordDlugosc > 0) Bufor->UstawMiejscePluRec(i, t.rekordOd, t.rekordDlugosc);
+      if (t.trOk) Bufor->SetTrOk(i, true);
     }
   } catch (...) {
     UstawTrybEtapu(etBlad);
     throw;
+  }
+  UstawTrybEtapu(etOK);
+}
+
+void MorvaneAction::EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad) {
+  // The same stage as PrzygotujTowary shows over the goods table.
+  RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
+  towaryWTabeli_ = false;
+  const int ostatnia = blad ? bladPrzy + 1 : n;
+  for (int i = 1; i <= ostatnia; ++i) UstawPozycje(i);
+  if (blad) {
+    UstawTrybEtapu(etBlad);
+    std::rethrow_exception(blad);
   }
   UstawTrybEtapu(etOK);
 }
