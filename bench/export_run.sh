@@ -24,6 +24,7 @@
 # reported).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/settings.sh
 root=$(pwd)
 GOODS=${MORVANE_BENCH_GOODS:-100000}
 SEED=${MORVANE_BENCH_SEED:-1218}
@@ -69,28 +70,8 @@ runner=()
 "${runner[@]}" "$HOSTSIM" "$LIB" defaults >"$work/defaults.ini"
 settings() {  # series $1, capacity $2 (the goods and 20,000 more by default), folders under $3
   local dir=${3:-$work}
-  cat "$work/defaults.ini"
-  cat <<INI
-device.number=1
-device.dir=$(hostpath "$dir/wymiana/")
-param.DibalKatalogDrv=$(hostpath "$dir/Dibalcom/")
-param.DibalSeria=$1
-param.DibalAdres=02
-param.Pojemnosc=${2:-$((GOODS + 20000))}
-param.DibalPluExact=0
-param.DibalAddTextsFrom=1
-param.DibalKodyKD=10
-param.DibalKodPocz=1
-param.DibalKodKonc=99999
-param.DibalPlZnaki=1
-barcode=21SSSSSWWWWWC
-barcode=22SSSSSWWWWWC
-barcode=27GGSSSWWWWWC
-barcode=28GGSSSCCCCCC
-barcode=29SSSSSSWWWWC
-stop=0
-store=1
-INI
+  export_settings "$work/defaults.ini" "$(hostpath "$dir/wymiana/")" "$(hostpath "$dir/Dibalcom/")" \
+    "$1" "${2:-$((GOODS + 20000))}"
 }
 
 # Runs a command and prints its wall time in seconds, its user and system
@@ -178,7 +159,7 @@ export_series M
 # The 32-bit bound: a file far larger than the scale takes (series L,
 # capacity 20,479) must not run the Windows build out of memory.
 if ((windows)); then
-  BOUND_GOODS=${MORVANE_BENCH_BOUND_GOODS:-650000}
+  BOUND_GOODS=${MORVANE_BENCH_BOUND_GOODS:-2000000}
   "$GEN" "$BOUND_GOODS" "$SEED" "$work/bound.exp" >/dev/null
   settings L 20479 >"$work/bound.ini"
   rm -f "$work/wymiana/"* "$work/Dibalcom/"*

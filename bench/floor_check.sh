@@ -17,6 +17,7 @@
 # difference ends it with status 1 and names the case and the file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/settings.sh
 BENCH_OUT=${BENCH_OUT:-out/bench}
 LIB="$BENCH_OUT/libmorvane.so"
 HOSTSIM="$BENCH_OUT/hostsim"
@@ -71,30 +72,7 @@ printf '[TOWARY]\r\nVAT;23\r\n' >"$in/empty.exp"
 settings() {  # folder, then KEY=VALUE overrides of the driver's parameters
   local dir=$1
   shift
-  cat "$work/defaults.ini"
-  cat <<INI
-device.number=1
-device.dir=$dir/wymiana/
-param.DibalKatalogDrv=$dir/Dibalcom
-param.DibalSeria=L
-param.DibalAdres=02
-param.Pojemnosc=100000
-param.DibalPluExact=0
-param.DibalAddTextsFrom=1
-param.DibalKodyKD=10
-param.DibalKodPocz=1
-param.DibalKodKonc=99999
-param.DibalPlZnaki=1
-barcode=21SSSSSWWWWWC
-barcode=22SSSSSWWWWWC
-barcode=23WWWWWWWWWWC
-barcode=27GGSSSWWWWWC
-barcode=28GGSSSCCCCCC
-barcode=29SSSSSSWWWWC
-stop=0
-store=1
-INI
-  for kv in "$@"; do echo "param.$kv"; done
+  export_settings "$work/defaults.ini" "$dir/wymiana/" "$dir/Dibalcom" L 100000 "${@/#/param.}"
 }
 
 # Runs one side of a case in $work/run (the same folders for every side, as

@@ -15,8 +15,10 @@
 //    from a range, the associated subgroup; the name cut and its letters
 //    converted; the records of every series; the capacity;
 //  - the refused goods in kasa.log; dibal.exp through dibal.tmp, wynik.exp
-//    through wynik.tmp, each flushed to the disk and renamed; the lock file
-//    dibal.lck held to the end.
+//    through wynik.tmp, each flushed to the disk and renamed; the archive's
+//    flush started when it is written and waited for before the result is
+//    handed over, as the driver does; the lock file dibal.lck held to the
+//    end.
 //
 // It reads the same settings file as hostsim (param.KEY=VALUE, barcode=,
 // device.dir; plain ASCII values) and knows no other connection than none.
