@@ -317,7 +317,9 @@ void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
   // The size known now is where the text starts; a file that grows while
   // it is read, or that reports no size, is read on to its end.
   constexpr std::size_t kBlock = 65536;
-  text.resize(static_cast<std::size_t>(file.GetSize()) + 1);
+  // Room for the whole file and the read that finds its end: growing the
+  // text for that last read would copy it into one twice its size.
+  text.resize(static_cast<std::size_t>(file.GetSize()) + kBlock / 2);
   std::size_t have = 0;
   for (;;) {
     if (text.size() - have < kBlock / 2) text.resize(have + kBlock);

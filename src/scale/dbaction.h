@@ -210,7 +210,7 @@ class MorvaneAction : public KSAction {
   std::string opis2_;
   bool opis2Podzielony_ = false;
   // Working storage of the L4 lines, kept from goods to goods.
-  std::vector<std::string> pozycje_;
+  std::vector<std::string_view> pozycje_;  // views into przecinki_
   dibal::L4Texts teksty_;
   int pojemnosc_ = 0;
   bool pojemnoscCzytana_ = false;

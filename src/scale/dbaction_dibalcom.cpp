@@ -108,7 +108,12 @@ bool Oznaczona(const std::string& wPliku, const std::string& zapisana) {
 class Przygotowanie : public KSOdbiorcaTowarow {
  public:
   explicit Przygotowanie(MorvaneAction& akcja) : akcja_(akcja) {}
-  void Linie(int liczba) override { linie_ = liczba; }
+  void Linie(int liczba) override {
+    linie_ = liczba;
+    // At most one goods a line: what is kept of them never moves.
+    akcja_.TowaryEksportu.reserve(static_cast<std::size_t>(liczba));
+    akcja_.KodyEksportu.reserve(static_cast<std::size_t>(liczba) * 13);
+  }
   void Towar(KSTowRec& towar) override {
     const int i = liczba_++;
     if (blad_) return;

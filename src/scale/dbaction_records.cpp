@@ -154,10 +154,10 @@ void AppendL4(std::string& out, const std::string& adres, const std::string& kod
     PadLeft(out, adres, 2, '0');
     out += "L400";
     PadLeft(out, kod, 6, '0');
-    IntZ(out, 2 * k, 1);
+    out += static_cast<char>('0' + 2 * k);  // the text numbers are single digits
     PadRight(out, texts[2 * k], 48);
     PadLeft(out, kod, 6, '0');
-    IntZ(out, 2 * k + 1, 1);
+    out += static_cast<char>('0' + 2 * k + 1);
     PadRight(out, texts[2 * k + 1], 48);
     out.append(14, ' ');
     Crlf(out);
@@ -167,7 +167,7 @@ void AppendL4(std::string& out, const std::string& adres, const std::string& kod
 namespace {
 
 // The usual item, one to four digits, as a number; -1 for anything else.
-int ShortNumber(const std::string& item) {
+int ShortNumber(std::string_view item) {
   if (item.empty() || item.size() > 4) return -1;
   int v = 0;
   for (char ch : item) {
@@ -180,19 +180,24 @@ int ShortNumber(const std::string& item) {
 }  // namespace
 
 bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts) {
+  std::vector<std::string_view> views(items.begin(), items.end());
+  return L4TextsFromNumbers(views, texts);
+}
+
+bool L4TextsFromNumbers(const std::vector<std::string_view>& items, L4Texts& texts) {
   if (items.empty()) return false;
-  for (const std::string& item : items) {
+  for (std::string_view item : items) {
     int v = ShortNumber(item);
-    if (v < 0) v = rtl::StrToIntDef(rtl::Trim(item), -1);
+    if (v < 0) v = rtl::StrToIntDef(rtl::Trim(std::string(item)), -1);
     if (v < 0 || v > 9999) return false;
   }
   for (std::string& t : texts) t.clear();
   int t = 0, c = 0;
-  for (const std::string& item : items) {
+  for (std::string_view item : items) {
     // Checked trimmed above, printed as given: " 7" reads 7, "7 " reads 0.
     int v = ShortNumber(item);
     texts[t] += 'A';
-    IntZ(texts[t], v >= 0 ? v : rtl::StrToIntDef(item, 0), 4);
+    IntZ(texts[t], v >= 0 ? v : rtl::StrToIntDef(std::string(item), 0), 4);
     texts[t] += ',';
     if (++c == 8) {
       c = 0;
@@ -205,22 +210,18 @@ bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts) {
 }
 
 void L4TextsFromText(const std::string& opis, L4Texts& texts) {
-  for (std::string& t : texts) t.clear();
+  // Texts of 48 blanks, then every character of a piece of 24 in the place
+  // after its blank: at least one text, at most ten.
+  for (std::string& t : texts) t.assign(48, ' ');
   std::size_t pos = 0;
   int t = 0;
   do {
-    std::size_t n = std::min<std::size_t>(24, opis.size() - pos);
-    std::string& text = texts[t];
-    for (std::size_t i = 0; i < n; ++i) {
-      text += ' ';
-      text += opis[pos + i];
-    }
-    text.append(48 - text.size(), ' ');
+    const std::size_t n = std::min<std::size_t>(24, opis.size() - pos);
+    char* text = texts[t].data();
+    for (std::size_t i = 0; i < n; ++i) text[2 * i + 1] = opis[pos + i];
     pos += n;
     ++t;
   } while (pos < opis.size() && t < 10);
-  for (std::string& text : texts)
-    if (text.empty()) text.assign(48, ' ');
 }
 
 std::string RefusalLine(int plu, const std::string& kod, const std::string& powod) {
@@ -270,7 +271,7 @@ bool MorvaneAction::TekstyL4Liczby(KSTowRec& towar) {
   if (!opis) return false;
   int n = przecinki_.SetText(*opis);
   pozycje_.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) pozycje_[static_cast<std::size_t>(i)] = przecinki_.Word(i);
+  for (int i = 0; i < n; ++i) pozycje_[static_cast<std::size_t>(i)] = przecinki_.View(i);
   return dibal::L4TextsFromNumbers(pozycje_, teksty_);
 }
 
