@@ -17,6 +17,8 @@
 #include "rtl/stringlist.h"
 #include "scale/dbrecords.h"
 
+class TMFile;
+
 // The title of the driver's only extra window, extra function 0.
 extern const char* const kTytulOknaDibalCom;
 
@@ -146,6 +148,11 @@ class MorvaneAction : public KSAction {
   // they were read: its positions up to n, or up to the goods (0-based
   // bladPrzy) whose records raised `blad`, which then passes on.
   void EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad);
+  // While the records of an export stream to dibal.tmp (no connection: no
+  // result check needs them afterwards): TekstWyjsciowy goes on to the file
+  // once a block of it has gathered (all of it with `wszystkie`). A failure
+  // is kept for ZapiszBufor, where writing the whole text would have met it.
+  void PrzekazRekordy(bool wszystkie);
   // The scale code of a goods (true), or false when the goods is not for
   // this scale; some refusals add a line to Odrzucone.
   bool SprawdzKod(KSTowRec& towar, std::string& kod);
@@ -204,6 +211,14 @@ class MorvaneAction : public KSAction {
   // TowaryEksportu are the rows of Bufor's goods table (PrzygotujTowary),
   // whose marks the result check then sets as well.
   bool towaryWTabeli_ = false;
+  // The records stream to dibal.tmp (PrzekazRekordy): the file once opened,
+  // the failure that stopped them.
+  bool strumienRekordow_ = false;
+  std::unique_ptr<TMFile> rekordyWPliku_;
+  std::exception_ptr bladRekordow_;
+  // After a failed export: the streamed dibal.tmp closed and removed, as
+  // the export that writes its records at the end leaves none.
+  void PorzucRekordy();
 
   TLJWords przecinki_{","};  // splits the L4 descriptions
   TLJWords opis2Slowa_{","};  // the items of the last opis2 split

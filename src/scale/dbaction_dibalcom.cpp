@@ -120,6 +120,7 @@ class Przygotowanie : public KSOdbiorcaTowarow {
     try {
       if (i == 0) akcja_.MiejsceNaRekordy(linie_);
       akcja_.PrzygotujTowar(towar);
+      akcja_.PrzekazRekordy(false);
     } catch (...) {
       blad_ = std::current_exception();
       bladPrzy_ = i;
@@ -160,6 +161,10 @@ void MorvaneAction::EksportTowarow() {
   auto bufor = std::make_unique<KSExpBuf>(nullptr);
   Bufor = bufor.get();
   TekstWyjsciowy.clear();
+  // Without a connection nothing reads the records again once they are
+  // written: they go on to dibal.tmp as they are built.
+  strumienRekordow_ = Zlacze == zlPlik;
+  bladRekordow_ = nullptr;
   try {
     UtworzKatalog();
     Wyslane = 0;
@@ -199,11 +204,42 @@ void MorvaneAction::EksportTowarow() {
     Bufor->ZamknijArchiwum();
     ZapiszWynikDoBazy();
   } catch (...) {
+    PorzucRekordy();
     PodsumowanieOdrzuconych();
     Bufor = nullptr;
     throw;
   }
+  strumienRekordow_ = false;
   Bufor = nullptr;
+}
+
+void MorvaneAction::PrzekazRekordy(bool wszystkie) {
+  if (!strumienRekordow_ || bladRekordow_) return;
+  if (!wszystkie && TekstWyjsciowy.size() < dibal::kBlokRekordow) return;
+  try {
+    if (!rekordyWPliku_) {
+      // As TLTools::BufToFile opens it: created or emptied.
+      auto plik = std::make_unique<TMFile>();
+      plik->SetPath(KatalogDrv + dibal::kPlikRekordowTmp);
+      plik->Open();
+      plik->SetPointer(0);
+      plik->SetEof();
+      rekordyWPliku_ = std::move(plik);
+    }
+    rekordyWPliku_->Write(TekstWyjsciowy);
+    // On to the disk while the next goods are read.
+    rekordyWPliku_->StartFlush();
+    TekstWyjsciowy.clear();
+  } catch (...) {
+    bladRekordow_ = std::current_exception();
+  }
+}
+
+void MorvaneAction::PorzucRekordy() {
+  strumienRekordow_ = false;
+  if (!rekordyWPliku_) return;
+  rekordyWPliku_.reset();
+  platform::env().DeleteFile(KatalogDrv + dibal::kPlikRekordowTmp);
 }
 
 void MorvaneAction::GenerujIWyslij() {
@@ -235,6 +271,23 @@ void MorvaneAction::GenerujIWyslij() {
 }
 
 void MorvaneAction::ZapiszBufor(const std::string& plik, const std::string& tymczasowy) {
+  if (strumienRekordow_) {
+    PrzekazRekordy(true);
+    strumienRekordow_ = false;
+    if (bladRekordow_) {
+      std::exception_ptr blad = bladRekordow_;
+      bladRekordow_ = nullptr;
+      rekordyWPliku_.reset();
+      std::rethrow_exception(blad);
+    }
+    if (rekordyWPliku_) {
+      std::unique_ptr<TMFile> gotowy = std::move(rekordyWPliku_);
+      // These files go to other programs: data the disk did not take is an error.
+      gotowy->FlushAndClose();
+      ZamienPlik(tymczasowy, plik);
+      return;
+    }
+  }
   TLTools().BufToFile(TekstWyjsciowy, tymczasowy);
   ZamienPlik(tymczasowy, plik);
 }

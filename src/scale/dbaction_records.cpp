@@ -9,6 +9,7 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
+#include "scale/dbfiles.h"
 #include "scale/dbrecords.h"
 
 namespace dibal {
@@ -313,7 +314,9 @@ void MorvaneAction::MiejsceNaRekordy(long long n) {
   if (n <= 0) return;
   const bool grupaL = Seria == "L" || Seria == "H";
   const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
-  const long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
+  long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
+  // Streamed records need room for one block and the goods that ends it.
+  if (strumienRekordow_) miejsca = std::min<long long>(miejsca, dibal::kBlokRekordow / rozmiar + 8);
   TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
 }
 
