@@ -3,10 +3,10 @@ JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 CTEST ?= ctest
 CONFIGURE := configure-linux configure-windows configure-linux-test configure-bench
-PURPOSES := linux test windows windows-test bench fuzz
+PURPOSES := linux test package windows windows-test bench fuzz
 
 .PHONY: $(CONFIGURE) $(addprefix bootstrap-,$(PURPOSES)) all bootstrap demo linux test test-linux \
-	test-windows test-package windows dist bench bench-windows fuzz clean
+	test-windows test-package test-package-windows windows dist bench bench-windows fuzz clean
 
 all: linux windows
 
@@ -24,6 +24,7 @@ $(CONFIGURE): configure-%:
 	$(CMAKE) --preset $* $(if $(WERROR),-DMORVANE_WERROR=$(WERROR)) >/dev/null
 
 linux: bootstrap-linux configure-linux
+	bash scripts/check-layers.sh
 	$(CMAKE) --build build/linux -j $(JOBS)
 
 windows: bootstrap-windows configure-windows
@@ -36,7 +37,7 @@ dist: windows
 demo: linux
 	@bash scripts/demo.sh
 
-test: test-linux test-package test-windows
+test: test-linux test-package test-windows test-package-windows
 test test-linux test-windows: WERROR = ON
 
 test-linux: bootstrap-test configure-linux-test
@@ -45,9 +46,14 @@ test-linux: bootstrap-test configure-linux-test
 	$(CMAKE) --build build/linux-test -j $(JOBS)
 	$(CTEST) --test-dir build/linux-test -j $(JOBS) --output-on-failure
 
-# A second driver built against an installed copy of the framework package.
-test-package: bootstrap-linux configure-linux
-	JOBS=$(JOBS) bash scripts/check-package.sh build/linux out/package
+# The example driver (and a small program) built against an installed copy
+# of the framework package, run through hostsim; for Windows once its build
+# folder has hostsim.exe, under Wine.
+test-package: bootstrap-package configure-linux
+	JOBS=$(JOBS) bash scripts/check-package.sh linux
+
+test-package-windows: bootstrap-windows-test configure-windows
+	JOBS=$(JOBS) bash scripts/check-package.sh windows
 
 test-windows: bootstrap-windows-test configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS)

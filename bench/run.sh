@@ -53,5 +53,7 @@ awk -F': ' '
     check("result_check_scaling", v["result_check_scaling"] <= 15, "at most 15")
     check("backup_100k_goods_ms", v["backup_100k_goods_ms"] < 1000, "under 1 s")
     check("restore_100k_goods_ms", v["restore_100k_goods_ms"] < 1000, "under 1 s")
+    check("restore_1k_blocks_reverse_ratio", v["restore_1k_blocks_reverse_ratio"] <= 1.5, "at most 1.5")
+    check("restore_1k_blocks_interleaved_ratio", v["restore_1k_blocks_interleaved_ratio"] <= 1.5, "at most 1.5")
     check("cards_100k_contractors_ms", v["cards_100k_contractors_ms"] < 1000, "under 1 s")
   }' out/bench/summary.txt

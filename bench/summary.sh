@@ -40,6 +40,17 @@ echo "backup_100k_goods_ms: $(num "$(pick BM_BackupGoods/1048576/iterations:3 re
 echo "restore_100k_goods_ms: $(num "$(pick BM_RestoreGoods/1048576/iterations:3 real_time)" 1)"
 echo "backup_100k_goods_16k_blocks_ms: $(num "$(pick BM_BackupGoods/16384/iterations:3 real_time)" 1)"
 echo "restore_100k_goods_16k_blocks_ms: $(num "$(pick BM_RestoreGoods/16384/iterations:3 real_time)" 1)"
+# Two copies of a table of 10,000 goods in blocks of 1 KB, every block read
+# in file order, each table backwards, and the two tables block by block in
+# turn.
+forward=$(pick BM_RestoreOrder/order:0/iterations:3 real_time)
+reverse=$(pick BM_RestoreOrder/order:1/iterations:3 real_time)
+interleaved=$(pick BM_RestoreOrder/order:2/iterations:3 real_time)
+echo "restore_1k_blocks_file_order_ms: $(num "$forward" 1)"
+echo "restore_1k_blocks_reverse_ms: $(num "$reverse" 1)"
+echo "restore_1k_blocks_interleaved_ms: $(num "$interleaved" 1)"
+echo "restore_1k_blocks_reverse_ratio: $(ratio "$reverse" "$forward")"
+echo "restore_1k_blocks_interleaved_ratio: $(ratio "$interleaved" "$forward")"
 # Contractors turned into goods with their card codes (100,000).
 echo "cards_100k_contractors_ms: $(num "$(pick BM_UtworzTowaryZKontrahentow real_time)" 1)"
 # Sales into the import buffer: n distinct codes, then the same n again.

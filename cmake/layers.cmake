@@ -1,9 +1,12 @@
 # The driver's layers, lowest first. Each is one static library of every
 # src/<layer>/*.cpp that links only the layer below it, and sees only its own
-# headers and those of the layers below it: an include that runs up a layer
-# does not compile. Files ending in _win32.cpp build only for Windows,
-# _posix.cpp only elsewhere; the 14 exports (src/plugin/exports.cpp) belong
-# to the shared library, not to the plugin layer.
+# headers and those of the layers below it: an include that names a layer
+# above does not compile. One that climbs folders with ".." would (the
+# compiler follows it from the including file's folder, or through a layer's
+# view), so scripts/check-layers.sh refuses those. Files ending in
+# _win32.cpp build only for Windows, _posix.cpp only elsewhere; the 14
+# exports (src/plugin/exports.cpp) belong to the shared library, not to the
+# plugin layer.
 #
 #   morvane_add_layers(ROOT)  defines morvane_<layer> for each layer over
 #                             ROOT/src, and morvane_core: all of them.

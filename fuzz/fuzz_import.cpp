@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,18 +27,26 @@ struct Row {
 // The sales table as a list searched from its first row.
 struct Model {
   std::vector<Row> rows;
+  const KSImpBuf* buffer;  // whose default identifier stands for 0
 
   int Find(const std::string& plu) const {
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (platform::env().CompareText(plu, rows[i].plu, false) == 0) return static_cast<int>(i);
     return -1;
   }
+  int Effective(int id) const {
+    return id == idDomyslny ? (buffer->IdentKodem ? idKod : idPlu) : id;
+  }
+  // A row of the very same code bytes and the same effective identifier.
+  bool Same(std::size_t i, const std::string& plu, int id) const {
+    return rows[i].plu == plu && Effective(rows[i].identifier) == Effective(id);
+  }
   void AddToPlu(const std::string& plu, long double q, long double v, int id) {
     int r = Find(plu);
     int target = -1;
-    if (r >= 0 && rows[static_cast<std::size_t>(r)].identifier == id) target = r;
+    if (r >= 0 && Same(static_cast<std::size_t>(r), plu, id)) target = r;
     for (std::size_t i = 0; r >= 0 && target < 0 && i < rows.size(); ++i)
-      if (rows[i].plu == plu && rows[i].identifier == id) target = static_cast<int>(i);
+      if (Same(i, plu, id)) target = static_cast<int>(i);
     if (target < 0) {
       rows.push_back({plu, q, v, true, id});
       return;
@@ -159,170 +168,196 @@ void Save(KSImpBuf& b, const Model& m, bool stripZeros) {
     if (b.GetReceipts(i)) std::abort();
 }
 
+// ---- the operations, each reading its arguments from the input ----
+
+using Operation = void (*)(fuzzing::Input& in, KSImpBuf& b, Model& m);
+
+void AddToPlu(fuzzing::Input& in, KSImpBuf& b, Model& m) {
+  std::string plu = Text(in);
+  long double q = Amount(in), v = Amount(in);
+  e_identifier id = Ident(in);
+  b.AddToPlu(plu, q, v, id);
+  m.AddToPlu(plu, q, v, id);
+}
+
+void AddPlu(fuzzing::Input& in, KSImpBuf& b, Model& m) {
+  std::string plu = Text(in);
+  long double q = Amount(in), v = Amount(in);
+  e_identifier id = Ident(in);
+  b.AddPlu(plu, q, v, id);
+  m.rows.push_back({plu, q, v, true, id});
+}
+
+void ExclAddToPlu(fuzzing::Input& in, KSImpBuf& b, Model& m) {
+  std::string plu = Text(in);
+  long double q = Amount(in);
+  b.ExclAddToPlu(plu, q, 1);
+  int r = m.Find(plu);
+  if (r >= 0) {
+    m.rows[static_cast<std::size_t>(r)].quantity += q;
+    m.rows[static_cast<std::size_t>(r)].value += 1;
+  }
+}
+
+void PutPlu(fuzzing::Input& in, KSImpBuf& b, Model& m) {
+  if (m.rows.empty()) return;
+  int row = in.Byte() % static_cast<int>(m.rows.size());
+  KSImpTowRec r;
+  r.plu = Text(in);
+  r.quantity = Amount(in);
+  r.value = Amount(in);
+  r.save = in.Byte() % 2;
+  r.identifier = Ident(in);
+  b.PutPlu(row, r);
+  m.rows[static_cast<std::size_t>(row)] = {r.plu, r.quantity, r.value, r.save, r.identifier};
+}
+
+void SetSaveFlag(fuzzing::Input& in, KSImpBuf& b, Model& m) {
+  if (m.rows.empty()) return;
+  int row = in.Byte() % static_cast<int>(m.rows.size());
+  bool save = in.Byte() % 2;
+  b.SetSaveFlag(row, save);
+  m.rows[static_cast<std::size_t>(row)].save = save;
+}
+
+void AddTax(fuzzing::Input& in, KSImpBuf& b, Model&) {
+  int taxno = in.Byte() % 4;
+  switch (in.Byte() % 3) {
+    case 0: b.AddNetTax(taxno, Amount(in)); break;
+    case 1: b.AddVatTax(taxno, Amount(in)); break;
+    default: b.AddBruTax(taxno, Amount(in)); break;
+  }
+}
+
+void AddHourAndDiscounts(fuzzing::Input& in, KSImpBuf& b, Model&) {
+  b.AddGodzinowy(static_cast<std::int8_t>(in.Byte()) % 30, Amount(in), in.Byte(), in.Byte());
+  b.AddDiscount(Amount(in), in.Byte() % 2);
+  b.AddBottlesTurned(Amount(in));
+}
+
+void AddParameter(fuzzing::Input& in, KSImpBuf& b, Model&) {
+  std::string name = Text(in);
+  b.AddParameter(name, Text(in));
+}
+
+void AddExchange(fuzzing::Input& in, KSImpBuf& b, Model&) {
+  KSWymiana w;
+  w.Nazwa = Text(in);
+  w.Numer = in.Byte() % 3;
+  w.Kwota = static_cast<int>(static_cast<std::uint32_t>(in.Word()) << 16 | in.Word());
+  b += w;
+}
+
+void AddCashier(fuzzing::Input& in, KSImpBuf& b, Model&) {
+  b.Kas_ActiveKasjerSection();
+  b.Kas_SetNumer(in.Byte() % 3);
+  b.Kas_SetNazwisko(Text(in));
+  b.Kas_AddKarty(Amount(in));
+  std::string name = Text(in);
+  long double kurs = Amount(in);
+  b.Kas_AddWaluta(name, kurs, Amount(in), Amount(in));
+}
+
+void AddCashLine(fuzzing::Input& in, KSImpBuf& b, Model&) { b.AddLinieStanuKasy("L" + Text(in)); }
+
+void AddReceipt(fuzzing::Input& in, KSImpBuf& b, Model& m) {
+  auto* r = new HVXParagon;
+  r->RodzajKSK = in.Byte() % 2;
+  r->Numer = static_cast<std::int8_t>(in.Byte());
+  r->Liczba2 = static_cast<std::int8_t>(in.Byte()) % 2 ? -1 : 7;
+  r->Tekst = std::string(in.Byte(), 'x') + Text(in);
+  r->Data = in.Byte() / 24.0 + 45000;
+  r->Rabat = static_cast<std::int8_t>(in.Byte());
+  for (int n = in.Byte() % 4; n > 0; --n) r->DodajPozycje(Position(in));
+  for (int n = in.Byte() % 4; n > 0; --n) r->DodajPlatnosc(Payment(in));
+  b.LiczParagony = in.Byte() % 2;
+  if (b.LiczParagony) {
+    // The positions go into the sales like any other sale.
+    for (const auto& p : r->Pozycje) {
+      std::string kod = p->Kod;
+      std::size_t s = 0, e = kod.size();
+      while (s < e && static_cast<unsigned char>(kod[s]) <= 32) ++s;
+      while (e > s && static_cast<unsigned char>(kod[e - 1]) <= 32) --e;
+      kod = kod.substr(s, e - s);
+      if (kod.empty())
+        m.AddToPlu(std::to_string(p->Plu), p->Ilosc, static_cast<long double>(p->Wartosc), idPlu);
+      else
+        m.AddToPlu(kod, p->Ilosc, static_cast<long double>(p->Wartosc), idKod);
+    }
+  }
+  b.AddReceipt(r);
+}
+
+void AddOtherOperation(fuzzing::Input& in, KSImpBuf& b, Model&) {
+  auto* o = new HVXOther;
+  o->TypOperacji = static_cast<std::int8_t>(in.Byte() % 8 - 1);
+  o->Tekst1 = Text(in);
+  o->Tekst3 = Text(in);
+  for (int n = in.Byte() % 3; n > 0; --n) o->DodajPozycje(Position(in));
+  for (int n = in.Byte() % 3; n > 0; --n) o->DodajPlatnosc(Payment(in));
+  b.AddReceiptOtherInfo(o);
+}
+
+void Clear(fuzzing::Input&, KSImpBuf& b, Model& m) {
+  b.Clear();
+  m.rows.clear();
+}
+
+void AddReceiptLine(fuzzing::Input& in, KSImpBuf& b, Model&) {
+  try {
+    b.AddLiniaParEx(Text(in), Amount(in), 0, 0, Text(in), TdtTools(45000.25),
+                    static_cast<std::int8_t>(in.Byte()), 1, Ident(in));
+  } catch (const rtl::Exception&) {
+  }
+}
+
+void SetFlags(fuzzing::Input& in, KSImpBuf& b, Model&) {
+  std::uint8_t f = in.Byte();
+  b.FiskZPlu = f & 1;
+  b.IdentKodem = f & 2;
+  b.ZapiszParagony = f & 4;
+  b.NadpiszOpak = f & 8;
+}
+
+void SaveNow(fuzzing::Input& in, KSImpBuf& b, Model& m) { Save(b, m, in.Byte() % 2); }
+
+// The operations by the input's choice; adding to the sales rows comes twice
+// as often as each other operation.
+const Operation kOperations[] = {
+    AddToPlu,
+    AddToPlu,
+    AddPlu,
+    ExclAddToPlu,
+    PutPlu,
+    SetSaveFlag,
+    AddTax,
+    AddHourAndDiscounts,
+    AddParameter,
+    AddExchange,
+    AddCashier,
+    AddCashLine,
+    AddReceipt,
+    AddOtherOperation,
+    Clear,
+    AddReceiptLine,
+    SetFlags,
+    SaveNow,
+};
+// The first six change the sales rows, which are then searched.
+constexpr std::size_t kRowOperations = 6;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::Input in(data, size);
   KSImpBuf b;
   b.DataSprzedazy = TdtTools(45000.5);
-  Model m;
+  Model m{{}, &b};
   for (int steps = 0; steps < 400 && in.Byte() != 0xFF; ++steps) {
-    const std::uint8_t op = in.Byte() % 18;
-    switch (op) {
-      case 0:
-      case 1: {
-        std::string plu = Text(in);
-        long double q = Amount(in), v = Amount(in);
-        e_identifier id = Ident(in);
-        b.AddToPlu(plu, q, v, id);
-        m.AddToPlu(plu, q, v, id);
-        break;
-      }
-      case 2: {
-        std::string plu = Text(in);
-        long double q = Amount(in), v = Amount(in);
-        e_identifier id = Ident(in);
-        b.AddPlu(plu, q, v, id);
-        m.rows.push_back({plu, q, v, true, id});
-        break;
-      }
-      case 3: {
-        std::string plu = Text(in);
-        long double q = Amount(in);
-        b.ExclAddToPlu(plu, q, 1);
-        int r = m.Find(plu);
-        if (r >= 0) {
-          m.rows[static_cast<std::size_t>(r)].quantity += q;
-          m.rows[static_cast<std::size_t>(r)].value += 1;
-        }
-        break;
-      }
-      case 4: {
-        if (m.rows.empty()) break;
-        int row = in.Byte() % static_cast<int>(m.rows.size());
-        KSImpTowRec r;
-        r.plu = Text(in);
-        r.quantity = Amount(in);
-        r.value = Amount(in);
-        r.save = in.Byte() % 2;
-        r.identifier = Ident(in);
-        b.PutPlu(row, r);
-        m.rows[static_cast<std::size_t>(row)] = {r.plu, r.quantity, r.value, r.save, r.identifier};
-        break;
-      }
-      case 5: {
-        if (m.rows.empty()) break;
-        int row = in.Byte() % static_cast<int>(m.rows.size());
-        bool save = in.Byte() % 2;
-        b.SetSaveFlag(row, save);
-        m.rows[static_cast<std::size_t>(row)].save = save;
-        break;
-      }
-      case 6: {
-        int taxno = in.Byte() % 4;
-        switch (in.Byte() % 3) {
-          case 0: b.AddNetTax(taxno, Amount(in)); break;
-          case 1: b.AddVatTax(taxno, Amount(in)); break;
-          default: b.AddBruTax(taxno, Amount(in)); break;
-        }
-        break;
-      }
-      case 7:
-        b.AddGodzinowy(static_cast<std::int8_t>(in.Byte()) % 30, Amount(in), in.Byte(), in.Byte());
-        b.AddDiscount(Amount(in), in.Byte() % 2);
-        b.AddBottlesTurned(Amount(in));
-        break;
-      case 8: {
-        std::string name = Text(in);
-        b.AddParameter(name, Text(in));
-        break;
-      }
-      case 9: {
-        KSWymiana w;
-        w.Nazwa = Text(in);
-        w.Numer = in.Byte() % 3;
-        w.Kwota = static_cast<int>(static_cast<std::uint32_t>(in.Word()) << 16 | in.Word());
-        b += w;
-        break;
-      }
-      case 10:
-        b.Kas_ActiveKasjerSection();
-        b.Kas_SetNumer(in.Byte() % 3);
-        b.Kas_SetNazwisko(Text(in));
-        b.Kas_AddKarty(Amount(in));
-        {
-          std::string name = Text(in);
-          long double kurs = Amount(in);
-          b.Kas_AddWaluta(name, kurs, Amount(in), Amount(in));
-        }
-        break;
-      case 11:
-        b.AddLinieStanuKasy("L" + Text(in));
-        break;
-      case 12: {
-        auto* r = new HVXParagon;
-        r->RodzajKSK = in.Byte() % 2;
-        r->Numer = static_cast<std::int8_t>(in.Byte());
-        r->Liczba2 = static_cast<std::int8_t>(in.Byte()) % 2 ? -1 : 7;
-        r->Tekst = std::string(in.Byte(), 'x') + Text(in);
-        r->Data = in.Byte() / 24.0 + 45000;
-        r->Rabat = static_cast<std::int8_t>(in.Byte());
-        for (int n = in.Byte() % 4; n > 0; --n) r->DodajPozycje(Position(in));
-        for (int n = in.Byte() % 4; n > 0; --n) r->DodajPlatnosc(Payment(in));
-        b.LiczParagony = in.Byte() % 2;
-        if (b.LiczParagony) {
-          // The positions go into the sales like any other sale.
-          for (const auto& p : r->Pozycje) {
-            std::string kod = p->Kod;
-            std::size_t s = 0, e = kod.size();
-            while (s < e && static_cast<unsigned char>(kod[s]) <= 32) ++s;
-            while (e > s && static_cast<unsigned char>(kod[e - 1]) <= 32) --e;
-            kod = kod.substr(s, e - s);
-            if (kod.empty())
-              m.AddToPlu(std::to_string(p->Plu), p->Ilosc, static_cast<long double>(p->Wartosc),
-                         idPlu);
-            else
-              m.AddToPlu(kod, p->Ilosc, static_cast<long double>(p->Wartosc), idKod);
-          }
-        }
-        b.AddReceipt(r);
-        break;
-      }
-      case 13: {
-        auto* o = new HVXOther;
-        o->TypOperacji = static_cast<std::int8_t>(in.Byte() % 8 - 1);
-        o->Tekst1 = Text(in);
-        o->Tekst3 = Text(in);
-        for (int n = in.Byte() % 3; n > 0; --n) o->DodajPozycje(Position(in));
-        for (int n = in.Byte() % 3; n > 0; --n) o->DodajPlatnosc(Payment(in));
-        b.AddReceiptOtherInfo(o);
-        break;
-      }
-      case 14:
-        b.Clear();
-        m.rows.clear();
-        break;
-      case 15:
-        try {
-          b.AddLiniaParEx(Text(in), Amount(in), 0, 0, Text(in), TdtTools(45000.25),
-                          static_cast<std::int8_t>(in.Byte()), 1, Ident(in));
-        } catch (const rtl::Exception&) {
-        }
-        break;
-      case 16: {
-        std::uint8_t f = in.Byte();
-        b.FiskZPlu = f & 1;
-        b.IdentKodem = f & 2;
-        b.ZapiszParagony = f & 4;
-        b.NadpiszOpak = f & 8;
-        break;
-      }
-      default:
-        Save(b, m, in.Byte() % 2);
-        break;
-    }
+    const std::size_t op = in.Byte() % std::size(kOperations);
+    kOperations[op](in, b, m);
     // A row the model holds is found where the model finds it.
-    if (op < 6 && !m.rows.empty()) {
+    if (op < kRowOperations && !m.rows.empty()) {
       const std::string& plu = m.rows[in.Byte() % m.rows.size()].plu;
       if (b.FindRec(plu) != m.Find(plu)) std::abort();
     }

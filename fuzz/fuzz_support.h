@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "support/file_bytes.h"
 #include "support/mem_env.h"
 
 namespace fuzzing {
@@ -43,22 +43,16 @@ inline testing_support::MemEnv& Memory() {
 }
 inline std::string MemDir() { return "/mem/"; }
 
+// Whole files past the code under test; a file that cannot be written or
+// read ends the run as a finding.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-  std::fclose(f);
+  if (!testing_support::WriteWholeFile(path, bytes)) std::abort();
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  std::string out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
+  std::string bytes;
+  if (!testing_support::ReadWholeFile(path, bytes)) std::abort();
+  return bytes;
 }
 
 // The fuzz input consumed from the front; missing bytes read as 0.

@@ -1,10 +1,13 @@
 // Random text through the value tools' readers: dates in all fourteen
-// formats, double and extended decimals, word and field selection, and the
-// word splitter of the export file. Whatever is read must print, and what
+// formats, double and extended decimals, the number printers and readers of
+// the files, word and field selection, and the word splitter of the export
+// file. Whatever is read must print, and what
 // is printed must read back and print the same again.
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -54,12 +57,45 @@ void Decimals(const std::string& text, int decimals, bool allowNegative) {
   t.RoundUp(decimals);
 }
 
+// The number printers give printf's digits for every value but NaN, and
+// what they print reads back.
+void Numbers(long double x, double d, int decimals, std::size_t width) {
+  for (long double v : {x, static_cast<long double>(d)}) {
+    std::string fixed;
+    numtext::AppendFixed(fixed, v, decimals, width);
+    if (!std::isnan(v)) {
+      char b[6000];
+      std::snprintf(b, sizeof b, "%0*.*Lf", static_cast<int>(width), decimals, v);
+      if (fixed != b) __builtin_trap();
+    }
+    std::string whole;
+    numtext::AppendWhole(whole, v);
+    if (whole == "-0") __builtin_trap();
+    std::string text;
+    numtext::AppendDecimals(text, v, 0, 12);
+    if (std::isfinite(v) && std::fabs(v) < 1e15L) {
+      // Twelve decimals hold a double below 1e15 to within one unit of the last.
+      const double back = numtext::ParseDouble(text.data(), text.size());
+      if (std::fabs(back - static_cast<double>(v)) > 1e-12 * (1 + std::fabs(static_cast<double>(v))))
+        __builtin_trap();
+    }
+  }
+  const long long i = std::isfinite(d) && std::fabs(d) < 9e18 ? static_cast<long long>(d) : 0;
+  std::string integer;
+  numtext::AppendInt(integer, i);
+  int back = 0;
+  if (numtext::ParseInt(integer.data(), integer.data() + integer.size(), back) != (i >= INT_MIN && i <= INT_MAX))
+    __builtin_trap();
+  if (i >= INT_MIN && i <= INT_MAX && back != i) __builtin_trap();
+}
+
 // Any stored value, however odd (NaN, infinities, 1e308), must print.
 void Printing(const std::string& raw, int minDecimals, int maxDecimals) {
   double d = 0;
   long double x = 0;
   std::memcpy(&d, raw.data(), std::min(raw.size(), sizeof d));
   std::memcpy(&x, raw.data(), std::min(raw.size(), std::size_t{10}));
+  Numbers(x, d, maxDecimals, static_cast<std::size_t>(static_cast<unsigned>(minDecimals) % 32));
   TfTools(d).ToString(minDecimals, maxDecimals);
   TfTools(d).ToDBField(minDecimals, maxDecimals);
   TfTools(d).Round(maxDecimals);

@@ -8,6 +8,8 @@
 #
 #   linux         g++ and CMake (make linux, make demo)
 #   test          linux, and GoogleTest (make test-linux)
+#   package       linux, and clang, which the package's driver build must
+#                 stop or let through by its sources (make test-package)
 #   windows       CMake and the mingw cross compiler (make windows, make dist)
 #   windows-test  windows, GoogleTest's sources for the cross build, Wine with
 #                 the Polish locale it takes its code page from, flock
@@ -30,6 +32,10 @@ linux() {
 test_() {
   linux
   [ -f /usr/include/gtest/gtest.h ] || { add libgtest-dev; add libgmock-dev; }
+}
+package() {
+  linux
+  command -v clang++ >/dev/null || add clang
 }
 windows() {
   command -v cmake >/dev/null || add cmake
@@ -73,13 +79,14 @@ for purpose in "$@"; do
   case "$purpose" in
     linux) linux ;;
     test) test_ ;;
+    package) package ;;
     windows) windows ;;
     windows-test) windows_test ;;
     screenshot) screenshot ;;
     bench) bench ;;
     fuzz) fuzz ;;
-    all) test_; screenshot; bench; fuzz ;;
-    *) echo "bootstrap: unknown purpose $purpose (linux test windows windows-test screenshot bench fuzz all)" >&2; exit 2 ;;
+    all) test_; package; screenshot; bench; fuzz ;;
+    *) echo "bootstrap: unknown purpose $purpose (linux test package windows windows-test screenshot bench fuzz all)" >&2; exit 2 ;;
   esac
 done
 # clang comes first; its run-time is known once it is there.

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Checks that every #include "layer/..." in src/ points to the file's own
-# layer or one below it. Prints each offending line as FILE:LINE: TEXT and
-# fails when there is one.
+# Checks the includes of every file under src/, whatever its suffix and
+# however deep its folder: each #include "layer/..." must point to the file's
+# own layer or one below it, and no include may climb folders with "..".
+# The compiler refuses a layer above only when the include names it, since a
+# layer sees only its own headers and those below; "../exchange/words.h" or
+# "rtl/../exchange/words.h" it finds all the same. Prints each offending
+# line as FILE:LINE: TEXT and fails when there is one.
 #
 #   scripts/check-layers.sh [SOURCE_ROOT]   (default: the project's src/)
 set -eu
@@ -23,8 +27,15 @@ for dir in "$root"/*/; do
     rest=${hit#*:}
     line=${rest%%:*}
     text=${rest#*:}
-    target=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^/"]*\)\/.*/\1/p' <<<"$text")
-    [[ -n "$target" ]] || continue
+    name=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' <<<"$text")
+    if [[ "/$name/" == */../* ]]; then
+      echo "$file:$line: an include climbs folders with '..': $text" >&2
+      bad=1
+      continue
+    fi
+    # Only a quoted include with a folder names a layer.
+    [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\" && "$name" == */* ]] || continue
+    target=${name%%/*}
     if [[ -z "${rank[$target]+x}" ]]; then
       echo "$file:$line: includes from no layer: $text" >&2
       bad=1
@@ -32,7 +43,7 @@ for dir in "$root"/*/; do
       echo "$file:$line: $layer includes $target, a layer above it: $text" >&2
       bad=1
     fi
-  done < <(grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$dir"*.h "$dir"*.cpp 2>/dev/null || true)
+  done < <(grep -rIHn '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$dir" || true)
 done
 if ((bad)); then
   echo "layers: an include runs up or out of the layers (${layers[*]}, lowest first)" >&2

@@ -14,7 +14,10 @@
 //  - the barcode rules with the host's weighed-barcode formats, short codes
 //    from a range, the associated subgroup; the name cut and its letters
 //    converted; the records of every series; the capacity;
-//  - the refused goods in kasa.log; dibal.exp through dibal.tmp, wynik.exp
+//  - the folders tried for writing first; a kasa.exp in UTF-8 refused;
+//  - the export's entry in kasa.log (refused goods, warnings, counts) at its
+//    end; goods refused with a reason left out of wynik.exp; dibal.exp
+//    through dibal.tmp, wynik.exp
 //    through wynik.tmp, each flushed to the disk and renamed; the archive's
 //    flush started when it is written and waited for before the result is
 //    handed over, as the driver does; the lock file dibal.lck held to the
@@ -382,6 +385,7 @@ Settings ReadSettings(const char* path) {
   bool adres = s.adres.size() <= 2;
   for (char c : s.adres) adres = adres && (c == ' ' || IsDigit(c));
   if (!adres) Fail(2, "no scale address");
+  if (s.adres.size() == 1 && s.adres[0] != ' ') s.adres.insert(0, 1, '0');
   if (IntDef(get("param.DibalPort"), -1) != 0) Fail(2, "only the export without a connection");
   return s;
 }
@@ -501,6 +505,9 @@ class Export {
   std::string odrzucone_;
   std::string powodTekst_;
   int wyslane_ = 0;
+  // The closing summary's counts.
+  int wczytane_ = 0, doWagi_ = 0, nieDlaWagi_ = 0, odrzucone_n_ = 0, przekazane_ = 0;
+  void Log();
 };
 
 void Export::Archive(View text) {
@@ -561,6 +568,7 @@ void Export::Refuse(int plu, View kod, View powod) {
   odrzucone_ += kod;
   odrzucone_ += powod;
   odrzucone_ += kCrLf;
+  ++odrzucone_n_;
 }
 
 bool Export::Code(View kod, char* code, const char*& powod, std::string& powodTekst) {
@@ -755,15 +763,25 @@ void Export::Goods(const Words<32>& w) {
   // The barcode rules, the capacity, the records.
   char code[16];
   const char* powod;
+  // Another scale's goods is dealt with here; a goods refused with a
+  // reason, also for the capacity, stays out of wynik.exp.
   bool trOk = true;
+  ++wczytane_;
   if (!Code(kod, code, powod, powodTekst_)) {
-    if (powod) Refuse(plu, kod, powod);
+    if (powod) {
+      Refuse(plu, kod, powod);
+      trOk = false;
+    } else {
+      ++nieDlaWagi_;
+    }
   } else {
+    ++doWagi_;
     if (!dibal_.IsOpen()) dibal_.Create(s_.katalog + "dibal.tmp");
     if (s_.pojemnosc < ++wyslane_) {
       Refuse(plu, kod, kPowodPojemnosc);
       trOk = false;
     } else {
+      ++przekazane_;
       Records(dibal_.Room(), w, View(code, width_), st == "USU" ? 'B' : 'M', ceny, precyzja, terminW);
     }
   }
@@ -812,8 +830,21 @@ void Export::Line(View raw) {
   }
 }
 
+// Whether a file can be created and removed in the folder, as the export
+// tries before it writes anything.
+bool Writable(const std::string& dir) {
+  platform::Env& env = platform::env();
+  const std::string f = dir + "~morvane" + std::to_string(env.ThreadId()) + ".tmp";
+  const platform::FileHandle h = env.OpenFile(f, true, platform::Disposition::CreateAlways, false);
+  if (h == platform::kInvalidFile) return false;
+  env.CloseFile(h);
+  return env.DeleteFile(f);
+}
+
 void Export::Run() {
   platform::Env& env = platform::env();
+  if (!Writable(s_.katalog) || (env.DirectoryExists(s_.dir) && !Writable(s_.dir)))
+    Fail(2, "a folder that cannot be written");
   Out lock;
   lock.Append(s_.katalog + "dibal.lck");
   const std::string path = s_.dir + "kasa.exp";
@@ -827,6 +858,12 @@ void Export::Run() {
   env.CloseFile(h);
   const View all(text.get(), static_cast<std::size_t>(size));
   Archive(all);
+  // UTF-8, with its mark or without, is no export file.
+  if (platform::IsUtf8Text(all)) {
+    archiwum_.Finish();
+    lock.Finish();
+    Fail(1, "kasa.exp refused");
+  }
 
   wynik_.Create(s_.dir + "wynik.tmp");
   try {
@@ -852,21 +889,6 @@ void Export::Run() {
     Fail(1, "kasa.exp refused");
   }
 
-  if (!odrzucone_.empty()) {
-    Out log;
-    log.Append(s_.dir + "kasa.log");
-    const platform::LocalTime t = env.Now();
-    char head[160];
-    const int n = std::snprintf(head, sizeof head,
-                                "%s\r\nEksport danych z dnia %04d-%02d-%02d %02d:%02d:%02d\n\r"
-                                "Towary odrzucone i ostrzeżenia:\r\n",
-                                std::string(80, '-').c_str(), t.year, t.month, t.day, t.hour,
-                                t.minute, t.second);
-    log.Put(head, static_cast<std::size_t>(n));
-    log.Put(odrzucone_);
-    log.Put("\r\n\r\n");
-    log.Finish();
-  }
   if (dibal_.IsOpen()) {
     dibal_.Finish();
     if (!env.ReplaceFile(s_.katalog + "dibal.tmp", s_.katalog + "dibal.exp")) Fail(1, "cannot rename dibal.tmp");
@@ -876,7 +898,50 @@ void Export::Run() {
   // The archive's flush started after its writing; the result is handed
   // over only once it is done.
   archiwum_.Finish();
+  Log();
   lock.Finish();
+}
+
+void Export::Log() {
+  // The export's one entry: the refused goods, the warnings, the counts.
+  std::string w;
+  if (doWagi_ == 0 && nieDlaWagi_ > 0) {
+    w += "Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: ";
+    if (s_.kodyKD == 0) {
+      w += "zakres kodów krótkich DibalKodPocz = " + std::to_string(s_.kodPocz) +
+           " do DibalKodKonc = " + std::to_string(s_.kodKonc);
+    } else {
+      if (s_.kodyKD < 10)
+        w += "prefiks kodów ważonych " + std::to_string(s_.kodyKD + 20) + " (DibalKodyKD = " +
+             std::to_string(s_.kodyKD) + ") i ";
+      w += "formaty kodów ważonych hosta";
+      if (s_.podgrupa != -1)
+        w += ", podgrupa DibalPodgrupaPLU = " + std::to_string(s_.podgrupa) +
+             (s_.pluExact ? " (DibalPluExact: tylko ta podgrupa)" : "");
+    }
+    w += kCrLf;
+  }
+  if (przekazane_ > 0)
+    w += "Złącze PLIK: do wagi nic nie wysłano, a towary zapisane w pliku " + s_.katalog +
+         "dibal.exp są oznaczone w hoście jako wysłane\r\n";
+  w += "Podsumowanie eksportu: towary w kasa.exp: " + std::to_string(wczytane_) +
+       "; zapisane w dibal.exp: " + std::to_string(przekazane_) +
+       "; odrzucone: " + std::to_string(odrzucone_n_) +
+       "; nie dla tej wagi: " + std::to_string(nieDlaWagi_) + "\r\n";
+  Out log;
+  log.Append(s_.dir + "kasa.log");
+  const platform::LocalTime t = platform::env().Now();
+  char head[160];
+  const int n = std::snprintf(head, sizeof head,
+                              "%s\r\nEksport danych z dnia %04d-%02d-%02d %02d:%02d:%02d\n\r"
+                              "Towary odrzucone:\r\n",
+                              std::string(80, '-').c_str(), t.year, t.month, t.day, t.hour,
+                              t.minute, t.second);
+  log.Put(head, static_cast<std::size_t>(n));
+  log.Put(odrzucone_);
+  log.Put(w);
+  log.Put("\r\n\r\n");
+  log.Finish();
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #include "baselib/kelback.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <limits>
-#include <type_traits>
 
+#include "baselib/keltools.h"
 #include "baselib/mdterror.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -29,6 +26,15 @@ int MaxCodedCapacity(int size) { return 2 * size + 1024; }
 
 constexpr std::size_t kScanChunk = 4096;
 
+// The longest header line and block header line a reader takes: room for
+// header values of tens of thousands of characters, while a damaged file
+// without line ends cannot make the reader hold it whole.
+constexpr std::size_t kMaxLineLength = 65536;
+// What a written line may hold so that it reads back: a header value after
+// its key, a data type in its block header line.
+constexpr std::size_t kMaxHeaderValue = kMaxLineLength - 32;
+constexpr std::size_t kMaxDataType = kMaxLineLength - 21;
+
 // The bytes with a meaning in the file and in the raw block.
 constexpr char kBlockStart = '\x01';    // first byte of a block header line
 constexpr char kEscape = '\x02';        // block data: 0x02 and "0", "1" or "2"
@@ -42,19 +48,9 @@ constexpr std::size_t kBlockHeaderFixed = 1 + 8 + 8 + 2 + 2 + 2;
 
 std::string Compressed(TMDateTime v) { return TdtTools(v).ToString(fmtDateTimeCompressed); }
 
-// A whole decimal number as the file writes it; false for anything else.
-bool ParseInt(const char* first, const char* last, int& value) {
-  if (first == last) return false;
-  if (*first == '+') ++first;
-  auto r = std::from_chars(first, last, value);
-  return r.ec == std::errc() && r.ptr == last;
-}
-
-bool ParseInt(const std::string& s, int& value) { return ParseInt(s.data(), s.data() + s.size(), value); }
-
 int NumberOr(const std::string& s, int fallback) {
   int v = 0;
-  return ParseInt(s, v) ? v : fallback;
+  return numtext::ParseInt(s.data(), s.data() + s.size(), v) ? v : fallback;
 }
 
 char TypeLetter(TMFieldType t) {
@@ -76,141 +72,6 @@ bool LetterType(char c, TMFieldType& t) {
     case 'D': case 'd': t = mftDateTime; return true;
     default: return false;
   }
-}
-
-// A float with up to 12 decimals, trailing zeros dropped, and every digit
-// of its whole part (the value tools cut long numbers for SQL texts).
-template <class T>
-int PrintDecimal(char* buffer, std::size_t size, T v) {
-  if constexpr (std::is_same_v<T, double>) return std::snprintf(buffer, size, "%.12f", v);
-  else return std::snprintf(buffer, size, "%.12Lf", v);
-}
-
-// Appends v with 12 decimals, trailing zeros dropped, rounded exactly as
-// printf's "%.12Lf" rounds it, without printf's cost; false (nothing
-// appended) for values outside 2^-25 <= |v| < 2^63 other than 0.
-bool AppendFixed12(std::string& out, long double v) {
-  if (!std::isfinite(v)) return false;
-  const bool negative = std::signbit(v);
-  long double a = negative ? -v : v;
-  std::uint64_t whole = 0, digits = 0;
-  if (a != 0) {
-    int e = 0;
-    const long double m = std::frexp(a, &e);  // a = m * 2^e, 0.5 <= m < 1
-    if (e > 63 || e < -24) return false;
-    const std::uint64_t mant = static_cast<std::uint64_t>(std::ldexp(m, 64));  // a = mant * 2^(e - 64)
-    const int k = 64 - e;  // fraction bits, 1..88
-    std::uint64_t frac;
-    if (k < 64) {
-      whole = mant >> k;
-      frac = mant & ((std::uint64_t{1} << k) - 1);
-    } else {
-      frac = mant;
-    }
-    // frac / 2^k * 10^12 = frac * 5^12 / 2^(k - 12), rounded half to even.
-    constexpr std::uint64_t kFive12 = 244140625;
-    const std::uint64_t lo = (frac & 0xFFFFFFFFu) * kFive12;  // < 2^60
-    const std::uint64_t hi = (frac >> 32) * kFive12;          // < 2^60
-    // p = hi * 2^32 + lo as (ph, pl)
-    std::uint64_t pl = (hi << 32) + lo;
-    std::uint64_t ph = (hi >> 32) + (pl < lo ? 1 : 0);
-    const int s = k - 12;
-    if (s <= 0) {
-      digits = pl << -s;  // frac < 2^k <= 2^12: small and exact
-    } else {
-      std::uint64_t q, remHi, remLo, halfHi, halfLo;
-      if (s < 64) {
-        q = (pl >> s) | (s == 0 ? 0 : ph << (64 - s));
-        remHi = 0;
-        remLo = pl & ((std::uint64_t{1} << s) - 1);
-        halfHi = 0;
-        halfLo = std::uint64_t{1} << (s - 1);
-      } else {
-        q = ph >> (s - 64);
-        remHi = s == 64 ? 0 : ph & ((std::uint64_t{1} << (s - 64)) - 1);
-        remLo = pl;
-        halfHi = s == 64 ? 0 : std::uint64_t{1} << (s - 65);
-        halfLo = s == 64 ? std::uint64_t{1} << 63 : 0;
-      }
-      const bool above = remHi > halfHi || (remHi == halfHi && remLo > halfLo);
-      const bool equal = remHi == halfHi && remLo == halfLo;
-      digits = q + ((above || (equal && (q & 1))) ? 1 : 0);
-    }
-    if (digits >= 1000000000000ull) {
-      digits -= 1000000000000ull;
-      ++whole;
-    }
-  }
-  if (negative) out += '-';
-  char b[32];
-  auto r = std::to_chars(b, b + sizeof b, whole);
-  out.append(b, static_cast<std::size_t>(r.ptr - b));
-  if (digits != 0) {
-    char f[12];
-    for (int i = 11; i >= 0; --i) f[i] = static_cast<char>('0' + digits % 10), digits /= 10;
-    int n = 12;
-    while (f[n - 1] == '0') --n;
-    out += '.';
-    out.append(f, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-template <class T>
-void AppendDecimal(std::string& out, T v) {
-  if (AppendFixed12(out, static_cast<long double>(v))) return;
-  char small[96];
-  const int n = PrintDecimal(small, sizeof small, v);
-  if (n < 0) return;
-  std::string big;
-  const char* text = small;
-  if (static_cast<std::size_t>(n) >= sizeof small) {
-    big.resize(static_cast<std::size_t>(n) + 1);
-    PrintDecimal(big.data(), big.size(), v);
-    text = big.data();
-  }
-  std::size_t len = static_cast<std::size_t>(n);
-  std::size_t dot = std::string::npos;
-  for (std::size_t i = 0; i < len; ++i) {
-    if (text[i] == '.' || text[i] == ',') {
-      dot = i;
-      break;
-    }
-  }
-  if (dot != std::string::npos) {
-    while (len > dot + 1 && text[len - 1] == '0') --len;
-    if (len == dot + 1) len = dot;
-  }
-  const std::size_t start = out.size();
-  out.append(text, len);
-  // A host may have switched the C locale to a decimal comma.
-  if (dot != std::string::npos && dot < len) out[start + dot] = '.';
-}
-
-// The texts printf gives for values that are no numbers.
-template <class T>
-bool SpecialValue(const std::string& s, T& v) {
-  if (s == "inf") v = std::numeric_limits<T>::infinity();
-  else if (s == "-inf") v = -std::numeric_limits<T>::infinity();
-  else if (s == "nan" || s == "-nan") v = std::numeric_limits<T>::quiet_NaN();
-  else return false;
-  return true;
-}
-
-double ParseFloat(const char* text, std::size_t length) {
-  double v = 0;
-  auto r = std::from_chars(text, text + length, v);
-  if (r.ec == std::errc() && r.ptr == text + length) return v;
-  const std::string s(text, length);
-  if (SpecialValue(s, v)) return v;
-  return TfTools().FromDBField(s).Value();
-}
-
-TMExtended ParseExtended(const char* text, std::size_t length) {
-  const std::string s(text, length);
-  TMExtended v = 0;
-  if (SpecialValue(s, v)) return v;
-  return TxfTools().FromDBField(s).Value();
 }
 
 // A value's text with every byte below 16 as 0x03 and its hex digit.
@@ -267,6 +128,7 @@ void TMBackupHeader::Validate() {
     std::string t = rtl::Trim(*s);
     t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }),
             t.end());
+    if (t.size() > kMaxHeaderValue) t.resize(kMaxHeaderValue);
     *s = rtl::Trim(t);
   }
 }
@@ -301,14 +163,6 @@ void TMBackup::CheckMode(Mode mode) const {
   if (FMode != mode) throw EMDataError(1301, "");
 }
 
-void TMBackup::FailAndClose() {
-  try {
-    SetActive(false);
-  } catch (...) {
-  }
-  throw;
-}
-
 // ---- buffers ----
 
 void TMBackup::AllocBlocks(int size) {
@@ -338,14 +192,12 @@ void TMBackup::ClearBlock() { std::fill(FRawBlock.begin(), FRawBlock.end(), 0); 
 
 void TMBackup::AllocBlockIndex() {
   FIndex.clear();
-  FLastPos = -1;
-  FLastOrdinal = -1;
+  FTypeIndex.clear();
 }
 
 void TMBackup::FreeBlockIndex() {
   std::vector<TMBackupIndexNode>().swap(FIndex);
-  FLastPos = -1;
-  FLastOrdinal = -1;
+  std::unordered_map<std::string, std::vector<int>>().swap(FTypeIndex);
 }
 
 const TMBackupIndexNode* TMBackup::GetBlockIndexNodes(int i) const {
@@ -430,11 +282,11 @@ bool TMBackup::IsHeaderLine(const std::string& line, const std::string& key, std
 
 std::string TMBackup::HeaderText(const TMBackupHeader& h, int blockCount, bool lastFile, TMDateTime start,
                                  TMDateTime finish) const {
-  char blocks[32];
-  std::snprintf(blocks, sizeof blocks, "Blocks: %09d", blockCount);
+  std::string blocks = "Blocks: ";
+  numtext::AppendInt(blocks, blockCount, 9);
   const std::string lines[] = {
       kMagic,
-      blockCount < 0 ? std::string(kUnfinished) : std::string(blocks),
+      blockCount < 0 ? std::string(kUnfinished) : blocks,
       "File index: " + rtl::IntToStr(h.FileIndex),
       std::string("Last file: ") + (lastFile ? "Y" : "N"),
       "Block size: " + rtl::IntToStr(h.BlockSize),
@@ -474,9 +326,11 @@ void TMBackup::WriteHeader(const TMBackupHeader& header, int blockCount, bool la
   DoWrite(text.data(), static_cast<int>(text.size()));
 }
 
-bool TMBackup::ReadBoundedLine(std::string& line, bool stopAtAnyBlockStart, bool& atBlockStart) {
+bool TMBackup::ReadBoundedLine(std::string& line, bool stopAtAnyBlockStart, bool& atBlockStart,
+                               bool& tooLong) {
   line.clear();
   atBlockStart = false;
+  tooLong = false;
   const std::uint64_t start = GetPointer();
   std::uint64_t consumed = 0;
   bool inSet[256] = {};
@@ -499,6 +353,10 @@ bool TMBackup::ReadBoundedLine(std::string& line, bool stopAtAnyBlockStart, bool
         if (inSet[c]) {
           inSet[c] = false;
           ended = true;
+        } else if (line.size() == kMaxLineLength) {
+          tooLong = true;
+          done = true;
+          break;
         } else {
           line += static_cast<char>(c);
         }
@@ -556,8 +414,9 @@ bool TMBackup::ReadHeader(TMBackupHeader& header, int& blockCount, bool& lastFil
 
   std::string line, value;
   for (;;) {
-    bool atBlockStart = false;
-    if (!ReadBoundedLine(line, true, atBlockStart)) return false;  // the file ended first
+    bool atBlockStart = false, tooLong = false;
+    if (!ReadBoundedLine(line, true, atBlockStart, tooLong)) return false;  // the file ended first
+    if (tooLong) return false;  // a damaged header
     if (!line.empty() || !atBlockStart) {
       if (IsHeaderLine(line, "Checksum:", value)) return rtl::SameText(value, TxTools::FromHexN(sum, 2));
       ComputeHeaderChecksum(sum, line);
@@ -678,6 +537,7 @@ std::string TMBackup::ValidateDataType(const std::string& name) {
   static const char kAllowed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
   std::string t = TxTools(TxTools(rtl::Trim(name)).NoPl()).DelAnyOtherChar(kAllowed);
   if (!t.empty() && t[0] >= '0' && t[0] <= '9') t.insert(t.begin(), '_');
+  if (t.size() > kMaxDataType) t.resize(kMaxDataType);
   return t;
 }
 
@@ -689,19 +549,16 @@ void TMBackup::BeginBackup(const TMBackupHeader& header) {
   SetReadOnly(false);
   FBlockCounter = 0;
   FLastTypeLength = 0;
-  try {
-    AllocBlocks(h.BlockSize);
-    FMode = Mode::BackingUp;
-    SetActive(true);
-    SetPointer(0);
-    const std::string text = HeaderText(h, -1, true, TdtTools().Value(), 0);
-    DoWrite(text.data(), static_cast<int>(text.size()));
-    FHeaderLength = text.size();
-    DoSetEof();
-    DoFlush();
-  } catch (...) {
-    FailAndClose();
-  }
+  const rtl::OnFailure close([this] { SetActive(false); });
+  AllocBlocks(h.BlockSize);
+  FMode = Mode::BackingUp;
+  SetActive(true);
+  SetPointer(0);
+  const std::string text = HeaderText(h, -1, true, TdtTools().Value(), 0);
+  DoWrite(text.data(), static_cast<int>(text.size()));
+  FHeaderLength = text.size();
+  DoSetEof();
+  DoFlush();
 }
 
 int TMBackup::StoreFieldDefinitions(char* buffer, int& used, const std::string& dataType,
@@ -773,14 +630,11 @@ void TMBackup::BuildRowLine(int fieldCount, const std::string& dataType, TMCusto
       continue;
     }
     switch (type) {
-      case mftInteger: {
-        char b[16];
-        auto r = std::to_chars(b, b + sizeof b, iv);
-        FLine.append(b, static_cast<std::size_t>(r.ptr - b));
-        break;
-      }
-      case mftFloat: AppendDecimal(FLine, fv); break;
-      case mftExtended: AppendDecimal(FLine, xv); break;
+      // Every digit of the whole part: the value tools cut long numbers
+      // for SQL texts, a backup keeps them.
+      case mftInteger: numtext::AppendInt(FLine, iv); break;
+      case mftFloat: numtext::AppendDecimals(FLine, fv, 0, 12); break;
+      case mftExtended: numtext::AppendDecimals(FLine, xv, 0, 12); break;
       case mftDateTime: FLine += Compressed(dv); break;
       default: AppendValue(FLine, FValue); break;
     }
@@ -802,37 +656,34 @@ bool TMBackup::WriteBlock(const std::string& dataType, TMCustomDataSet* dataSet)
   CheckMode(Mode::BackingUp);
   CheckActive(true);
   if (!dataSet || !dataSet->Active() || dataSet->Eof()) return false;
-  try {
-    const std::string type = ValidateDataType(dataType);
-    ClearBlock();
-    int used = 0;
-    int rows = 0;
-    const int count = StoreFieldDefinitions(FRawBlock.data(), used, type, dataSet);
-    while (!dataSet->Eof()) {
-      bool canStore = true;
-      if (OnCanStoreRecord) OnCanStoreRecord(this, type, dataSet, canStore);
-      if (canStore) {
-        if (!StoreValues(FRawBlock.data(), used, count, type, dataSet)) {
-          if (rows > 0) break;  // this row starts the next block
-          throw EMDataError(1304, "");
-        }
-        ++rows;
+  const rtl::OnFailure close([this] { SetActive(false); });
+  const std::string type = ValidateDataType(dataType);
+  ClearBlock();
+  int used = 0;
+  int rows = 0;
+  const int count = StoreFieldDefinitions(FRawBlock.data(), used, type, dataSet);
+  while (!dataSet->Eof()) {
+    bool canStore = true;
+    if (OnCanStoreRecord) OnCanStoreRecord(this, type, dataSet, canStore);
+    if (canStore) {
+      if (!StoreValues(FRawBlock.data(), used, count, type, dataSet)) {
+        if (rows > 0) break;  // this row starts the next block
+        throw EMDataError(1304, "");
       }
-      dataSet->Next();
+      ++rows;
     }
-    if (rows == 0) return false;
-    std::uint8_t checksum = 0;
-    const int length = EncodeBlock(checksum, used);
-    WriteBlockHeader(FBlockCounter, type, length, checksum);
-    WriteBlockData(length);
-    ++FBlockCounter;
-    FLastTypeLength = type.size();
-    // A backup that breaks off keeps every block written so far.
-    DoFlush();
-    return true;
-  } catch (...) {
-    FailAndClose();
+    dataSet->Next();
   }
+  if (rows == 0) return false;
+  std::uint8_t checksum = 0;
+  const int length = EncodeBlock(checksum, used);
+  WriteBlockHeader(FBlockCounter, type, length, checksum);
+  WriteBlockData(length);
+  ++FBlockCounter;
+  FLastTypeLength = type.size();
+  // A backup that breaks off keeps every block written so far.
+  DoFlush();
+  return true;
 }
 
 bool TMBackup::CanWriteMoreBlocks(std::uint64_t maxSize, const std::string& dataType) const {
@@ -846,26 +697,23 @@ bool TMBackup::CanWriteMoreBlocks(std::uint64_t maxSize, const std::string& data
 void TMBackup::EndBackup(int& blockCount, TMDateTime& duration, bool lastFile) {
   CheckMode(Mode::BackingUp);
   CheckActive(true);
-  try {
-    blockCount = FBlockCounter;
-    TMBackupHeader h;
-    int storedCount = 0;
-    bool storedLast = true;
-    TMDateTime start = 0, finish = 0;
-    ReadHeader(h, storedCount, storedLast, start, finish);
-    h.Validate();
-    finish = TdtTools().Value();
-    const std::string text = HeaderText(h, blockCount, lastFile, start, finish);
-    // A longer header would overwrite the first block; the file then stays
-    // unfinished, every block readable.
-    if (text.size() > FHeaderLength) throw EMDataError(1302, "");
-    SetPointer(0);
-    DoWrite(text.data(), static_cast<int>(text.size()));
-    duration = finish - start;
-    SetActive(false);
-  } catch (...) {
-    FailAndClose();
-  }
+  const rtl::OnFailure close([this] { SetActive(false); });
+  blockCount = FBlockCounter;
+  TMBackupHeader h;
+  int storedCount = 0;
+  bool storedLast = true;
+  TMDateTime start = 0, finish = 0;
+  ReadHeader(h, storedCount, storedLast, start, finish);
+  h.Validate();
+  finish = TdtTools().Value();
+  const std::string text = HeaderText(h, blockCount, lastFile, start, finish);
+  // A longer header would overwrite the first block; the file then stays
+  // unfinished, every block readable.
+  if (text.size() > FHeaderLength) throw EMDataError(1302, "");
+  SetPointer(0);
+  DoWrite(text.data(), static_cast<int>(text.size()));
+  duration = finish - start;
+  SetActive(false);
 }
 
 // ---- reading ----
@@ -877,37 +725,36 @@ int TMBackup::BeginRestore(TMBackupHeader& header, int& blockCount, bool& lastFi
   lastFile = true;
   SetRandomAccess(true);
   SetReadOnly(true);
-  try {
-    FMode = Mode::Restoring;
-    SetActive(true);
-    TMDateTime start = 0, finish = 0;
-    const bool sound = ReadHeader(header, blockCount, lastFile, start, finish);
-    // An unverified header may carry a damaged block size: a block that
-    // does not fit is tried again with room for the largest block.
-    const bool usable = header.BlockSize >= kMinBlockSize && header.BlockSize <= kMaxBlockSize;
-    AllocBlocks(sound || usable ? header.BlockSize : kDefaultBlockSize);
-    FGrowBlocks = !sound;
-    FFirstBlockPos = FindBlockStart(GetPointer());
-    FIndexBuilt = false;
-    FreeBlockIndex();
-    if (!sound) return 1;
-    return blockCount < 0 ? 2 : 0;
-  } catch (...) {
-    FailAndClose();
-  }
+  const rtl::OnFailure close([this] { SetActive(false); });
+  FMode = Mode::Restoring;
+  SetActive(true);
+  TMDateTime start = 0, finish = 0;
+  const bool sound = ReadHeader(header, blockCount, lastFile, start, finish);
+  // An unverified header may carry a damaged block size: a block that
+  // does not fit is tried again with room for the largest block.
+  const bool usable = header.BlockSize >= kMinBlockSize && header.BlockSize <= kMaxBlockSize;
+  AllocBlocks(sound || usable ? header.BlockSize : kDefaultBlockSize);
+  FGrowBlocks = !sound;
+  FFirstBlockPos = FindBlockStart(GetPointer());
+  FIndexBuilt = false;
+  FreeBlockIndex();
+  if (!sound) return 1;
+  return blockCount < 0 ? 2 : 0;
 }
 
 bool TMBackup::FindNextBlock(TMBackupIndexNode& node) {
   CheckMode(Mode::Restoring);
   node = TMBackupIndexNode();
   std::string line;
-  bool atBlockStart = false;
-  if (!ReadBoundedLine(line, false, atBlockStart)) return false;
+  bool atBlockStart = false, tooLong = false;
+  if (!ReadBoundedLine(line, false, atBlockStart, tooLong)) return false;
   if (line.empty() || line[0] != kBlockStart) throw EMDataError(1301, "");
   node.HeaderLine = line;
   node.DataPos = GetPointer();
   std::string type;
-  node.HeaderError = !ParseBlockHeader(line, node.BlockNo, type, node.DataLength, node.Checksum);
+  // A line cut short is damaged whatever its parts say; the search for the
+  // next block goes on from where it was cut.
+  node.HeaderError = !ParseBlockHeader(line, node.BlockNo, type, node.DataLength, node.Checksum) || tooLong;
   node.DataType = ValidateDataType(type);
   // Block data never holds 0x01: its length is confirmed only when the
   // next block (or the end of the file) starts right after it.
@@ -926,20 +773,18 @@ int TMBackup::CreateBlockIndex(int& headerErrors, int& searchedLengths) {
   CheckMode(Mode::Restoring);
   headerErrors = 0;
   searchedLengths = 0;
-  try {
-    AllocBlockIndex();
-    FIndexBuilt = false;
-    SetPointer(FFirstBlockPos);
-    TMBackupIndexNode node;
-    while (FindNextBlock(node)) {
-      if (node.HeaderError) ++headerErrors;
-      if (node.LengthSearched) ++searchedLengths;
-      FIndex.push_back(std::move(node));
-    }
-    FIndexBuilt = true;
-  } catch (...) {
-    FailAndClose();
+  const rtl::OnFailure close([this] { SetActive(false); });
+  AllocBlockIndex();
+  FIndexBuilt = false;
+  SetPointer(FFirstBlockPos);
+  TMBackupIndexNode node;
+  while (FindNextBlock(node)) {
+    if (node.HeaderError) ++headerErrors;
+    if (node.LengthSearched) ++searchedLengths;
+    FTypeIndex[rtl::UpperCase(node.DataType)].push_back(GetBlockIndexSize());
+    FIndex.push_back(std::move(node));
   }
+  FIndexBuilt = true;
   return GetBlockIndexSize();
 }
 
@@ -948,29 +793,13 @@ bool TMBackup::ReadBlock(const std::string& dataType, int index, TMCustomDataSet
   CheckMode(Mode::Restoring);
   if (!FIndexBuilt) throw EMDataError(1301, "");
   if (index < 0) return false;
-  const std::string type = ValidateDataType(dataType);
-  const int count = GetBlockIndexSize();
-  int i = 0;
-  int ordinal = -1;
-  if (FLastPos >= 0 && FLastPos < count && rtl::SameText(FIndex[static_cast<std::size_t>(FLastPos)].DataType, type) &&
-      index >= FLastOrdinal) {
-    i = FLastPos;
-    ordinal = FLastOrdinal - 1;
-  }
-  int found = -1;
-  for (; i < count; ++i) {
-    if (rtl::SameText(FIndex[static_cast<std::size_t>(i)].DataType, type) && ++ordinal == index) {
-      found = i;
-      break;
-    }
-  }
-  if (found < 0) return false;
+  const auto blocks = FTypeIndex.find(rtl::UpperCase(ValidateDataType(dataType)));
+  if (blocks == FTypeIndex.end() || index >= static_cast<int>(blocks->second.size())) return false;
+  const int found = blocks->second[static_cast<std::size_t>(index)];
   const TMBackupIndexNode& node = FIndex[static_cast<std::size_t>(found)];
   if (node.HeaderError && !acceptHeaderError) throw EMDataError(1305, "");
   if (node.LengthSearched && !acceptSearchedLength) throw EMDataError(1306, "");
   if (!ReadBlockFromPointer(node.DataLength, node.Checksum, dataSet, node.DataPos)) throw EMDataError(1307, "");
-  FLastPos = found;
-  FLastOrdinal = index;
   return true;
 }
 
@@ -1071,15 +900,16 @@ bool TMBackup::ParseRow(const char* buffer, int length, int& pos, const std::vec
     }
     switch (types[k]) {
       case mftInteger:
-        if (!ParseInt(text, text + length, c.i)) c.i = 0;
+        if (!numtext::ParseInt(text, text + length, c.i)) c.i = 0;
         break;
-      case mftFloat: c.f = ParseFloat(text, length); break;
-      case mftExtended: c.x = ParseExtended(text, length); break;
+      case mftFloat: c.f = numtext::ParseDouble(text, length); break;
+      case mftExtended: c.x = numtext::ParseExtended(text, length); break;
       case mftDateTime:
+        // Every date this library writes reads back: any other text is damage.
         try {
           c.f = TdtTools(0.0).FromString(std::string(text, length), fmtDateTimeCompressed).Value();
         } catch (const std::exception&) {
-          c.isNull = true;  // not a date: restored as no date
+          return false;
         }
         break;
       default:
@@ -1178,19 +1008,14 @@ bool TMBackup::ReadBlockFromPointer(int length, std::uint8_t checksum, TMCustomD
     return true;
   };
   bool ok = false;
-  try {
+  {
+    rtl::OnFailure restore([&] { SetPointer(keep); });
     ok = body();
     if (!ok && FGrowBlocks && FBlockSize < kMaxBlockSize) {
       FGrowBlocks = false;
       AllocBlocks(kMaxBlockSize);
       ok = body();
     }
-  } catch (...) {
-    try {
-      SetPointer(keep);
-    } catch (...) {
-    }
-    throw;
   }
   SetPointer(keep);
   return ok;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "baselib/kelfield.h"
@@ -201,8 +202,6 @@ class TMBackup : public TMCustomFile {
   };
 
   void CheckMode(Mode mode) const;
-  // Closes the file and passes the error on.
-  [[noreturn]] void FailAndClose();
   // The whole header text, each line ended by CR LF.
   std::string HeaderText(const TMBackupHeader& header, int blockCount, bool lastFile, TMDateTime start,
                          TMDateTime finish) const;
@@ -210,8 +209,10 @@ class TMBackup : public TMCustomFile {
   // does, but never past a block start (0x01): anywhere when
   // `stopAtAnyBlockStart`, else after the line's first byte. The file
   // pointer ends after the line's end, or on the block start
-  // (`atBlockStart`). False at the end of the file.
-  bool ReadBoundedLine(std::string& line, bool stopAtAnyBlockStart, bool& atBlockStart);
+  // (`atBlockStart`). A line longer than kMaxLineLength is damaged: it is
+  // cut there (`tooLong`), the pointer right after the bytes taken.
+  // False at the end of the file.
+  bool ReadBoundedLine(std::string& line, bool stopAtAnyBlockStart, bool& atBlockStart, bool& tooLong);
   // Position of the next 0x01 at or after `from`, or the file size.
   std::uint64_t FindBlockStart(std::uint64_t from);
   // The current row's line into FLine.
@@ -236,8 +237,9 @@ class TMBackup : public TMCustomFile {
   // The header was not verified: its block size may be damaged, and the
   // buffers grow to the largest block when a block does not fit.
   bool FGrowBlocks = false;
-  int FLastPos = -1;      // index list position of the last block read
-  int FLastOrdinal = -1;  // its ordinal among the blocks of its data type
+  // The positions in FIndex of the blocks of each data type (upper case),
+  // in file order: ReadBlock's ordinal is an index into them.
+  std::unordered_map<std::string, std::vector<int>> FTypeIndex;
   std::uint64_t FFirstBlockPos = 0;  // where the blocks start (restoring)
   std::size_t FHeaderLength = 0;     // bytes of the header as first written
   std::size_t FLastTypeLength = 0;   // of the data type of the last block written

@@ -22,57 +22,53 @@ bool IsKindOf(const std::exception& e, const char* className) {
   return rtl::IsNameOfClassOrAncestor(AsObject(e), className);
 }
 
-// Descriptions of the device and system errors by code.
-struct CodeText {
-  int code;
-  const char* english;
-  const char* polish;
+// Descriptions of the device and system errors by code, a catalogue for
+// each class.
+const EMCodeText kDdeTexts[] = {
+    {301, 301, "DDEML library initialization failed", "Błąd inicjalizacji biblioteki DDEML"},
+    {302, 302, "DdeConnect function call failure", "Błąd wywołania funkcji DdeConnect"},
+    {303, 303, "Client connected - invalid operation", "Jest połączenie - operacja zabroniona"},
+    {304, 304, "Client not connected - invalid operation", "Brak połączenia - operacja zabroniona"},
+    {305, 305, "XTYP_REQUEST transaction failure", "Błąd transakcji XTYP_REQUEST"},
+    {306, 306, "XTYP_EXECUTE transaction failure", "Błąd transakcji XTYP_EXECUTE"},
+    {307, 307, "XTYP_POKE transaction failure", "Błąd transakcji XTYP_POKE"},
+    {308, 308, "XTYP_ADVSTART transaction failure", "Błąd transakcji XTYP_ADVSTART"},
+    {309, 309, "XTYP_ADVSTOP transaction failure", "Błąd transakcji XTYP_ADVSTOP"},
+    {321, 321, "Another server already registered", "Zarejestrowano już wcześniej inny serwer"},
+    {322, 322, "DdeNameService function call failure", "Bład wywołania funkcji DdeNameService"},
+    {323, 323, "Server registered - invalid operation", "Serwer zarejestrowany - operacja zabroniona"},
+    {324, 324, "Server not registered - invalid operation",
+     "Serwer nie zarejestrowany - operacja zabroniona"},
+    {325, 325, "DdePostAdvise function call failure", "Bład wywołania funkcji DdePostAdvise"},
 };
 
-const CodeText kCodeTexts[] = {
-    {301, "DDEML library initialization failed", "Błąd inicjalizacji biblioteki DDEML"},
-    {302, "DdeConnect function call failure", "Błąd wywołania funkcji DdeConnect"},
-    {303, "Client connected - invalid operation", "Jest połączenie - operacja zabroniona"},
-    {304, "Client not connected - invalid operation", "Brak połączenia - operacja zabroniona"},
-    {305, "XTYP_REQUEST transaction failure", "Błąd transakcji XTYP_REQUEST"},
-    {306, "XTYP_EXECUTE transaction failure", "Błąd transakcji XTYP_EXECUTE"},
-    {307, "XTYP_POKE transaction failure", "Błąd transakcji XTYP_POKE"},
-    {308, "XTYP_ADVSTART transaction failure", "Błąd transakcji XTYP_ADVSTART"},
-    {309, "XTYP_ADVSTOP transaction failure", "Błąd transakcji XTYP_ADVSTOP"},
-    {321, "Another server already registered", "Zarejestrowano już wcześniej inny serwer"},
-    {322, "DdeNameService function call failure", "Bład wywołania funkcji DdeNameService"},
-    {323, "Server registered - invalid operation", "Serwer zarejestrowany - operacja zabroniona"},
-    {324, "Server not registered - invalid operation",
-     "Serwer nie zarejestrowany - operacja zabroniona"},
-    {325, "DdePostAdvise function call failure", "Bład wywołania funkcji DdePostAdvise"},
-    {401, "Port is open - invalid operation", "Port jest otwarty - operacja zabroniona"},
-    {402, "Port is closed - invalid operation", "Port jest zamknięty - operacja zabroniona"},
-    {403, "Port opening error", "Błąd otwarcia portu"},
-    {404, "Error while retrieving received bytes count", "Błąd pobierania liczby odebranych bajtów"},
-    {405, "DCB structure modification error", "Błąd podczas modyfikacji struktury DCB"},
-    {406, "Timeouts modification error", "Błąd podczas modyfikacji timeoutów"},
-    {407, "Buffer lengths modification error", "Błąd podczas modyfikacji długości buforów"},
-    {408, "Error while reading received data", "Błąd odczytu przysłanej informacji"},
-    {409, "Error while writing data for transition", "Błąd zapisu informacji do wysłania"},
-    {410, "Error while clearing input buffer", "Błąd podczas czyszczenia bufora wejściowego"},
-    {411, "Error while checking modem status", "Błąd podczas pobierania stanu modemu"},
-    {412, "Error while retrieving count of bytes awaiting transmission",
+const EMCodeText kPortTexts[] = {
+    {401, 401, "Port is open - invalid operation", "Port jest otwarty - operacja zabroniona"},
+    {402, 402, "Port is closed - invalid operation", "Port jest zamknięty - operacja zabroniona"},
+    {403, 403, "Port opening error", "Błąd otwarcia portu"},
+    {404, 404, "Error while retrieving received bytes count",
+     "Błąd pobierania liczby odebranych bajtów"},
+    {405, 405, "DCB structure modification error", "Błąd podczas modyfikacji struktury DCB"},
+    {406, 406, "Timeouts modification error", "Błąd podczas modyfikacji timeoutów"},
+    {407, 407, "Buffer lengths modification error", "Błąd podczas modyfikacji długości buforów"},
+    {408, 408, "Error while reading received data", "Błąd odczytu przysłanej informacji"},
+    {409, 409, "Error while writing data for transition", "Błąd zapisu informacji do wysłania"},
+    {410, 410, "Error while clearing input buffer", "Błąd podczas czyszczenia bufora wejściowego"},
+    {411, 411, "Error while checking modem status", "Błąd podczas pobierania stanu modemu"},
+    {412, 412, "Error while retrieving count of bytes awaiting transmission",
      "Błąd pobierania liczby niewysłanych bajtów"},
-    {501, "An error occured while processing", "W trakcie wykonywania operacji wystąpił błąd"},
-    {502, "CreateThread function call failure", "Błąd wywołania funkcji CreateThread"},
-    {601, "Shell library initialization error", "Błąd inicjalizacji biblioteki shell"},
-    {602, "Shell memory interface initialization error",
+};
+
+const EMCodeText kThreadTexts[] = {
+    {501, 501, "An error occured while processing", "W trakcie wykonywania operacji wystąpił błąd"},
+    {502, 502, "CreateThread function call failure", "Błąd wywołania funkcji CreateThread"},
+};
+
+const EMCodeText kFolderDlgTexts[] = {
+    {601, 601, "Shell library initialization error", "Błąd inicjalizacji biblioteki shell"},
+    {602, 602, "Shell memory interface initialization error",
      "Błąd inicjalizacji interfejsu pamięci shell"},
 };
-
-// The description for `code` when it lies in [first, last] (each class has
-// its own range), else "".
-std::string CodeDescription(int code, int first, int last) {
-  if (code < first || code > last) return "";
-  for (const CodeText& t : kCodeTexts)
-    if (t.code == code) return EMException::ByLanguage(t.english, t.polish);
-  return "";
-}
 
 // The library-wide ordered list of translators, the default one registered
 // when the list comes to life.
@@ -136,6 +132,18 @@ EMException::EMException(const EMException& other)
 
 std::string EMException::ByLanguage(const std::string& english, const std::string& polish) {
   return Language == 1 ? english : polish;
+}
+
+std::string EMCodeDescription(std::span<const EMCodeText> catalogue, int code,
+                              const std::string& param) {
+  for (const EMCodeText& t : catalogue) {
+    if (code < t.first || code > t.last) continue;
+    std::string text = EMException::ByLanguage(t.english, t.polish);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, param);
+    return text;
+  }
+  return "";
 }
 
 void EMException::AfterConstruction() {
@@ -369,7 +377,7 @@ std::string EMDDEError::KelMessage() const {
                 : ByLanguage("DDE client error", "Błąd klienta DDE");
 }
 
-std::string EMDDEError::KelDescription() const { return CodeDescription(Code, 301, 325); }
+std::string EMDDEError::KelDescription() const { return EMCodeDescription(kDdeTexts, Code); }
 
 void EMDDEError::Assign(const EMException* source) {
   EMException::Assign(source);
@@ -399,7 +407,7 @@ std::string EMPortError::KelMessage() const {
 
 std::string EMPortError::KelDescription() const {
   std::string d = IsBlank(Port) ? "" : "Port: " + Port + "\r\n";
-  return d + CodeDescription(Code, 401, 412);
+  return d + EMCodeDescription(kPortTexts, Code);
 }
 
 void EMPortError::Assign(const EMException* source) {
@@ -426,7 +434,7 @@ std::string EMThreadError::KelMessage() const {
   return ByLanguage("Operation aborted", "Wykonywanie operacji zostało przerwane");
 }
 
-std::string EMThreadError::KelDescription() const { return CodeDescription(Code, 501, 502); }
+std::string EMThreadError::KelDescription() const { return EMCodeDescription(kThreadTexts, Code); }
 
 void EMThreadError::Assign(const EMException* source) {
   EMException::Assign(source);
@@ -446,7 +454,9 @@ std::string EMFolderDlgError::KelMessage() const {
   return ByLanguage("Folder dialog error", "Błąd okna wyboru foldera");
 }
 
-std::string EMFolderDlgError::KelDescription() const { return CodeDescription(Code, 601, 602); }
+std::string EMFolderDlgError::KelDescription() const {
+  return EMCodeDescription(kFolderDlgTexts, Code);
+}
 
 void EMFolderDlgError::Assign(const EMException* source) {
   EMException::Assign(source);

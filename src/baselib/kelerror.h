@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "rtl/exception.h"
@@ -108,6 +109,21 @@ std::unique_ptr<EMException> DefaultExceptionTranslator(const std::exception& e)
 std::string ExceptionClassName(const std::exception& e);
 // The message of any exception (Message for our own classes, what() else).
 std::string ExceptionMessage(const std::exception& e);
+
+// One entry of a catalogue of error descriptions by code: the codes `first`
+// to `last` share a text in each language. "%s" in a text stands for the
+// error's parameter.
+struct EMCodeText {
+  int first;
+  int last;
+  const char* english;
+  const char* polish;
+};
+
+// The text of `code` in `catalogue` in the language of the messages, its
+// "%s" replaced by `param`; "" for a code no entry holds.
+std::string EMCodeDescription(std::span<const EMCodeText> catalogue, int code,
+                              const std::string& param = "");
 
 // A failed system call: its Win32 error number and the function's name.
 class EMWin32LastError : public EMException {

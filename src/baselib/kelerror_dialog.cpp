@@ -1,5 +1,6 @@
 #include "baselib/kelerror_dialog.h"
 
+#include <utility>
 #include <vector>
 
 #include "baselib/kelerror_show.h"
@@ -42,7 +43,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 }  // namespace
 
-void kelerror_detail::SetShowForm(ShowFormFn fn) { g_showForm = fn; }
+kelerror_detail::ShowFormFn kelerror_detail::SetShowForm(ShowFormFn fn) {
+  return std::exchange(g_showForm, fn);
+}
 
 void SetApplicationOnException(TExceptionEvent handler, const void* owner) {
   g_onException = std::move(handler);

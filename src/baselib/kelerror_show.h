@@ -12,8 +12,9 @@ void ShowFormModal(TFmKelErrorDetails& form, int xCenter, int yCenter);
 void ScreenSize(int& width, int& height);
 
 // Replaces the presentation of the form (tests drive the form themselves);
-// null restores the platform's own.
+// null restores the platform's own. Answers the one it replaced, null for
+// the platform's own.
 using ShowFormFn = void (*)(TFmKelErrorDetails& form, int xCenter, int yCenter);
-void SetShowForm(ShowFormFn fn);
+ShowFormFn SetShowForm(ShowFormFn fn);
 
 }  // namespace kelerror_detail

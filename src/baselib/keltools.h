@@ -6,6 +6,7 @@
 // with a Polish message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -274,3 +275,30 @@ class TxfTools {
  private:
   long double v_;
 };
+
+// Numbers as the files of the system hold them, written and read the same
+// way by every reader and writer: printf's digits without printf's cost or
+// its locale. The printers append to `out`; a width pads as printf's zero
+// flag does (the sign first, then zeros; "inf" and "nan" with blanks).
+namespace numtext {
+
+// An integer in decimal ("%0*lld").
+void AppendInt(std::string& out, long long v, std::size_t width = 0);
+// v with `decimals` (0..12) decimals exactly as "%0*.*Lf" prints it: the
+// binary value rounded to the nearest, a tie to the even digit; "-0" kept.
+void AppendFixed(std::string& out, long double v, int decimals, std::size_t width = 0);
+// A money amount of the exchange files: rounded half away from zero as
+// TxfTools::Round(0) rounds it, every digit, never "-0".
+void AppendWhole(std::string& out, long double v);
+// AppendFixed with maxDecimals, trailing zeros of the fraction dropped
+// while more than minDecimals remain, no point without a decimal.
+void AppendDecimals(std::string& out, long double v, int minDecimals, int maxDecimals);
+
+// A whole decimal number with an optional "+" or "-" and nothing else.
+bool ParseInt(const char* first, const char* last, int& value);
+// A number as the printers write it (the texts of infinities and NaN
+// included); any other text is read as TfTools/TxfTools::FromDBField reads it.
+double ParseDouble(const char* text, std::size_t length);
+long double ParseExtended(const char* text, std::size_t length);
+
+}  // namespace numtext

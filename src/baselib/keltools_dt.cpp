@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "baselib/keltools.h"
@@ -106,29 +107,33 @@ std::string Pad(int v, int width) {
   return v < 0 ? "-" + s : s;
 }
 
-// The held value taken apart; false for a value outside years 1..9999.
+// A date-time value taken apart, each field named by its letter in the
+// format patterns (n the minute, ms the millisecond).
 struct Parts {
   int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
-  double day = 0;  // the date part
-  bool Of(double v) {
-    if (!(v >= kMinDay - 1 && v < kMaxDay + 1)) return false;
-    double whole = std::trunc(v);
-    long long dayNo = static_cast<long long>(whole);
-    long long t = std::llround(std::fabs(v - whole) * kMsPerDay);
-    if (t >= kMsPerDay) {
-      t = 0;
-      dayNo += v < 0 ? -1 : 1;
-    }
-    if (dayNo < kMinDay || dayNo > kMaxDay) return false;
-    CivilFromDay(dayNo, y, m, d);
-    day = static_cast<double>(dayNo);
-    ms = static_cast<int>(t % 1000);
-    s = static_cast<int>(t / 1000 % 60);
-    n = static_cast<int>(t / 60000 % 60);
-    h = static_cast<int>(t / 3600000);
-    return true;
-  }
+  double date = 0;  // the date part, a whole day number
 };
+
+// `v` taken apart; nothing for a value outside years 1..9999.
+std::optional<Parts> PartsOf(double v) {
+  if (!(v >= kMinDay - 1 && v < kMaxDay + 1)) return std::nullopt;
+  double whole = std::trunc(v);
+  long long dayNo = static_cast<long long>(whole);
+  long long t = std::llround(std::fabs(v - whole) * kMsPerDay);
+  if (t >= kMsPerDay) {
+    t = 0;
+    dayNo += v < 0 ? -1 : 1;
+  }
+  if (dayNo < kMinDay || dayNo > kMaxDay) return std::nullopt;
+  Parts p;
+  CivilFromDay(dayNo, p.y, p.m, p.d);
+  p.date = static_cast<double>(dayNo);
+  p.ms = static_cast<int>(t % 1000);
+  p.s = static_cast<int>(t / 1000 % 60);
+  p.n = static_cast<int>(t / 60000 % 60);
+  p.h = static_cast<int>(t / 3600000);
+  return p;
+}
 
 const char* const kEnglishMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -194,7 +199,7 @@ std::string FormatPattern(const std::string& pattern, const Parts& p, bool neste
         if (run <= 2) {
           r += Pad(p.d, static_cast<int>(run));
         } else if (run <= 4) {
-          r += TdtTools(p.day).ToDayOfWeekNamePl(run == 3);
+          r += TdtTools(p.date).ToDayOfWeekNamePl(run == 3);
         } else if (!nested) {
           r += FormatPattern(rs.shortDateFormat, p, true);
         }
@@ -465,9 +470,10 @@ bool TdtTools::TryEncodeDateTime(int year, int month, int day, int hour, int min
 
 bool TdtTools::Decode(int& year, int& month, int& day, int& hour, int& minute, int& second,
                       int& millisecond) const {
-  Parts p;
-  if (!p.Of(v_)) return false;
-  year = p.y, month = p.m, day = p.d, hour = p.h, minute = p.n, second = p.s, millisecond = p.ms;
+  const std::optional<Parts> p = PartsOf(v_);
+  if (!p) return false;
+  year = p->y, month = p->m, day = p->d;
+  hour = p->h, minute = p->n, second = p->s, millisecond = p->ms;
   return true;
 }
 
@@ -512,8 +518,9 @@ std::string TdtTools::ToString(TdtFormat f) const {
   int code = static_cast<int>(f);
   if (code < 0 || code > 13)
     Fail("[TdtTools] Format wyświetlania " + std::to_string(code) + " nie jest obsługiwany");
-  Parts p;
-  if (!p.Of(v_)) Fail("[TdtTools] Błąd tworzenia formatu daty");
+  const std::optional<Parts> parts = PartsOf(v_);
+  if (!parts) Fail("[TdtTools] Błąd tworzenia formatu daty");
+  const Parts& p = *parts;
   const rtl::FormatSettings& rs = rtl::Regional();
   auto hms = [&] { return Pad(p.h, 2) + ":" + Pad(p.n, 2) + ":" + Pad(p.s, 2); };
   switch (f) {
@@ -554,20 +561,19 @@ std::string TdtTools::ToString(TdtFormat f) const {
 std::string TdtTools::ToDBField(TdtFormat f) const { return TxTools(ToString(f)).ToDBField(-1); }
 
 double TdtTools::Date() const {
-  Parts p;
-  return p.Of(v_) ? p.day : std::trunc(v_);
+  const std::optional<Parts> p = PartsOf(v_);
+  return p ? p->date : std::trunc(v_);
 }
 
 double TdtTools::Time() const {
-  Parts p;
-  if (!p.Of(v_)) return 0;
-  return EncodeTime(p.h, p.n, p.s, p.ms);
+  const std::optional<Parts> p = PartsOf(v_);
+  return p ? EncodeTime(p->h, p->n, p->s, p->ms) : 0;
 }
 
 int TdtTools::DayOfWeekPl() const {
-  Parts p;
-  if (!p.Of(v_)) return 0;
-  long long day = static_cast<long long>(p.day);
+  const std::optional<Parts> p = PartsOf(v_);
+  if (!p) return 0;
+  long long day = static_cast<long long>(p->date);
   // Day 0, 1899-12-30, was a Saturday.
   return static_cast<int>(((day + 5) % 7 + 7) % 7) + 1;
 }
@@ -580,15 +586,15 @@ double TdtTools::FirstMondayOfYear(int year) {
 }
 
 int TdtTools::WeekOfYearPl(bool& previousYear) const {
-  Parts p;
   previousYear = false;
-  if (!p.Of(v_)) return 0;
-  double m = FirstMondayOfYear(p.y);
-  if (p.day < m) {
+  const std::optional<Parts> p = PartsOf(v_);
+  if (!p) return 0;
+  double m = FirstMondayOfYear(p->y);
+  if (p->date < m) {
     previousYear = true;
-    m = FirstMondayOfYear(p.y - 1);
+    m = FirstMondayOfYear(p->y - 1);
   }
-  return static_cast<int>((p.day - m) / 7) + 1;
+  return static_cast<int>((p->date - m) / 7) + 1;
 }
 
 std::string TdtTools::DayOfWeekNamePl(int day, bool shortName) {
@@ -610,13 +616,12 @@ std::string TdtTools::MonthNamePl(int month, bool shortName) {
 }
 
 std::string TdtTools::ToDayOfWeekNamePl(bool shortName) const {
-  Parts p;
-  return p.Of(v_) ? DayOfWeekNamePl(DayOfWeekPl(), shortName) : "";
+  return PartsOf(v_) ? DayOfWeekNamePl(DayOfWeekPl(), shortName) : "";
 }
 
 std::string TdtTools::ToMonthNamePl(bool shortName) const {
-  Parts p;
-  return p.Of(v_) ? MonthNamePl(p.m, shortName) : "";
+  const std::optional<Parts> p = PartsOf(v_);
+  return p ? MonthNamePl(p->m, shortName) : "";
 }
 
 int TdtTools::DateCompare(double other) const {

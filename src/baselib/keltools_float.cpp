@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <vector>
+#include <utility>
 
 #include "baselib/keltools.h"
 #include "rtl/exception.h"
@@ -151,25 +150,13 @@ std::string Trimmed(std::string s, int minDecimals, int maxDecimals, bool databa
   return s;
 }
 
-std::string Fixed(double v, int decimals) {
-  int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);
-  std::vector<char> b(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
-  std::snprintf(b.data(), b.size(), "%.*f", decimals, v);
-  return b.data();
-}
-
-std::string Fixed(long double v, int decimals) {
-  int n = std::snprintf(nullptr, 0, "%.*Lf", decimals, v);
-  std::vector<char> b(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
-  std::snprintf(b.data(), b.size(), "%.*Lf", decimals, v);
-  return b.data();
-}
-
 template <class T>
 std::string Print(T v, int minDecimals, int maxDecimals, bool database) {
   minDecimals = std::clamp(minDecimals, 0, 12);
   maxDecimals = std::clamp(maxDecimals, 0, 12);
-  return Trimmed(Fixed(v, maxDecimals), minDecimals, maxDecimals, database);
+  std::string fixed;
+  numtext::AppendFixed(fixed, v, maxDecimals);
+  return Trimmed(std::move(fixed), minDecimals, maxDecimals, database);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "rtl/scope_guard.h"
+
 namespace {
 
 // The extended value keeps its 10 significant bytes where long double is the
@@ -325,12 +327,10 @@ void TMDataSet::DoInsert() {
   TKelDeque& rows = FValues->Rows;
   Row row = FValues->NewRow();
   const int p = GetCurrPos();
-  try {
+  {
+    rtl::OnFailure free([this, row] { FValues->FreeRow(row); });
     if (p >= 0) rows.SetCurrentPosition(p);
     rows.DoInsertBeforeCurrent(row);
-  } catch (...) {
-    FValues->FreeRow(row);
-    throw;
   }
   FCurrentRow = p < 0 ? 0 : p;
   FCachedRow = row;
@@ -341,12 +341,10 @@ void TMDataSet::DoAppend() {
   TKelDeque& rows = FValues->Rows;
   Row row = FValues->NewRow();
   const int count = rows.GetCount();
-  try {
+  {
+    rtl::OnFailure free([this, row] { FValues->FreeRow(row); });
     if (count > 0) rows.SetCurrentPosition(count - 1);
     rows.DoInsertAfterCurrent(row);
-  } catch (...) {
-    FValues->FreeRow(row);
-    throw;
   }
   FCurrentRow = count;
   FCachedRow = row;

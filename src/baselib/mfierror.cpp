@@ -7,6 +7,32 @@ namespace {
 
 bool IsBlank(const std::string& s) { return rtl::Trim(s).empty(); }
 
+// The descriptions by code.
+const EMCodeText kTexts[] = {
+    {101, 101, "File is not open. Operation impossible in current state.",
+     "Plik nie jest otwarty. Operacja niemożliwa w tym stanie."},
+    {102, 102, "File is open for reading only. Operation impossible in current state.",
+     "Plik jest otwarty tylko do odczytu. Operacja niemożliwa w tym stanie."},
+    {103, 103, "File is open. Operation impossible in current state.",
+     "Plik jest otwarty. Operacja niemożliwa w tym stanie."},
+    {104, 104, "File opening error.", "Błąd otwarcia pliku."},
+    {105, 105, "File path could not be set.", "Nie można było zmienić ścieżki pliku."},
+    {106, 106, "Read-Only file property could not be changed.",
+     "Nie można było zmienić własności Tylko Do Odczytu"},
+    {107, 107, "Random Access file property could not be changed.",
+     "Nie można było zmienić własności Plik Swobodnego Dostępu."},
+    {108, 108, "File pointer could not be set.", "Nie można było przesunąć wskaźnika pliku."},
+    {109, 109, "File write error.", "Błąd zapisu do pliku."},
+    {110, 110, "File write could not be completed.", "Niepełny zapis do pliku."},
+    {111, 111, "File read error.", "Błąd odczytu z pliku."},
+    {112, 112, "File output buffer flush error.", "Błąd czyszczenia bufora wyjściowego pliku."},
+    {113, 113, "End-Of-File could not be set", "Nie można było przesunąć znacznika końca pliku."},
+    {201, 201, "File record encode error", "Błąd kodowania rekordu pliku"},
+    {211, 215, "File record decode error", "Błąd dekodowania rekordu pliku"},
+    {251, 252, "File record index out of range", "Indeks rekordu pliku poza zakresem"},
+    {253, 255, "File record read error", "Błąd odczytu rekordu pliku"},
+};
+
 }  // namespace
 
 EMFileError::EMFileError(const TMCustomFile* file, int code, const std::exception* inner)
@@ -34,61 +60,7 @@ std::string EMFileError::KelMessage() const {
   return ByLanguage("File i/o operation error", "Błąd operacji we/wy na pliku");
 }
 
-std::string EMFileError::CodeText(int code) {
-  switch (code) {
-    case 101:
-      return ByLanguage("File is not open. Operation impossible in current state.",
-                        "Plik nie jest otwarty. Operacja niemożliwa w tym stanie.");
-    case 102:
-      return ByLanguage("File is open for reading only. Operation impossible in current state.",
-                        "Plik jest otwarty tylko do odczytu. Operacja niemożliwa w tym stanie.");
-    case 103:
-      return ByLanguage("File is open. Operation impossible in current state.",
-                        "Plik jest otwarty. Operacja niemożliwa w tym stanie.");
-    case 104:
-      return ByLanguage("File opening error.", "Błąd otwarcia pliku.");
-    case 105:
-      return ByLanguage("File path could not be set.", "Nie można było zmienić ścieżki pliku.");
-    case 106:
-      return ByLanguage("Read-Only file property could not be changed.",
-                        "Nie można było zmienić własności Tylko Do Odczytu");
-    case 107:
-      return ByLanguage("Random Access file property could not be changed.",
-                        "Nie można było zmienić własności Plik Swobodnego Dostępu.");
-    case 108:
-      return ByLanguage("File pointer could not be set.",
-                        "Nie można było przesunąć wskaźnika pliku.");
-    case 109:
-      return ByLanguage("File write error.", "Błąd zapisu do pliku.");
-    case 110:
-      return ByLanguage("File write could not be completed.", "Niepełny zapis do pliku.");
-    case 111:
-      return ByLanguage("File read error.", "Błąd odczytu z pliku.");
-    case 112:
-      return ByLanguage("File output buffer flush error.",
-                        "Błąd czyszczenia bufora wyjściowego pliku.");
-    case 113:
-      return ByLanguage("End-Of-File could not be set",
-                        "Nie można było przesunąć znacznika końca pliku.");
-    case 201:
-      return ByLanguage("File record encode error", "Błąd kodowania rekordu pliku");
-    case 211:
-    case 212:
-    case 213:
-    case 214:
-    case 215:
-      return ByLanguage("File record decode error", "Błąd dekodowania rekordu pliku");
-    case 251:
-    case 252:
-      return ByLanguage("File record index out of range", "Indeks rekordu pliku poza zakresem");
-    case 253:
-    case 254:
-    case 255:
-      return ByLanguage("File record read error", "Błąd odczytu rekordu pliku");
-    default:
-      return "";
-  }
-}
+std::string EMFileError::CodeText(int code) { return EMCodeDescription(kTexts, code); }
 
 std::string EMFileError::KelDescription() const {
   std::string d;

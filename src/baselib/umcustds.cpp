@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "baselib/mdterror.h"
+#include "rtl/scope_guard.h"
 
 // ---- TMCustomDataSet: life, state and checks ----
 
@@ -32,12 +33,10 @@ void TMCustomDataSet::SetActive(bool active) {
   if (active == FActive) return;
   if (active) {
     FFields->ResetDSIndexes();
-    try {
+    {
+      rtl::OnFailure reset([this] { FFields->ResetDSIndexes(); });
       DoActivate();
       FFields->SetDSIndexes();
-    } catch (...) {
-      FFields->ResetDSIndexes();
-      throw;
     }
     FActive = true;
     First();
@@ -53,11 +52,9 @@ void TMCustomDataSet::SetActive(bool active) {
     // An observer's failure does not keep the set open.
   }
   FFields->ResetDSIndexes();
-  try {
+  {
+    rtl::OnFailure reset([this] { FFields->ResetDSIndexes(); });
     DoDeactivate();
-  } catch (...) {
-    FFields->ResetDSIndexes();
-    throw;
   }
   FFields->ResetDSIndexes();
   FEof = true;
@@ -74,15 +71,15 @@ int TMCustomDataSet::GetPosition() const {
 void TMCustomDataSet::SetPosition(int n) {
   const int old = GetPosition();
   if (n == old || !FActive || GetIsEmpty()) return;
-  try {
-    DoSetPosition(n);
-  } catch (...) {
+  auto settle = [this, old] {
     ReapplyPosition();
     if (GetPosition() != old) NotifyInterfaces(mdaPositionChanged, 0);
-    throw;
+  };
+  {
+    rtl::OnFailure failed(settle);
+    DoSetPosition(n);
   }
-  ReapplyPosition();
-  if (GetPosition() != old) NotifyInterfaces(mdaPositionChanged, 0);
+  settle();
 }
 
 void TMCustomDataSet::First() {
@@ -125,11 +122,9 @@ void TMCustomDataSet::MoveBy(int distance) {
 void TMCustomDataSet::Insert() {
   CheckActive();
   CheckNotReadOnly();
-  try {
+  {
+    rtl::OnFailure reapply([this] { ReapplyPosition(); });
     DoInsert();
-  } catch (...) {
-    ReapplyPosition();
-    throw;
   }
   ReapplyPosition();
   MoveBookmarks(GetPosition(), true);
@@ -139,11 +134,9 @@ void TMCustomDataSet::Insert() {
 void TMCustomDataSet::Append() {
   CheckActive();
   CheckCanModify();
-  try {
+  {
+    rtl::OnFailure reapply([this] { ReapplyPosition(); });
     DoAppend();
-  } catch (...) {
-    ReapplyPosition();
-    throw;
   }
   ReapplyPosition();
   NotifyInterfaces(mdaRowInserted, 0);
@@ -162,11 +155,9 @@ void TMCustomDataSet::AppendData(void* data) {
 void TMCustomDataSet::DeleteCurrentRow() {
   const int old = GetPosition();
   SetBookmark(false);
-  try {
+  {
+    rtl::OnFailure reapply([this] { ReapplyPosition(); });
     DoDelete();
-  } catch (...) {
-    ReapplyPosition();
-    throw;
   }
   ReapplyPosition();
   if (GetPosition() == -1) FBof = FEof = true;
@@ -193,12 +184,10 @@ void TMCustomDataSet::Clear() {
     return;
   }
   BeginUpdate();
-  try {
+  {
+    rtl::OnFailure end([this] { EndUpdate(); });
     while (GetPosition() != -1) DeleteCurrentRow();
     FBof = FEof = true;
-  } catch (...) {
-    EndUpdate();
-    throw;
   }
   EndUpdate();
 }
@@ -213,7 +202,11 @@ void TMCustomDataSet::Exchange(int target) {
   const int start = GetPosition();
   if (target == start) return;
   BeginUpdate();
-  try {
+  {
+    rtl::OnFailure end([this] {
+      ReapplyPosition();
+      EndUpdate();
+    });
     const bool startMarked = IsPositionBookmarked(start);
     SetPosition(target);
     const bool targetMarked = IsPositionBookmarked(target);
@@ -222,10 +215,6 @@ void TMCustomDataSet::Exchange(int target) {
     // The flags go with their rows.
     SetBookmarkAt(target, startMarked);
     SetBookmarkAt(start, targetMarked);
-  } catch (...) {
-    ReapplyPosition();
-    EndUpdate();
-    throw;
   }
   EndUpdate();
 }
@@ -347,14 +336,14 @@ void TMCustomDataSet::QuickSort() {
   if (GetIsEmpty()) return;
   if (!OnCacheCurrentValue || !OnCompareCurrentValue) throw EMDataError(347, "");
   BeginUpdate();
-  try {
+  {
+    rtl::OnFailure end([this] {
+      ReapplyPosition();
+      EndUpdate();
+    });
     FBookmarks.Clear();
     DoSortRange(0, GetCount() - 1);
     SetPosition(0);
-  } catch (...) {
-    ReapplyPosition();
-    EndUpdate();
-    throw;
   }
   EndUpdate();
 }
@@ -369,7 +358,8 @@ int TMCustomDataSet::QuickFind() {
   int prev = -1;
   int result = 0;
   BeginScrollUpdate();
-  try {
+  {
+    rtl::OnFailure end([this] { EndScrollUpdate(); });
     for (;;) {
       const int c = DoSortCompareValues(pos);
       if (c == 0) {
@@ -403,9 +393,6 @@ int TMCustomDataSet::QuickFind() {
         }
       }
     }
-  } catch (...) {
-    EndScrollUpdate();
-    throw;
   }
   EndScrollUpdate();
   SetPosition(pos);
@@ -426,11 +413,9 @@ void TMCustomDataSet::EndScrollUpdate() {
     p = FScrollStack.GetValues(last);
     FScrollStack.Delete(last);
   }
-  try {
+  {
+    rtl::OnFailure notify([this] { NotifyInterfaces(mdaScrollUpdate, 0); });
     SetPosition(p);
-  } catch (...) {
-    NotifyInterfaces(mdaScrollUpdate, 0);
-    throw;
   }
   NotifyInterfaces(mdaScrollUpdate, 0);
 }
@@ -510,11 +495,9 @@ void TMDataInterface::SetDataSet(TMCustomDataSet* ds) {
       FDetaching = false;
     };
     FDetaching = true;
-    try {
+    {
+      rtl::OnFailure left(leave);
       if (OnNotify) OnNotify(this, mdaDetached, 0);
-    } catch (...) {
-      leave();
-      throw;
     }
     leave();
   }

@@ -195,8 +195,10 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     for (std::string_view line; splitter.Next(line);) lines.push_back(line);
     const int n = static_cast<int>(lines.size());
     // The byte-order mark would make the first line no known kind, and its
-    // goods would be lost without a word; the text is no CP1250 either.
-    if (n > 0 && lines[0].substr(0, 3) == "\xEF\xBB\xBF")
+    // goods would be lost without a word; the text is no CP1250 either. A
+    // UTF-8 file without the mark (what today's editors save) would send
+    // every Polish letter to the scale as two wrong characters.
+    if ((n > 0 && lines[0].substr(0, 3) == "\xEF\xBB\xBF") || platform::IsUtf8Text(text))
       throw rtl::Exception("Plik " + path +
                            " jest zapisany w kodowaniu UTF-8; program musi zapisywać go "
                            "w stronie kodowej Windows-1250");

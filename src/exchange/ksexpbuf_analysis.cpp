@@ -1,11 +1,11 @@
 // Work on the goods set once it is read: row marks, the goods index and
 // search, the reconciliation with a device's own goods list, unit and VAT
 // lookups, and the export result file wynik.exp.
-#include <charconv>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "baselib/keltools.h"
 #include "baselib/mdataset.h"
 #include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
@@ -344,13 +344,6 @@ int KSExpBuf::NumerStawkiPrec(int stawkaPrec) {
 
 namespace {
 
-// An integer in decimal, as IntToStr writes it.
-void AppendInt(std::string& out, int v) {
-  char buf[16];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 // The name the result file is written under before it replaces the old
 // one: its extension changed to ".tmp" ("wynik.tmp").
 std::string NazwaTymczasowa(const std::string& path) {
@@ -419,9 +412,9 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path, int n,
       if (t.plu == 0 || !*status) continue;
       ++IloscWynikow;
       buffer += "PLU;";
-      AppendInt(buffer, t.plu);
+      numtext::AppendInt(buffer, t.plu);
       buffer += ';';
-      AppendInt(buffer, t.koldod);
+      numtext::AppendInt(buffer, t.koldod);
       buffer += ';';
       buffer += t.org_barcode;
       buffer += ';';

@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/kartarab.h"
 #include "exchange/ksexpbuf.h"
@@ -19,6 +20,9 @@ constexpr char kNaglowekKonwersji[] =
 
 // Where the built code stands under the format on the line above.
 constexpr std::size_t kWciecieKodu = 92;
+
+// How many left-out contractors the host's window names one by one.
+constexpr std::size_t kPominieciWOknie = 10;
 
 // `text` right-aligned in `width` columns, never cut (as printf's "%*s").
 void DopiszWPolu(std::string& out, std::string_view text, std::size_t width) {
@@ -60,6 +64,7 @@ int KSExpBuf::UtworzTowaryZKontrahentow(int pluOffset, const std::string& format
     // at the first one, so an empty list fails there.
     bool stale = false;
     int jedn = 0, stawka = 0;
+    std::vector<std::string> pominieci;  // why each left-out contractor was
     // The table's own rows: the contractor counter is not reset by Clear().
     const int n = CountKontrahents();
     for (int i = 0; i < n; ++i) {
@@ -86,11 +91,13 @@ int KSExpBuf::UtworzTowaryZKontrahentow(int pluOffset, const std::string& format
       }
 
       // A PLU beyond the goods number's range would wrap into another
-      // goods' number: such a contractor is left out and named in the dump.
+      // goods' number: such a contractor is left out, named in the dump and,
+      // after the stage, in the host's window.
       const long long plu = static_cast<long long>(kontrahent.KontrId) + pluOffset;
       if (plu < INT_MIN || plu > INT_MAX) {
-        dump += rtl::Format("Kontrahent %d pominięty: numer PLU (%d + %d) poza zakresem\r\n\r\n",
-                            kontrahent.KontrId, kontrahent.KontrId, pluOffset);
+        pominieci.push_back(rtl::Format("Kontrahent %d pominięty: numer PLU (%d + %d) poza zakresem",
+                                        kontrahent.KontrId, kontrahent.KontrId, pluOffset));
+        dump += pominieci.back() + "\r\n\r\n";
         continue;
       }
       dump += "\r\n";
@@ -107,7 +114,12 @@ int KSExpBuf::UtworzTowaryZKontrahentow(int pluOffset, const std::string& format
       towar.stawka_prec = stawka < 0 ? -1 : ksexp::Times100(stawka);
       DodajRec(&towar);
     }
-    if (Action) Action->UstawTrybEtapu(etOK);
+    if (Action) {
+      Action->UstawTrybEtapu(etOK);
+      for (std::size_t k = 0; k < pominieci.size() && k < kPominieciWOknie; ++k)
+        Action->DodajKomunikat(rkOstrzezenie, pominieci[k]);
+      if (pominieci.size() > kPominieciWOknie) Action->DodajKomunikat(rkOstrzezenie, "i tak dalej...");
+    }
   } catch (...) {
     ZakonczEtapBledem(Action);
     throw;

@@ -3,15 +3,16 @@
 #include "exchange/ksimpbuf.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
+#include "baselib/keltools.h"
 #include "baselib/mdataset.h"
 #include "baselib/ucstfile.h"
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 using ksimp::Compressed;
@@ -38,11 +39,11 @@ TMField* AddField(TMDataSet& ds, const char* name, TMFieldType type) {
   return f;
 }
 
-// An amount as "%.0Lf" prints it: rounded to a whole number, every digit.
+// An amount of the file: rounded half away from zero, every digit, no "-0".
 std::string Whole(long double v) {
-  char buf[5000];  // the widest extended value has 4933 digits
-  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
-  return std::string(buf, r.ptr);
+  std::string s;
+  numtext::AppendWhole(s, v);
+  return s;
 }
 
 // A currency name in a line of ";"-separated fields.
@@ -58,9 +59,15 @@ int HourOf(double dateTime) {
   return TdtTools(dateTime).Decode(y, m, d, h, n, s, ms) ? h : -1;
 }
 
+// An identifier with the buffer's default in place of idDomyslny.
+int Effective(int identifier, bool identKodem) {
+  if (identifier == idDomyslny) return identKodem ? idKod : idPlu;
+  return identifier;
+}
+
 // The identifier a row or line is written with: 1 or 2, else 0.
 int Resolved(int identifier, bool identKodem) {
-  if (identifier == idDomyslny) return identKodem ? idKod : idPlu;
+  identifier = Effective(identifier, identKodem);
   return identifier == idPlu || identifier == idKod ? identifier : 0;
 }
 
@@ -401,19 +408,25 @@ void KSImpBuf::AddToPlu(const std::string& plu, long double quantity, long doubl
     AddPlu(plu, quantity, value, identifier);
     return;
   }
+  // Rows are the same goods when their codes are the same bytes (the
+  // locale's order calls more codes equal) and their identifiers the same
+  // once the default is resolved.
+  const int wanted = Effective(identifier, IdentKodem);
+  auto same = [&](int row) {
+    return Effective(ident_[static_cast<std::size_t>(row)], IdentKodem) == wanted &&
+           plu_[static_cast<std::size_t>(row)] == plu;
+  };
   int target = -1;
-  if (ident_[static_cast<std::size_t>(r)] == identifier) {
+  if (same(r)) {
     target = r;
   } else {
-    // The first row of this very code and identifier; every row of the code
-    // is among the equal entries of the index.
+    // The first such row; every row of the code is among the equal entries
+    // of the index.
     int first, last, smallest;
     EqualRange(first, last, smallest);
     for (int i = first; i < last; ++i) {
       int row = order_.At(i);
-      if ((target < 0 || row < target) && ident_[static_cast<std::size_t>(row)] == identifier &&
-          plu_[static_cast<std::size_t>(row)] == plu)
-        target = row;
+      if ((target < 0 || row < target) && same(row)) target = row;
     }
   }
   if (target < 0) {
@@ -806,16 +819,11 @@ void KSImpBuf::WriteSections(Sink& out, bool stripZeros) {
 void KSImpBuf::WriteToFile(TMFile* file, bool stripZeros) {
   if (!file) throw rtl::Exception("KSImpBuf::WriteToFile() - brak pliku");
   Sink out(*file);
-  try {
+  {
+    // What was composed before the failure still goes to the file.
+    rtl::OnFailure flush([&out] { out.Flush(); });
     WriteSections(out, stripZeros);
     out.Flush();
-  } catch (...) {
-    // What was composed before the failure still goes to the file.
-    try {
-      out.Flush();
-    } catch (...) {
-    }
-    throw;
   }
   ConsumeReceipts();
 }
@@ -823,7 +831,14 @@ void KSImpBuf::WriteToFile(TMFile* file, bool stripZeros) {
 void KSImpBuf::Save(const std::string& path, bool stripZeros) {
   const std::string temporary = path + ".tmp";
   auto file = std::make_unique<TMFile>();
-  try {
+  {
+    rtl::OnFailure discard([&] {
+      try {
+        file->Close();
+      } catch (...) {
+      }
+      platform::env().DeleteFile(temporary);
+    });
     file->SetPath(temporary);
     file->SetReadOnly(false);
     file->Open();
@@ -834,13 +849,6 @@ void KSImpBuf::Save(const std::string& path, bool stripZeros) {
     out.Flush();
     file->FlushAndClose();
     TLTools().RenFile(temporary, path);
-  } catch (...) {
-    try {
-      file->Close();
-    } catch (...) {
-    }
-    platform::env().DeleteFile(temporary);
-    throw;
   }
   ConsumeReceipts();
 }

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "framework/kslib.h"
 #include "rtl/msgbox.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -60,9 +61,13 @@ std::string TKSActionBase::CzytajParametrStr(const std::string& klucz) {
 }
 
 int TKSActionBase::CzytajParametrInt(const std::string& klucz) {
+  return LiczbaParametru(CzytajParametr(klucz));
+}
+
+int TKSActionBase::LiczbaParametru(const std::string& wartosc) {
   // Settings are decimal numbers: "0x10" or "$10" is no number, not 16.
   int v;
-  return rtl::TryDecimalToInt(rtl::Trim(CzytajParametr(klucz)), v) ? v : 0;
+  return rtl::TryDecimalToInt(rtl::Trim(wartosc), v) ? v : 0;
 }
 
 void TKSActionBase::DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {
@@ -219,7 +224,13 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
     plik.Open();
     const std::uint64_t koniec = plik.GetSize();
     plik.SetPointer(koniec);
-    try {
+    {
+      // A short write would leave half an entry behind: the log goes back
+      // to where it ended.
+      rtl::OnFailure cut([&plik, koniec] {
+        plik.SetPointer(koniec);
+        plik.SetEof();
+      });
       // The entry goes out in blocks: a list of a million refused goods
       // needs no second copy of itself in one piece.
       std::string wpis = std::string(80, '-') + "\r\n" + naglowek + "\r\n";
@@ -233,12 +244,6 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
       }
       wpis += "\r\n\r\n";
       plik.Write(wpis);
-    } catch (...) {
-      // A short write would leave half an entry behind: the log goes back
-      // to where it ended.
-      plik.SetPointer(koniec);
-      plik.SetEof();
-      throw;
     }
     plik.Close();
     Odrzucone.Clear();
@@ -247,9 +252,14 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
 }
 
 void KSAction::PodsumowanieOdrzuconych() {
-  if (!PodsumowanieWlaczone || podsumowanieWykonane_) return;
+  if (!PokazOdrzucone()) return;
+  DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");
+}
+
+bool KSAction::PokazOdrzucone() {
+  if (!PodsumowanieWlaczone || podsumowanieWykonane_) return false;
   podsumowanieWykonane_ = true;
-  if (Odrzucone.Empty() && Ostrzezenia.Empty()) return;
+  if (Odrzucone.Empty() && Ostrzezenia.Empty()) return false;
   struct Lista {
     rtl::TStringList& linie;
     const char* etap;
@@ -263,7 +273,7 @@ void KSAction::PodsumowanieOdrzuconych() {
     for (int i = 0; i < l.linie.Count() && i < 10; ++i) DodajKomunikat(l.rodzaj, "..." + l.linie[i]);
     if (l.linie.Count() > 10) DodajKomunikat(l.rodzaj, "i tak dalej...");
   }
-  DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");
+  return true;
 }
 
 // ---------------------------------------------------------------- dispatch

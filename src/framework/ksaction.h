@@ -63,6 +63,8 @@ class TKSActionBase : public rtl::TObject {
   std::string CzytajParametrStr(const std::string& klucz);
   // The trimmed value as a decimal integer; 0 when it is not one.
   int CzytajParametrInt(const std::string& klucz);
+  // A parameter's value read as CzytajParametrInt reads it.
+  static int LiczbaParametru(const std::string& wartosc);
 
   // Message lines: the text goes out trimmed, OstatniKomunikat keeps it as
   // given. ZmienKomunikat answers the previous OstatniKomunikat.
@@ -142,9 +144,12 @@ class KSAction : public TKSActionBase {
   std::string PlikWyniku();
 
   // Shows the rejected goods and the warnings (at most ten lines of each)
-  // in the host's window and appends them to kasa.log; runs once per object
-  // and only while PodsumowanieWlaczone. Writes nothing, not even the log
-  // entry, only when both Odrzucone and Ostrzezenia are empty.
+  // in the host's window; runs once per object and only while
+  // PodsumowanieWlaczone. True when it showed them, false when it did not
+  // run or both Odrzucone and Ostrzezenia are empty.
+  bool PokazOdrzucone();
+  // PokazOdrzucone, and when it showed anything an entry of the rejected
+  // goods in kasa.log.
   void PodsumowanieOdrzuconych();
 
   std::string TekstWyjsciowy;      // output the running operation builds

@@ -54,13 +54,13 @@ void* TKSLibrary::Callback(int numer) const {
 }
 
 bool TKSLibrary::Przerwij(int urzadzenie) const {
-  auto f = Slot<TKSCallbackPrzerwij>(5);
+  auto f = Slot<TKSCallbackPrzerwij>(cbPrzerwij);
   if (!f) return true;
   return f(Kontekst, urzadzenie) != 0;
 }
 
 std::string TKSLibrary::Parametr(int urzadzenie, const std::string& klucz) const {
-  auto f = Slot<TKSCallbackParametr>(6);
+  auto f = Slot<TKSCallbackParametr>(cbParametr);
   if (!f) return std::string();
   std::string k = rtl::Trim(klucz);
   char wartosc[kHostBufferSize];
@@ -74,9 +74,9 @@ void TKSLibrary::OpisUrzadzenia(int urzadzenie, int& liczba1, int& liczba2, std:
   tekst1.clear();
   tekst2.clear();
   katalog.clear();
-  auto f = Slot<TKSCallbackInfo>(11);
+  auto f = Slot<TKSCallbackInfo>(cbOpisUrzadzenia);
   if (!f) return;
-  char s1[kHostBufferSize], s2[kHostBufferSize], s3[261];
+  char s1[kHostBufferSize], s2[kHostBufferSize], s3[kHostDirBufferSize];
   s1[0] = s2[0] = s3[0] = 0;
   f(Kontekst, urzadzenie, &liczba1, &liczba2, s1, s2, s3);
   tekst1 = TekstBufora(s1, sizeof s1);
@@ -85,16 +85,18 @@ void TKSLibrary::OpisUrzadzenia(int urzadzenie, int& liczba1, int& liczba2, std:
 }
 
 void TKSLibrary::NowaLinia(int urzadzenie, int rodzaj, const std::string& linia) const {
-  if (auto f = Slot<TKSCallbackLinia>(12)) f(Kontekst, urzadzenie, rodzaj, linia.c_str());
+  if (auto f = Slot<TKSCallbackLinia>(cbNowaLinia))
+    f(Kontekst, urzadzenie, rodzaj, linia.c_str());
 }
 
 void TKSLibrary::ZmienLinie(int urzadzenie, int rodzaj, const std::string& linia) const {
-  if (auto f = Slot<TKSCallbackLinia>(13)) f(Kontekst, urzadzenie, rodzaj, linia.c_str());
+  if (auto f = Slot<TKSCallbackLinia>(cbZmienLinie))
+    f(Kontekst, urzadzenie, rodzaj, linia.c_str());
 }
 
 void TKSLibrary::FormatyKodow(int urzadzenie, rtl::TStringList& lista) const {
   lista.Clear();
-  auto f = Slot<TKSCallbackFormat>(14);
+  auto f = Slot<TKSCallbackFormat>(cbFormatKodu);
   if (!f) return;
   char tekst[kHostBufferSize];
   for (int indeks = 0;; ++indeks) {
@@ -107,6 +109,6 @@ void TKSLibrary::FormatyKodow(int urzadzenie, rtl::TStringList& lista) const {
 }
 
 bool TKSLibrary::ZapiszWynik(int urzadzenie) const {
-  auto f = Slot<TKSCallbackZapisz>(16);
+  auto f = Slot<TKSCallbackZapisz>(cbZapiszWynik);
   return f && f(Kontekst, urzadzenie) != 0;
 }

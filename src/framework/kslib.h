@@ -7,16 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "framework/kshost.h"
 #include "platform/abi.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 
 class TKSActionBase;
-
-// Size of every text buffer exchanged with the host: 300 characters and the
-// zero at index 300.
-constexpr int kHostTextMax = 300;
-constexpr int kHostBufferSize = kHostTextMax + 1;
 
 // Writes `text` into a host buffer of 301 bytes: at most 300 characters,
 // zero-terminated where the text ends and always a zero at index 300.
@@ -94,3 +90,15 @@ class TKSLibrary : public rtl::TObject {
 
   void* Callbacki[kLiczbaSlotow];
 };
+
+// The library object of a driver that needs nothing of its own but its
+// operation objects, each an `Akcja` (made as Akcja(library, device)).
+template <class Akcja>
+class TKSBibliotekaAkcji : public TKSLibrary {
+ public:
+  using TKSLibrary::TKSLibrary;
+  std::unique_ptr<TKSActionBase> UtworzAkcje(int urzadzenie) override {
+    return std::make_unique<Akcja>(*this, urzadzenie);
+  }
+};
+

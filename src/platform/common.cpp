@@ -14,7 +14,7 @@ Env& env() {
   return e ? *e : DefaultEnv();
 }
 
-void SetEnv(Env* e) { g_env.store(e, std::memory_order_release); }
+Env* SetEnv(Env* e) { return g_env.exchange(e, std::memory_order_acq_rel); }
 
 bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
 

@@ -2,6 +2,9 @@
 // the driver, and UTF-8, the encoding of file names on POSIX systems.
 #include "platform/platform.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -42,7 +45,53 @@ char ByteOf(char32_t c) {
   return '?';
 }
 
+// The character of the UTF-8 sequence at s[i]; its length in bytes, 0 when
+// no whole sequence starts there.
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  const int extra = b < 0x80             ? 0
+                    : (b & 0xE0) == 0xC0 ? 1
+                    : (b & 0xF0) == 0xE0 ? 2
+                    : (b & 0xF8) == 0xF0 ? 3
+                                         : -1;
+  if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return 0;
+  c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k <= extra; ++k) {
+    const unsigned char n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+    if ((n & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (n & 0x3F);
+  }
+  return static_cast<std::size_t>(extra) + 1;
+}
+
 }  // namespace
+
+bool IsUtf8Text(std::string_view s) {
+  bool beyondAscii = false;
+  for (std::size_t i = 0; i < s.size();) {
+    // Runs of ASCII, the bulk of an export file, eight bytes at a time.
+    if (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(s, i, c);
+    // The shortest form only, and no surrogate halves: what UTF-8 allows.
+    constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (n < 2 || c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    beyondAscii = true;
+    i += n;
+  }
+  return beyondAscii;
+}
 
 namespace detail {
 
@@ -73,26 +122,15 @@ std::string Utf8ToCp1250(const std::string& s) {
   std::string r;
   r.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80             ? 0
-                      : (b & 0xE0) == 0xC0 ? 1
-                      : (b & 0xF0) == 0xE0 ? 2
-                      : (b & 0xF8) == 0xF0 ? 3
-                                           : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const unsigned char n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((n & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (n & 0x3F);
-    }
-    if (!ok) {  // not UTF-8: one byte that no character stands for
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(s, i, c);
+    if (n == 0) {  // not UTF-8: one byte that no character stands for
       r += '?';
       ++i;
       continue;
     }
     r += ByteOf(c);
-    i += static_cast<std::size_t>(extra) + 1;
+    i += n;
   }
   return r;
 }

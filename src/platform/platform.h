@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -44,7 +45,8 @@ constexpr ProcessHandle kNoProcess = 0;
 
 // Error codes use the Win32 numbering on every platform so that messages
 // and tests agree: 2 file not found, 3 path not found, 5 access denied,
-// 32 sharing violation, 80 file exists, 183 already exists.
+// 32 sharing violation, 80 file exists, 87 invalid parameter, 183 already
+// exists, 206 file name too long.
 namespace err {
 constexpr std::uint32_t kFileNotFound = 2;
 constexpr std::uint32_t kPathNotFound = 3;
@@ -53,8 +55,10 @@ constexpr std::uint32_t kInvalidHandle = 6;
 constexpr std::uint32_t kSharingViolation = 32;
 constexpr std::uint32_t kHandleEof = 38;
 constexpr std::uint32_t kFileExists = 80;
+constexpr std::uint32_t kInvalidParameter = 87;
 constexpr std::uint32_t kAlreadyExists = 183;
 constexpr std::uint32_t kDiskFull = 112;
+constexpr std::uint32_t kFilenameTooLong = 206;
 }  // namespace err
 
 class Env {
@@ -142,8 +146,9 @@ class Env {
 // The real services of this system.
 Env& DefaultEnv();
 // The Env in force; tests may replace it (nullptr restores the default).
+// SetEnv answers the Env it replaced, null for the default.
 Env& env();
-void SetEnv(Env* e);
+Env* SetEnv(Env* e);
 
 // A dynamic library loaded by path, as a host loads the driver (hosts and
 // tests use it; the driver itself loads nothing). Null on failure, and
@@ -225,13 +230,17 @@ class EnvWrapper : public Env {
   Env& target_;
 };
 
-// Replaces the Env for the lifetime of the guard.
+// Replaces the Env for the lifetime of the guard, then puts back the one it
+// replaced, so that guards nest.
 class ScopedEnv {
  public:
-  explicit ScopedEnv(Env& e) { SetEnv(&e); }
-  ~ScopedEnv() { SetEnv(nullptr); }
+  explicit ScopedEnv(Env& e) : replaced_(SetEnv(&e)) {}
+  ~ScopedEnv() { SetEnv(replaced_); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  Env* replaced_;
 };
 
 // The order that CompareStringA gives CP1250 text under a Polish user
@@ -240,6 +249,12 @@ class ScopedEnv {
 // other accented letter beside its base letter (é with e); accents, then
 // case (lower first) decide between otherwise equal texts, and hyphens and
 // apostrophes only after them. -1, 0 or 1.
+
+// Whether a text is UTF-8 holding at least one character beyond ASCII. A
+// code page 1250 text with Polish letters is not: its letters stand alone
+// where UTF-8 needs a lead byte followed by continuation bytes.
+bool IsUtf8Text(std::string_view s);
+
 namespace detail {
 int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Text between code page 1250 and UTF-8, the encoding of file names on

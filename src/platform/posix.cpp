@@ -46,8 +46,8 @@ std::uint32_t FromErrno(int e) {
     case EEXIST:
     case ENOTEMPTY: return err::kAlreadyExists;
     case ENOSPC: return err::kDiskFull;
-    case EINVAL: return 87;  // invalid parameter
-    case ENAMETOOLONG: return 206;
+    case EINVAL: return err::kInvalidParameter;
+    case ENAMETOOLONG: return err::kFilenameTooLong;
     default: return 0x20000000u | static_cast<std::uint32_t>(e);  // kept apart from Win32 codes
   }
 }
@@ -64,8 +64,8 @@ int ToErrno(std::uint32_t code) {
     case err::kAlreadyExists: return EEXIST;
     case err::kDiskFull: return ENOSPC;
     case err::kHandleEof: return ENODATA;
-    case 87: return EINVAL;
-    case 206: return ENAMETOOLONG;
+    case err::kInvalidParameter: return EINVAL;
+    case err::kFilenameTooLong: return ENAMETOOLONG;
     default:
       if (code & 0x20000000u) return static_cast<int>(code & ~0x20000000u);
       return -1;

@@ -6,23 +6,9 @@
 #include <utility>
 #include <vector>
 
-// How a parameter's value is entered and what the driver reads in it.
-enum TParametrRodzaj : int {
-  pkBrak = 0,          // no such parameter
-  pkTekst = 1,         // free text
-  pkListaOtwarta = 2,  // text; the list texts are suggestions
-  pkLiczba = 4,        // a decimal whole number
-  pkKatalog = 6,       // a directory path
-  pkLista = 7,         // the zero-based position of the chosen list text
-};
+#include "framework/kskatalog.h"
 
-struct TParametrOpis {
-  const char* Klucz;
-  const char* Etykieta;
-  const char* Domyslna;
-  TParametrRodzaj Rodzaj;
-  const char* Tekst4;
-};
+const KSKatalog& KatalogMorvane();
 
 // The parameter at index `nr` of group `grupa`; null when there is none.
 const TParametrOpis* ZnajdzParametr(int grupa, int nr);

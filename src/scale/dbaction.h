@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/ksexpbuf.h"
@@ -42,6 +43,25 @@ enum TZlacze : std::uint8_t {
   zlUdp = 3,    // UDP
 };
 
+// What the export decides of one goods before any record is written.
+enum TWerdykt : std::uint8_t {
+  wdDoWagi = 0,      // goes to this scale under its scale code
+  wdNieDlaWagi = 1,  // another scale's goods: dealt with here, listed in wynik.exp
+  wdOdrzucony = 2,   // refused with a reason line: not sent and left out of
+                     // wynik.exp, so the host offers it again next time
+};
+
+// What one export did with its goods, for its closing summary.
+struct TLiczbyEksportu {
+  int wczytane = 0;      // goods rows of kasa.exp
+  int doWagi = 0;        // goods the barcode rules give to this scale
+  int nieDlaWagi = 0;    // left out without a line: another scale's goods
+  int odrzucone = 0;     // refused with a reason line
+  int przekazane = 0;    // goods whose records went into dibal.exp
+  int potwierdzone = 0;  // goods whose every line DibalCom marked
+  bool sprawdzone = false;  // DibalCom's marks were read
+};
+
 // How a wait for DibalCom ended.
 enum TKoniecCzekania : std::uint8_t {
   kcGotowe = 0,            // what was awaited has happened
@@ -57,6 +77,7 @@ struct TowarEksportu {
   std::size_t rekordOd = 0, rekordDlugosc = 0;  // its records in TekstWyjsciowy; 0: none
   stTow status = stBrak;
   stTow orgStatus = stBrak;
+  TWerdykt werdykt = wdDoWagi;  // what the barcode rules and the capacity decided
   bool trOk = false;  // dealt with as far as this scale goes
 };
 
@@ -77,8 +98,9 @@ class MorvaneAction : public KSAction {
   void TestPolaczenia();
 
   // Reads every setting from the driver's parameters; raises when the
-  // DibalCom directory is missing, DibalPort / DibalBaudRate is no number or
-  // DibalAdres is no scale address.
+  // DibalCom directory is missing, DibalPort / DibalBaudRate is no number, a
+  // list parameter is no position of its list or DibalAdres is no scale
+  // address. A one-digit address gets its leading zero.
   void CzytajUstawienia();
   // Writes DibalCom's control file dibctrl.txt (through a temporary name);
   // raises "Niewłaściwy typ złącza!" without a connection.
@@ -98,6 +120,9 @@ class MorvaneAction : public KSAction {
   void ZamienPlik(const std::string& zrodlo, const std::string& cel);
   // Creates every missing level of KatalogDrv.
   void UtworzKatalog();
+  // Raises, naming the folder, when no file can be created and removed in
+  // the DibalCom folder or in the exchange folder (when there is one).
+  void SprawdzZapisKatalogow();
   // Starts KatalogDrv's dibalcom.exe in that folder and returns at once,
   // keeping hold of the process it started until ZwolnijDibalCom.
   void UruchomDibalCom();
@@ -124,9 +149,13 @@ class MorvaneAction : public KSAction {
   static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
   // Decides every goods row from the record file: transferred only when
   // each record line written for it is there, in its place, marked and
-  // otherwise as written. Reports the others by key, sets the rows' tr_ok
-  // and appends the keys to kasa.log.
+  // otherwise as written. Reports the others by key and keeps their keys in
+  // Niepotwierdzone for the export's log entry; sets the rows' tr_ok.
   void SprawdzWyniki();
+  // The close of every export: the refused goods and the warnings in the
+  // host's window, then (for an export that ended well) what became of the
+  // goods; and the export's one kasa.log entry.
+  void ZakonczEksport(bool udany);
   // The key that matches a record line of `seria` with its goods row; false
   // for a line the result check does not consider (L3, L4).
   static bool KluczRekordu(const std::string& seria, const std::string& linia,
@@ -136,7 +165,9 @@ class MorvaneAction : public KSAction {
   static std::string KluczTowaru(const std::string& seria, const std::string& rekord);
 
   // Builds the scale records of every goods of Bufor into TekstWyjsciowy and
-  // the rows' plu_rec; refused goods go to Odrzucone.
+  // the rows' plu_rec; refused goods go to Odrzucone. Every row starts not
+  // transferred; another scale's goods and, without a connection, every
+  // goods with a record are marked transferred.
   void PrzygotujTowary();
   // The records of one goods appended to TekstWyjsciowy (a refused goods
   // gets none, its refusal line goes to Odrzucone); what is kept of it goes
@@ -153,9 +184,14 @@ class MorvaneAction : public KSAction {
   // once a block of it has gathered (all of it with `wszystkie`). A failure
   // is kept for ZapiszBufor, where writing the whole text would have met it.
   void PrzekazRekordy(bool wszystkie);
-  // The scale code of a goods (true), or false when the goods is not for
-  // this scale; some refusals add a line to Odrzucone.
-  bool SprawdzKod(KSTowRec& towar, std::string& kod);
+  // wdDoWagi with the scale code of a goods, wdNieDlaWagi when the rules
+  // leave it to another scale, or wdOdrzucony (through OdrzucTowar) when
+  // they refuse it with a reason.
+  TWerdykt SprawdzKod(KSTowRec& towar, std::string& kod);
+  // Refuses a goods for `powod`: its line "PLU: …; KOD: …<powod>" in
+  // Odrzucone, counted. Its row is left as the preparation started it, not
+  // transferred, so wynik.exp leaves it out. Answers wdOdrzucony.
+  TWerdykt OdrzucTowar(const KSTowRec& towar, const std::string& powod);
   // The name as it goes into the records: cut to the series' width, Polish
   // letters in the chosen code page.
   std::string FormatujNazwe(KSTowRec& towar);
@@ -164,8 +200,6 @@ class MorvaneAction : public KSAction {
   // The five L4 lines from the chosen description as a list of numbers, ""
   // when it is no such list or no description is chosen.
   std::string OpisL4Liczby(KSTowRec& towar, const std::string& kod);
-  // The five L4 lines from the chosen description as plain text.
-  std::string OpisL4Tekst(KSTowRec& towar, const std::string& kod);
   // Appends the five L4 lines of a goods to `out`: from the chosen
   // description as a list of numbers where it is one, else as plain text.
   void DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out);
@@ -178,6 +212,8 @@ class MorvaneAction : public KSAction {
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
   int OczekiwaneLinie = 0;         // record lines DibalCom has to mark
+  TLiczbyEksportu Liczby;          // what this export did with its goods
+  rtl::TStringList Niepotwierdzone;  // keys of the goods DibalCom left unconfirmed
   TZlacze Zlacze = zlPlik;
   int KodyKD = 0;                  // 0 short codes, 1..9 prefix 20+n, 10 any prefix
   int KodPocz = 0;                 // short-code range
@@ -198,6 +234,16 @@ class MorvaneAction : public KSAction {
   std::uint8_t AddTextsFrom = 0;   // L4 texts from: 0 none, 1 opis1, 2 opis3, 3 opis4
 
  private:
+  // The warnings of an export that sends nothing to the scale: no goods
+  // for this scale (naming the settings that decide it), or the connection
+  // PLIK.
+  std::vector<std::string> OstrzezeniaEksportu() const;
+  // The counts of the closing summary, each with its label.
+  std::vector<std::pair<std::string, int>> LiczbyPodsumowania() const;
+  // The position the list parameter `klucz` holds, converted strictly (a
+  // text that is no number raises) or as an integer parameter (such a text
+  // reads 0); raises naming the values allowed when it is outside the list.
+  int PozycjaListy(const char* klucz, bool scisle);
   // The description chosen by AddTextsFrom; null for none.
   const std::string* OpisL4(const KSTowRec& towar) const;
   // teksty_ from the chosen description as a list of numbers; false when it

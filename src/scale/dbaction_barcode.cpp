@@ -105,7 +105,7 @@ KodDecision DecideKod(const KodRules& rules, const std::string& kod) {
 
 // ---------------------------------------------------------------- MorvaneAction
 
-bool MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod) {
+TWerdykt MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod) {
   dibal::KodRules r;
   r.kodyKD = KodyKD;
   r.kodPocz = KodPocz;
@@ -116,12 +116,15 @@ bool MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod) {
   r.formaty = FormatyKodow;
   r.formatyCount = FormatyKodowIlosc;
   dibal::KodDecision d = dibal::DecideKod(r, towar.kod);
-  if (!d.accepted) {
-    if (!d.powod.empty()) Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, d.powod));
-    return false;
-  }
+  if (!d.accepted) return d.powod.empty() ? wdNieDlaWagi : OdrzucTowar(towar, d.powod);
   kod = std::move(d.kod);
-  return true;
+  return wdDoWagi;
+}
+
+TWerdykt MorvaneAction::OdrzucTowar(const KSTowRec& towar, const std::string& powod) {
+  Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, powod));
+  ++Liczby.odrzucone;
+  return wdOdrzucony;
 }
 
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
 
@@ -153,6 +153,10 @@ bool MorvaneAction::KluczRekordu(const std::string& seria, const std::string& li
 
 void MorvaneAction::EksportTowarow() {
   CzytajUstawienia();
+  // A folder the driver cannot write would show only at the end, after
+  // DibalCom has sent every goods: no wynik.exp, and the host would send
+  // them all again.
+  SprawdzZapisKatalogow();
   // Held to the end of the export: another export in the same folder would
   // replace the control and record files under this one's DibalCom, and the
   // marks it counts would no longer be of this export's records.
@@ -165,25 +169,33 @@ void MorvaneAction::EksportTowarow() {
   // written: they go on to dibal.tmp as they are built.
   strumienRekordow_ = Zlacze == zlPlik;
   bladRekordow_ = nullptr;
-  try {
+  {
+    // What was refused is still told; the failure that ended the export
+    // goes on to the host.
+    rtl::OnFailure failed([this] {
+      PorzucRekordy();
+      ZakonczEksport(false);
+      Bufor = nullptr;
+    });
     UtworzKatalog();
     Wyslane = 0;
     OczekiwaneLinie = 0;
+    Liczby = TLiczbyEksportu();
     TowaryEksportu.clear();
     KodyEksportu.clear();
     Przygotowanie przygotowanie(*this);
     Bufor->UstawOdbiorceTowarow(&przygotowanie);
-    try {
-      Bufor->ReadFromFile(PlikEksportu(), false, -1);
-    } catch (...) {
+    {
       // A file that is not read has no goods: nothing of it was refused.
-      Bufor->UstawOdbiorceTowarow(nullptr);
-      Odrzucone.Clear();
-      throw;
+      rtl::OnFailure nieWczytany([this] {
+        Bufor->UstawOdbiorceTowarow(nullptr);
+        Odrzucone.Clear();
+        Liczby = TLiczbyEksportu();
+      });
+      Bufor->ReadFromFile(PlikEksportu(), false, -1);
     }
     Bufor->UstawOdbiorceTowarow(nullptr);
     przygotowanie.Etap();
-    PodsumowanieOdrzuconych();
     RozpocznijEtap(" - do wysłania", etLicznik, 100);
     UstawPozycje(Wyslane);
     if (CzytajParametrInt("Pojemnosc") < Wyslane)
@@ -203,14 +215,10 @@ void MorvaneAction::EksportTowarow() {
     // only once the archive is on the disk.
     Bufor->ZamknijArchiwum();
     ZapiszWynikDoBazy();
-  } catch (...) {
-    PorzucRekordy();
-    PodsumowanieOdrzuconych();
-    Bufor = nullptr;
-    throw;
   }
   strumienRekordow_ = false;
   Bufor = nullptr;
+  ZakonczEksport(true);
 }
 
 void MorvaneAction::PrzekazRekordy(bool wszystkie) {
@@ -244,7 +252,11 @@ void MorvaneAction::PorzucRekordy() {
 
 void MorvaneAction::GenerujIWyslij() {
   RozpocznijEtap("Generowanie pliku eksportowego", etTekst, 100);
-  try {
+  {
+    rtl::OnFailure failed([this] {
+      ZwolnijDibalCom();
+      UstawTrybEtapu(etBlad);
+    });
     ZapiszBufor(KatalogDrv + dibal::kPlikRekordow, KatalogDrv + dibal::kPlikRekordowTmp);
     if (Zlacze != zlPlik) {
       RozpocznijEtap("Uruchamiam DibalCom.exe:", etTekst, 100);
@@ -262,10 +274,6 @@ void MorvaneAction::GenerujIWyslij() {
     // Without a connection the record file is all there is to do; every
     // accepted goods was already marked transferred.
     UstawTrybEtapu(etOK);
-  } catch (...) {
-    ZwolnijDibalCom();
-    UstawTrybEtapu(etBlad);
-    throw;
   }
   ZwolnijDibalCom();
 }
@@ -309,6 +317,15 @@ void MorvaneAction::UtworzKatalog() {
       throw rtl::Exception("Błąd utworzenia katalogu eksportu");
   }
   if (!e.DirectoryExists(KatalogDrv)) throw rtl::Exception("Błąd utworzenia katalogu eksportu");
+}
+
+void MorvaneAction::SprawdzZapisKatalogow() {
+  const char* const kPowod = ": nie da się w nim utworzyć i usunąć pliku";
+  if (!dibal::MoznaZapisac(KatalogDrv))
+    throw rtl::Exception("Nie można zapisywać w katalogu DibalCom " + KatalogDrv + kPowod);
+  // A missing exchange folder is told by the read of kasa.exp.
+  if (platform::env().DirectoryExists(Katalog) && !dibal::MoznaZapisac(Katalog))
+    throw rtl::Exception("Nie można zapisywać w katalogu wymiany " + Katalog + kPowod);
 }
 
 void MorvaneAction::UruchomDibalCom() {
@@ -446,7 +463,7 @@ void MorvaneAction::SprawdzWyniki() {
   f.SetReadOnly(true);
   f.SetPath(KatalogDrv + dibal::kPlikRekordow);
   f.Open();
-  Odrzucone.Clear();
+  Niepotwierdzone.Clear();
   // The record file holds the goods' record texts one after the other in
   // row order, as they were written; DibalCom only marks lines in it. So
   // one walk over the rows and the file side by side finds, for every
@@ -476,19 +493,20 @@ void MorvaneAction::SprawdzWyniki() {
       if (!Oznaczona(wPliku, zapisana)) wszystkie = false;
     }
     wynik[static_cast<std::size_t>(j)] = wszystkie ? kPrzeslany : kNieprzeslany;
-    if (!wszystkie) {
+    if (wszystkie) {
+      ++Liczby.potwierdzone;
+    } else {
       // Named by its first line (L2 for series L and H).
       rekord.erase(std::min(rekord.find_first_of("\r\n"), rekord.size()));
-      Odrzucone.Add(KluczTowaru(Seria, rekord));
+      Niepotwierdzone.Add(KluczTowaru(Seria, rekord));
     }
   }
+  Liczby.sprawdzone = true;
 
-  const int ile = Odrzucone.Count();
+  const int ile = Niepotwierdzone.Count();
   RozpocznijEtap(" - towary odrzucone przez dibalcom: ", etLicznik, 100);
   UstawPozycje(ile);
-  for (int i = 0; i < ile; ++i) DodajKomunikat(rkBlad, "..." + Odrzucone[i]);
-  const std::string naglowek =
-      "Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone:";
+  for (int i = 0; i < ile; ++i) DodajKomunikat(rkBlad, "..." + Niepotwierdzone[i]);
 
   RozpocznijEtap("Sprawdzam wyniki eksportu: ", etLicznik, 100);
   for (int j = 0; j < n; ++j) {
@@ -499,6 +517,5 @@ void MorvaneAction::SprawdzWyniki() {
     if (towaryWTabeli_) Bufor->SetTrOk(j, w == kPrzeslany);
   }
   UstawTrybEtapu(etOK);
-  DopiszDoLogu(naglowek);
   f.Close();
 }

@@ -1,10 +1,9 @@
 // The scale records of the DIBAL driver: the line layouts of every series.
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <vector>
 
 #include "baselib/kelfield.h"
+#include "baselib/keltools.h"
 #include "baselib/mdataset.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -28,55 +27,12 @@ void PadRight(std::string& out, const std::string& s, std::size_t width) {
   if (s.size() < width) out.append(width - s.size(), ' ');
 }
 
-// A number as the C formats print it with the zero flag: the sign first,
-// then zeros up to the width, then the digits.
-void SignedZ(std::string& out, unsigned long long u, bool negative, std::size_t width) {
-  // The digits from the right end of a small buffer, then one append.
-  char buf[24];
-  char* p = buf + sizeof buf;
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  const std::size_t n = static_cast<std::size_t>(buf + sizeof buf - p);
-  std::size_t len = n + (negative ? 1 : 0);
-  if (negative) out += '-';
-  if (len < width) out.append(width - len, '0');
-  out.append(p, n);
-}
-
 // An integer as "%0*d" prints it.
-void IntZ(std::string& out, long long v, std::size_t width) {
-  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
-                               : static_cast<unsigned long long>(v);
-  SignedZ(out, u, v < 0, width);
-}
+void IntZ(std::string& out, long long v, std::size_t width) { numtext::AppendInt(out, v, width); }
 
 // A price as "%0*.0Lf" prints it: rounded to the nearest whole unit, a tie
 // to the even one.
-void PriceZ(std::string& out, long double v, std::size_t width) {
-  long double r = std::nearbyint(v);
-  if (std::fabs(r) < 1e18L) {
-    SignedZ(out, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r), width);
-    return;
-  }
-  if (!std::isfinite(v)) {
-    // The C formats print these blank-padded.
-    std::string t = std::isnan(v) ? "nan" : std::signbit(v) ? "-inf" : "inf";
-    PadLeft(out, t, width);
-    return;
-  }
-  // Huge amounts: every digit, exactly as printf gives them.
-  char buf[5000];
-  std::to_chars_result res =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
-  std::string t(buf, res.ptr);
-  bool neg = !t.empty() && t[0] == '-';
-  if (neg) out += '-';
-  std::size_t len = t.size();
-  if (len < width) out.append(width - len, '0');
-  out.append(t, neg ? 1 : 0, std::string::npos);
-}
+void PriceZ(std::string& out, long double v, std::size_t width) { numtext::AppendFixed(out, v, 0, width); }
 
 void Crlf(std::string& out) { out += "\r\n"; }
 
@@ -282,14 +238,6 @@ std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod)
   return linie;
 }
 
-std::string MorvaneAction::OpisL4Tekst(KSTowRec& towar, const std::string& kod) {
-  const std::string* opis = OpisL4(towar);
-  dibal::L4TextsFromText(opis ? *opis : std::string(), teksty_);
-  std::string linie;
-  dibal::AppendL4(linie, Adres, kod, teksty_);
-  return linie;
-}
-
 void MorvaneAction::DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out) {
   if (!TekstyL4Liczby(towar)) {
     const std::string* opis = OpisL4(towar);
@@ -332,10 +280,19 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   KodyEksportu += towar.org_barcode;
 
   std::string& kod = kodTowaru_;
-  if (!SprawdzKod(towar, kod)) {
-    // Not for this scale: dealt with as far as this device goes.
-    t.trOk = true;
-    return;
+  t.werdykt = SprawdzKod(towar, kod);
+  switch (t.werdykt) {
+    case wdNieDlaWagi:
+      // Not for this scale: dealt with as far as this device goes.
+      t.trOk = true;
+      ++Liczby.nieDlaWagi;
+      return;
+    case wdOdrzucony:
+      // Not sent: the host keeps it and offers it again.
+      return;
+    case wdDoWagi:
+      ++Liczby.doWagi;
+      break;
   }
   dibal::RecordFields& f = pola_;
   f.adres = Adres;
@@ -380,10 +337,11 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   ++Wyslane;
   if (Pojemnosc() < Wyslane) {
     TekstWyjsciowy.resize(od);
-    Odrzucone.Add(dibal::RefusalLine(towar.plu, towar.kod, dibal::kPowodPojemnosc));
+    t.werdykt = OdrzucTowar(towar, dibal::kPowodPojemnosc);
     return;
   }
   OczekiwaneLinie += grupaL ? 7 : 1;
+  ++Liczby.przekazane;
   t.rekordOd = od;
   t.rekordDlugosc = TekstWyjsciowy.size() - od;
   // Without a connection no result will come from DibalCom.
@@ -392,6 +350,7 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
 
 void MorvaneAction::PrzygotujTowary() {
   const int n = Bufor->IloscTowarow;
+  Liczby.wczytane = n;
   RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
   Bufor->ResetFlags(false);
   // The records go straight into the record text, which the rows' plu_rec
@@ -422,6 +381,7 @@ void MorvaneAction::PrzygotujTowary() {
 
 void MorvaneAction::EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad) {
   // The same stage as PrzygotujTowary shows over the goods table.
+  Liczby.wczytane = n;
   RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
   towaryWTabeli_ = false;
   const int ostatnia = blad ? bladPrzy + 1 : n;

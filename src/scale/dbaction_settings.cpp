@@ -8,28 +8,43 @@
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
+#include "scale/dblisty.h"
 
 namespace {
 
 const char* const kBrakKatalogu =
     "Brak katalogu sterownika DibalCom\r\nCzy aby sterownik DibalCom jest zainstalowany?";
 
-// The series letter of each position of the DibalSeria list.
-const char* const kSerie[] = {"A", "K", "M", "L", "H"};
-// The baud rates of the DibalBaudRate list.
-const char* const kPredkosci[] = {"300", "600", "1200", "2400", "4800", "9600", "19200"};
+// The error line of a parameter whose value the driver cannot use: the key,
+// the value as the host gave it and what the parameter takes.
+[[noreturn]] void NiepoprawnaWartosc(const std::string& klucz, const std::string& wartosc,
+                                     const std::string& dozwolone) {
+  throw rtl::Exception("Niepoprawna wartość parametru " + klucz + ": \"" + wartosc + "\"; " +
+                       dozwolone);
+}
 
 }  // namespace
 
+int MorvaneAction::PozycjaListy(const char* klucz, bool scisle) {
+  const dibal::ListaParametru& lista = dibal::Lista(klucz);
+  const std::string wartosc = CzytajParametrStr(klucz);
+  const int pozycja = scisle ? rtl::StrToInt(wartosc) : LiczbaParametru(wartosc);
+  // A position outside the list would send the goods somewhere the user
+  // never chose (a rate DibalCom does not know, no connection at all).
+  if (pozycja < 0 || pozycja >= lista.Ilosc())
+    NiepoprawnaWartosc(klucz, wartosc, "dozwolone wartości: " + lista.Dozwolone());
+  return pozycja;
+}
+
 void MorvaneAction::CzytajUstawienia() {
-  KodyKD = CzytajParametrInt("DibalKodyKD");
+  KodyKD = PozycjaListy("DibalKodyKD", false);
   KodPocz = CzytajParametrInt("DibalKodPocz");
   KodKonc = CzytajParametrInt("DibalKodKonc");
   FormatyKodow = &PobierzFormatyKodow();
   FormatyKodowIlosc = FormatyKodow->Count();
   PodgrupaPLU = rtl::StrToIntDef(CzytajParametrStr("DibalPodgrupaPLU"), -1);
-  PluExact = CzytajParametrInt("DibalPluExact") != 0;
-  PlZnaki = CzytajParametrInt("DibalPlZnaki");
+  PluExact = PozycjaListy("DibalPluExact", false) != 0;
+  PlZnaki = PozycjaListy("DibalPlZnaki", false);
 
   KatalogDrv = CzytajParametrStr("DibalKatalogDrv");
   // An empty parameter would name the root of the current drive; it counts
@@ -38,15 +53,23 @@ void MorvaneAction::CzytajUstawienia() {
   if (!platform::IsPathDelimiter(KatalogDrv.back())) KatalogDrv += platform::PathDelimiter();
   if (!platform::env().DirectoryExists(KatalogDrv)) throw rtl::Exception(kBrakKatalogu);
 
-  PoziomCen = CzytajParametrInt("PoziomCen");
+  PoziomCen = PozycjaListy("PoziomCen", false);
 
   // The host may store the series as its list position or as the letter.
+  const dibal::ListaParametru& serie = dibal::Lista("DibalSeria");
   std::string seria = CzytajParametrStr("DibalSeria");
   int nrSerii = rtl::StrToIntDef(seria, -1);
-  if (nrSerii >= 0 && nrSerii <= 4)
-    Seria = kSerie[nrSerii];
-  else if (nrSerii == -1)
+  if (nrSerii >= 0 && nrSerii < serie.Ilosc()) {
+    Seria = std::string(1, serie.teksty[static_cast<std::size_t>(nrSerii)][0]);
+  } else if (nrSerii == -1) {
     Seria = seria;
+  } else {
+    std::string litery;
+    for (const char* t : serie.teksty) litery += std::string(litery.empty() ? "" : ", ") + t[0];
+    NiepoprawnaWartosc("DibalSeria", seria,
+                       "dozwolone wartości: " + serie.Dozwolone() + " albo litera serii (" +
+                           litery + ")");
+  }
 
   Grupa = CzytajParametrInt("DibalGrupa");
   Adres = CzytajParametrStr("DibalAdres");
@@ -57,34 +80,30 @@ void MorvaneAction::CzytajUstawienia() {
   for (char c : Adres)
     if (c != ' ' && (c < '0' || c > '9')) adresPoprawny = false;
   if (!adresPoprawny)
-    throw rtl::Exception("Niepoprawna wartość parametru DibalAdres: \"" + Adres +
-                         "\"; adres wagi to najwyżej dwie cyfry");
+    NiepoprawnaWartosc("DibalAdres", Adres, "adres wagi to najwyżej dwie cyfry");
+  // The scale's address is two digits ("04"), in the records and in the
+  // control file alike.
+  if (Adres.size() == 1 && Adres[0] != ' ') Adres.insert(0, 1, '0');
 
-  int port = rtl::StrToInt(CzytajParametrStr("DibalPort"));
+  const dibal::ListaParametru& porty = dibal::Lista("DibalPort");
+  int port = PozycjaListy("DibalPort", true);
   if (port == 0) {
     Zlacze = zlPlik;
-    Port = "PLIK";
-  } else if (port >= 1 && port <= 8) {
+    Port = porty.teksty[0];
+  } else if (port <= 8) {
     Zlacze = zlCom;
-    Port = "COM" + rtl::IntToStr(port);
-  } else if (port == 9) {
-    Zlacze = zlUdp;
-    Port.clear();
-  } else if (port == 10) {
-    Zlacze = zlTcpIp;
-    Port.clear();
+    Port = porty.teksty[static_cast<std::size_t>(port)];
   } else {
-    Zlacze = zlPlik;
+    Zlacze = port == 9 ? zlUdp : zlTcpIp;
     Port.clear();
   }
 
-  int predkosc = rtl::StrToInt(CzytajParametrStr("DibalBaudRate"));
-  BaudRate = predkosc >= 0 && predkosc <= 6 ? kPredkosci[predkosc] : "";
+  BaudRate = dibal::Lista("DibalBaudRate").teksty[static_cast<std::size_t>(
+      PozycjaListy("DibalBaudRate", true))];
 
-  DataBits = rtl::IntToStr(CzytajParametrInt("DibalDataBits") + 7L);
+  DataBits = rtl::IntToStr(PozycjaListy("DibalDataBits", false) + 7L);
 
-  int opisy = CzytajParametrInt("DibalAddTextsFrom");
-  AddTextsFrom = static_cast<std::uint8_t>(opisy >= 1 && opisy <= 3 ? opisy : 0);
+  AddTextsFrom = static_cast<std::uint8_t>(PozycjaListy("DibalAddTextsFrom", false));
 }
 
 void MorvaneAction::ZapiszKonfiguracjeDibalCom() {

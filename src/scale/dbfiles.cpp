@@ -1,6 +1,7 @@
 #include "scale/dbfiles.h"
 
 #include <cstdint>
+#include <string>
 
 #include "baselib/kelerror.h"
 #include "baselib/mfierror.h"
@@ -17,6 +18,15 @@ const char* const kPlikRozkazu = "rozkaz.txt";
 const char* const kPlikRozkazuTmp = "rozkaz.tmp";
 const char* const kProgramDibalCom = "dibalcom.exe";
 const char* const kPlikBlokady = "dibal.lck";
+
+bool MoznaZapisac(const std::string& katalog) {
+  platform::Env& e = platform::env();
+  const std::string plik = katalog + "~morvane" + std::to_string(e.ThreadId()) + ".tmp";
+  platform::FileHandle f = e.OpenFile(plik, true, platform::Disposition::CreateAlways, false);
+  if (f == platform::kInvalidFile) return false;
+  e.CloseFile(f);
+  return e.DeleteFile(plik);
+}
 
 std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog) {
   auto blokada = std::make_unique<TMFile>();

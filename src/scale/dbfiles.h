@@ -30,6 +30,11 @@ extern const char* const kProgramDibalCom;
 // taken; left behind empty, it binds nobody.
 extern const char* const kPlikBlokady;
 
+// Whether a file can be created and removed in `katalog` (ending in its
+// delimiter), as every export does there. The trial file's name holds the
+// calling thread's number, so two exports never try the same one.
+bool MoznaZapisac(const std::string& katalog);
+
 // Takes the DibalCom folder for whatever rewrites DibalCom's files (an export,
 // the control file written on its own): the lock file held open for writing
 // until the returned file is dropped, which nobody else can open meanwhile.

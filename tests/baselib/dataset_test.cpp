@@ -770,14 +770,20 @@ TEST_F(DataSetTest, ErrorTextsInBothLanguages) {
     const char* english;
     const char* polish;
   } cases[] = {
+      {301, "a", "Field 'a' type conversion error", "Błąd konwersji typu pola 'a'"},
       {307, "cena", "Field 'cena' type conversion error", "Błąd konwersji typu pola 'cena'"},
+      {322, "%s", "Field '%s' type conversion error", "Błąd konwersji typu pola '%s'"},
+      {323, "x", "", ""},
       {333, "1a", "Field name '1a' begins with illegal character", "Nazwa pola '1a' rozpoczyna się od niedozwolonego znaku"},
       {337, "kod", "Field with name 'kod' was not found", "Nie znaleziono pola o nazwie kod"},
       {343, "", "Data set is empty. Illegal operation", "DataSet jest pusty. Operacja niedozwolona w tym stanie"},
       {346, "TMX", "Custom data storage not implemented in class 'TMX'", "Dane użytkownika nie mogą być przechowywane w klasie 'TMX'"},
       {397, "", "Database link not assigned or not connected",
        "Połączenie do bazy danych nie zostało przypisane lub nie jest otwarte"},
+      {396, "", "Database link not assigned or not connected",
+       "Połączenie do bazy danych nie zostało przypisane lub nie jest otwarte"},
       {1307, "", "Backup block data unreadable", "Danych bloku backupu nie można odczytać"},
+      {1308, "", "", ""},
       {340, "x", "", ""},
   };
   for (const Case& c : cases) {

@@ -607,6 +607,142 @@ TEST(Backup, AMalformedRowMakesItsBlockUnreadableAndAppendsNothing) {
   }
 }
 
+TEST(Backup, AnInvalidDateTimeMakesItsBlockUnreadable) {
+  const std::string good = "Da\r\n20010506120000000\r\n";
+  for (const char* value : {"20011345000000000", "20010506999999999", "abc", "2001", ""}) {
+    TempDir dir;
+    const std::string path = FileWithBlocks(dir, {good, "Da\r\n20010506120000000\r\n" + std::string(value) + "\r\n", good});
+    Restore r(path);
+    ASSERT_EQ(r.blocks, 3) << value;
+    TMDataSet target;
+    EXPECT_EQ(Outcome(r.b, "T", 1, target), "DT/1307") << value;
+    EXPECT_EQ(target.GetCount(), 0) << value;
+    EXPECT_EQ(Outcome(r.b, "T", 2, target), "ok") << value;
+    ASSERT_EQ(target.GetCount(), 1) << value;
+    EXPECT_EQ(Stamp(target.FieldByName("a")->GetAsDateTime()), "20010506120000000");
+  }
+}
+
+// A header or block header line beyond the reader's bound is damage: the
+// header is not verified, the block's header is in error, and the blocks
+// after it are found. What this library writes stays within the bound.
+TEST(Backup, OverlongLinesAreDamageAndTheBlocksAfterThemAreFound) {
+  const std::string raw = "Sa\r\nx\r\n";
+  auto restoreOf = [](const std::string& path) { return std::make_unique<Restore>(path); };
+  {
+    // A block header line that is sound but for its length.
+    TempDir dir;
+    FileWithBlocks(dir, {});
+    std::string bytes = ReadFileBytes(dir / "b.bak") + BlockBytes(0, "T", raw) +
+                        BlockBytes(1, std::string(70000, 'T'), raw) + BlockBytes(2, "T", raw);
+    WriteFileBytes(dir / "b.bak", bytes);
+    auto r = restoreOf(dir / "b.bak");
+    EXPECT_EQ(r->result, 0);
+    ASSERT_EQ(r->blocks, 3);
+    EXPECT_EQ(r->headerErrors, 1);
+    EXPECT_EQ(r->searchedLengths, 1);
+    TMDataSet target;
+    EXPECT_EQ(Outcome(r->b, "T", 0, target), "ok");
+    EXPECT_EQ(Outcome(r->b, "T", 1, target), "ok");  // the block after the damaged one
+    EXPECT_EQ(target.GetCount(), 2);
+    EXPECT_EQ(Outcome(r->b, std::string(70000, 'T'), 0, target), "DT/1305");  // its type, cut as the line was
+  }
+  for (const char* tail : {"", "\r\nChecksum: 00\r\n"}) {
+    // A header line without an end in sight, then the blocks.
+    TempDir dir;
+    FileWithBlocks(dir, {});
+    std::string bytes = "KL5DATA_BACKUP_FILE\r\nBlock size: 2048\r\nComment: " + std::string(200000, 'c') + tail +
+                        BlockBytes(0, "T", raw) + BlockBytes(1, "T", raw);
+    WriteFileBytes(dir / "b.bak", bytes);
+    auto r = restoreOf(dir / "b.bak");
+    EXPECT_EQ(r->result, 1) << tail;
+    EXPECT_EQ(r->header.BlockSize, 2048);
+    EXPECT_TRUE(r->header.Comment.empty());
+    ASSERT_EQ(r->blocks, 2) << tail;
+    EXPECT_EQ(r->headerErrors + r->searchedLengths, 0);
+    TMDataSet target;
+    EXPECT_EQ(Outcome(r->b, "T", 1, target), "ok");
+  }
+  {
+    // Long header values come back; the longest are cut to what reads back.
+    TempDir dir;
+    TMBackupHeader h;
+    h.Comment = std::string(20000, 'k');
+    h.Param1 = std::string(100000, 'p');
+    TMBackup w;
+    w.SetPath(dir / "b.bak");
+    w.BeginBackup(h);
+    auto ds = Goods(0, 3);
+    const std::string longType(100000, 'Q');
+    WriteAll(w, longType, *ds);
+    Finish(w);
+    auto r = restoreOf(dir / "b.bak");
+    EXPECT_EQ(r->result, 0);
+    EXPECT_TRUE(r->header.Comment == h.Comment);
+    EXPECT_EQ(r->header.Param1, std::string(r->header.Param1.size(), 'p'));
+    EXPECT_GT(r->header.Param1.size(), 60000u);
+    EXPECT_EQ(r->headerErrors + r->searchedLengths, 0);
+    TMDataSet target;
+    EXPECT_EQ(Outcome(r->b, longType, 0, target), "ok");
+    EXPECT_EQ(Rows(target), Rows(*ds));
+  }
+}
+
+// Blocks read in any order: each lookup goes straight to its block.
+TEST(Backup, BlocksAreReadInAnyOrder) {
+  TempDir dir;
+  auto goods = Goods(0, 600);
+  auto more = Goods(1000, 300);
+  TMBackup w;
+  w.SetPath(dir / "b.bak");
+  w.BeginBackup(HeaderWithBlocks(1024));
+  goods->First();
+  more->First();
+  std::vector<std::string> order;  // the data type of each block in the file
+  for (bool any = true; any;) {
+    any = false;
+    if (w.WriteBlock("Towary", goods.get())) order.push_back("Towary"), any = true;
+    if (w.WriteBlock("Inne", more.get())) order.push_back("Inne"), any = true;
+    if (w.WriteBlock("Towary", goods.get())) order.push_back("Towary"), any = true;
+  }
+  Finish(w);
+  const int goodsBlocks = static_cast<int>(std::count(order.begin(), order.end(), "Towary"));
+  const int moreBlocks = static_cast<int>(order.size()) - goodsBlocks;
+  ASSERT_GT(moreBlocks, 3);
+  Restore r(dir / "b.bak");
+  ASSERT_EQ(r.blocks, static_cast<int>(order.size()));
+
+  // The first row of each block as read in file order, then in reverse and
+  // interleaved orders.
+  auto firstKod = [&](const char* type, int i) {
+    TMDataSet one;
+    EXPECT_EQ(Outcome(r.b, type, i, one), "ok") << type << " " << i;
+    one.First();
+    return one.GetCount() ? one.FieldByName("Kod")->GetAsInteger() : -1;
+  };
+  std::vector<int> goodsFirst, moreFirst;
+  for (int i = 0; i < goodsBlocks; ++i) goodsFirst.push_back(firstKod("Towary", i));
+  for (int i = 0; i < moreBlocks; ++i) moreFirst.push_back(firstKod("Inne", i));
+  EXPECT_EQ(goodsFirst.front(), 0);
+  EXPECT_EQ(moreFirst.front(), 1000);
+  EXPECT_TRUE(std::is_sorted(goodsFirst.begin(), goodsFirst.end()));
+  for (int i = goodsBlocks - 1; i >= 0; --i) EXPECT_EQ(firstKod("TOWARY", i), goodsFirst[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < std::max(goodsBlocks, moreBlocks); ++i) {
+    const int back = moreBlocks - 1 - i;
+    if (back >= 0) {
+      EXPECT_EQ(firstKod("inne", back), moreFirst[static_cast<std::size_t>(back)]);
+    }
+    if (i < goodsBlocks) {
+      EXPECT_EQ(firstKod("Towary", i), goodsFirst[static_cast<std::size_t>(i)]);
+    }
+  }
+  TMDataSet none;
+  EXPECT_EQ(Outcome(r.b, "Towary", goodsBlocks, none), "none");
+  EXPECT_EQ(Outcome(r.b, "Inne", moreBlocks, none), "none");
+  EXPECT_EQ(Outcome(r.b, "Brak", 0, none), "none");
+  EXPECT_EQ(Outcome(r.b, "Towary", -1, none), "none");
+}
+
 TEST(Backup, StoredFieldsAreMappedByNameIntoAnOpenDataSet) {
   TempDir dir;
   auto source = Table({{"Nazwa", mftString}, {"Ilosc", mftInteger}, {"Cena", mftFloat}, {"Kod", mftString}});

@@ -18,6 +18,20 @@ struct LanguageGuard {
   int saved;
 };
 
+// Shows the error form through `fn` for the length of a test, however the
+// test ends, then gives back the presentation it replaced.
+class ScopedShowForm {
+ public:
+  explicit ScopedShowForm(kelerror_detail::ShowFormFn fn)
+      : replaced_(kelerror_detail::SetShowForm(fn)) {}
+  ~ScopedShowForm() { kelerror_detail::SetShowForm(replaced_); }
+  ScopedShowForm(const ScopedShowForm&) = delete;
+  ScopedShowForm& operator=(const ScopedShowForm&) = delete;
+
+ private:
+  kelerror_detail::ShowFormFn replaced_;
+};
+
 // Errors of the icon kinds no library class uses.
 class EInfoForTest : public EMException {
   RTL_CLASS(EInfoForTest, EMException)
@@ -324,47 +338,36 @@ TEST(EMException, MessagesAndTitlesInBothLanguages) {
   EXPECT_EQ(port.Message, "[COM/401] Błąd operacji na porcie komunikacyjnym");
 }
 
-// Descriptions of the device and system errors by code.
+// Descriptions of the device and system errors by code: the first and last
+// code of each class and of each run of codes, and the codes around them.
 TEST(EMException, DescriptionsByCodeInBothLanguages) {
   struct Row {
     int code;
-    const char* english;
+    const char* english;  // "" where no class has a description
     const char* polish;
   };
   const Row rows[] = {
+      {300, "", ""},
       {301, "DDEML library initialization failed", "Błąd inicjalizacji biblioteki DDEML"},
-      {302, "DdeConnect function call failure", "Błąd wywołania funkcji DdeConnect"},
-      {303, "Client connected - invalid operation", "Jest połączenie - operacja zabroniona"},
-      {304, "Client not connected - invalid operation", "Brak połączenia - operacja zabroniona"},
-      {305, "XTYP_REQUEST transaction failure", "Błąd transakcji XTYP_REQUEST"},
-      {306, "XTYP_EXECUTE transaction failure", "Błąd transakcji XTYP_EXECUTE"},
-      {307, "XTYP_POKE transaction failure", "Błąd transakcji XTYP_POKE"},
-      {308, "XTYP_ADVSTART transaction failure", "Błąd transakcji XTYP_ADVSTART"},
       {309, "XTYP_ADVSTOP transaction failure", "Błąd transakcji XTYP_ADVSTOP"},
       {310, "", ""},
+      {320, "", ""},
       {321, "Another server already registered", "Zarejestrowano już wcześniej inny serwer"},
-      {322, "DdeNameService function call failure", "Bład wywołania funkcji DdeNameService"},
-      {323, "Server registered - invalid operation", "Serwer zarejestrowany - operacja zabroniona"},
-      {324, "Server not registered - invalid operation", "Serwer nie zarejestrowany - operacja zabroniona"},
       {325, "DdePostAdvise function call failure", "Bład wywołania funkcji DdePostAdvise"},
+      {326, "", ""},
+      {400, "", ""},
       {401, "Port is open - invalid operation", "Port jest otwarty - operacja zabroniona"},
-      {402, "Port is closed - invalid operation", "Port jest zamknięty - operacja zabroniona"},
-      {403, "Port opening error", "Błąd otwarcia portu"},
-      {404, "Error while retrieving received bytes count", "Błąd pobierania liczby odebranych bajtów"},
-      {405, "DCB structure modification error", "Błąd podczas modyfikacji struktury DCB"},
-      {406, "Timeouts modification error", "Błąd podczas modyfikacji timeoutów"},
-      {407, "Buffer lengths modification error", "Błąd podczas modyfikacji długości buforów"},
-      {408, "Error while reading received data", "Błąd odczytu przysłanej informacji"},
-      {409, "Error while writing data for transition", "Błąd zapisu informacji do wysłania"},
-      {410, "Error while clearing input buffer", "Błąd podczas czyszczenia bufora wejściowego"},
-      {411, "Error while checking modem status", "Błąd podczas pobierania stanu modemu"},
       {412, "Error while retrieving count of bytes awaiting transmission",
        "Błąd pobierania liczby niewysłanych bajtów"},
       {413, "", ""},
+      {500, "", ""},
       {501, "An error occured while processing", "W trakcie wykonywania operacji wystąpił błąd"},
       {502, "CreateThread function call failure", "Błąd wywołania funkcji CreateThread"},
+      {503, "", ""},
+      {600, "", ""},
       {601, "Shell library initialization error", "Błąd inicjalizacji biblioteki shell"},
       {602, "Shell memory interface initialization error", "Błąd inicjalizacji interfejsu pamięci shell"},
+      {603, "", ""},
       {0, "", ""},
   };
   // Each class answers the codes of its own range only.
@@ -468,7 +471,7 @@ TEST(TMExceptionDialog, TopicProviderFlagsAndIndexCorrection) {
       {true, 2, 0, kelflags::kExclamation},
   };
   static std::function<void(TFmKelErrorDetails&)> probe;
-  kelerror_detail::SetShowForm([](TFmKelErrorDetails& form, int, int) { probe(form); });
+  ScopedShowForm show([](TFmKelErrorDetails& form, int, int) { probe(form); });
   for (const Case& c : cases) {
     TMExceptionDialog dialog;
     dialog.SingleDetails = c.single;
@@ -486,7 +489,6 @@ TEST(TMExceptionDialog, TopicProviderFlagsAndIndexCorrection) {
       EXPECT_EQ(description, topic->GetDescription());
     }
   }
-  kelerror_detail::SetShowForm(nullptr);
 }
 
 // The state of the form after a series of clicks.
@@ -530,7 +532,7 @@ TEST(TFmKelErrorDetails, RefreshRules) {
       {3, true, "dp", {0, false, false, false, true, "Bez &szczegółów", 257}},
   };
   static std::function<void(TFmKelErrorDetails&)> probe;
-  kelerror_detail::SetShowForm([](TFmKelErrorDetails& form, int, int) { probe(form); });
+  ScopedShowForm show([](TFmKelErrorDetails& form, int, int) { probe(form); });
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.topics) + (c.single ? " single " : " ") + c.clicks);
     TMExceptionDialog dialog;
@@ -569,7 +571,6 @@ TEST(TFmKelErrorDetails, RefreshRules) {
     dialog.ShowException(e.get());
     EXPECT_TRUE(shown);
   }
-  kelerror_detail::SetShowForm(nullptr);
 }
 
 TEST(TFmKelErrorDetails, CaptionListsAndPictures) {
@@ -618,7 +619,7 @@ TEST(TMExceptionDialog, AbortedErrorsShowOnlyWhenAskedAndEnglishCaptions) {
   static int shows;
   static int shownX, shownY;
   static std::string detailsCaption, title;
-  kelerror_detail::SetShowForm([](TFmKelErrorDetails& form, int x, int y) {
+  ScopedShowForm show([](TFmKelErrorDetails& form, int x, int y) {
     ++shows;
     shownX = x;
     shownY = y;
@@ -688,7 +689,6 @@ TEST(TMExceptionDialog, AbortedErrorsShowOnlyWhenAskedAndEnglishCaptions) {
   EXPECT_FALSE(ApplicationOnException());
   EMException::ShowExceptionNow(&port);  // a temporary dialog
   EXPECT_EQ(shows, 1);
-  kelerror_detail::SetShowForm(nullptr);
 }
 
 }  // namespace

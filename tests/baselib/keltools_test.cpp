@@ -14,9 +14,12 @@
 #include "rtl/regional.h"
 #include "rtl/sysutils.h"
 #include "support/fake_env.h"
+#include "support/raises.h"
 #include "support/tempdir.h"
 
 namespace {
+
+using testing_support::MessageOf;
 
 // Fixed regional settings for the length of a test.
 struct RegionalGuard {
@@ -36,16 +39,6 @@ rtl::FormatSettings Settings(const char* date, char dateSep, char decimalSep) {
 }
 
 rtl::FormatSettings Polish() { return Settings("yyyy-mm-dd", '-', ','); }
-
-// The message of the error `f` raises, or "<none>".
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message;
-  }
-  return "<none>";
-}
 
 double At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0) {
   double v = 0;
@@ -99,9 +92,9 @@ TEST(TfToolsTest, FromStringRefusesWithMessages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     TfTools f(42);
-    EXPECT_EQ(ErrorOf([&] { f.FromString(c.text, 10, c.negative); }), c.message);
+    EXPECT_EQ(MessageOf([&] { f.FromString(c.text, 10, c.negative); }), c.message);
     EXPECT_EQ(f.Value(), 42);
-    EXPECT_EQ(ErrorOf([&] { TxfTools().FromString(c.text, 10, c.negative); }), c.message);
+    EXPECT_EQ(MessageOf([&] { TxfTools().FromString(c.text, 10, c.negative); }), c.message);
   }
 }
 
@@ -260,12 +253,12 @@ TEST(TdtToolsTest, ToStringOfEveryFormat) {
   EXPECT_EQ(TdtTools(At(2001, 5, 6)).ToString(fmt4YDateTime), "2001-05-06 00:00:00");
   EXPECT_EQ(TdtTools(At(812, 1, 2)).ToString(fmtDateLN), "812-01-02");
   EXPECT_EQ(TdtTools(v).ToDBField(fmtASE11), "'2001/05/06 07:08:09'");
-  EXPECT_EQ(ErrorOf([&] { TdtTools(v).ToString(TdtFormat(14)); }),
+  EXPECT_EQ(MessageOf([&] { TdtTools(v).ToString(TdtFormat(14)); }),
             "[TdtTools] Format wyświetlania 14 nie jest obsługiwany");
-  EXPECT_EQ(ErrorOf([&] { TdtTools(v).ToString(TdtFormat(-1)); }),
+  EXPECT_EQ(MessageOf([&] { TdtTools(v).ToString(TdtFormat(-1)); }),
             "[TdtTools] Format wyświetlania -1 nie jest obsługiwany");
   for (double bad : {1e9, -1e9, std::nan("")})
-    EXPECT_EQ(ErrorOf([&] { TdtTools(bad).ToString(fmtDate); }), "[TdtTools] Błąd tworzenia formatu daty");
+    EXPECT_EQ(MessageOf([&] { TdtTools(bad).ToString(fmtDate); }), "[TdtTools] Błąd tworzenia formatu daty");
 }
 
 TEST(TdtToolsTest, RegionalFormatsWidenTheYear) {
@@ -278,9 +271,9 @@ TEST(TdtToolsTest, RegionalFormatsWidenTheYear) {
   // Reading follows the same settings: day first, two-digit years widened.
   EXPECT_EQ(TdtTools().FromString("6-5-01", fmtDate).Value(), At(2001, 5, 6));
   EXPECT_EQ(TdtTools().FromString("06/05/2001", fmt4YDate).Value(), At(2001, 5, 6));
-  EXPECT_EQ(ErrorOf([] { TdtTools().FromString("06.05.01", fmt4YDate); }),
+  EXPECT_EQ(MessageOf([] { TdtTools().FromString("06.05.01", fmt4YDate); }),
             "[TdtTools] Błąd wprowadzania daty. Poprawny format: dd.mm.yyyy");
-  EXPECT_EQ(ErrorOf([] { TdtTools().FromString("31.04.01", fmtDate); }),
+  EXPECT_EQ(MessageOf([] { TdtTools().FromString("31.04.01", fmtDate); }),
             "[TdtTools] Błąd wprowadzania daty. Poprawny format: dd.mm.yy");
 
   struct Case {
@@ -393,12 +386,12 @@ TEST(TdtToolsTest, DateReadersAcceptAndRefuse) {
     if (c.stamp) {
       EXPECT_EQ(Stamp(t.FromString(c.text, c.format).Value()), c.stamp);
     } else {
-      EXPECT_EQ(ErrorOf([&] { t.FromString(c.text, c.format); }), c.message);
+      EXPECT_EQ(MessageOf([&] { t.FromString(c.text, c.format); }), c.message);
       EXPECT_EQ(t.Value(), 123.0);
     }
   }
   for (int f : {2, 8, 9, 10, 14, -1}) {
-    EXPECT_EQ(ErrorOf([&] { TdtTools().FromString("2001-05-06", TdtFormat(f)); }),
+    EXPECT_EQ(MessageOf([&] { TdtTools().FromString("2001-05-06", TdtFormat(f)); }),
               "[TdtTools] Konwersja według formatu " + std::to_string(f) + " nie jest obsługiwana");
   }
 }
@@ -423,7 +416,7 @@ TEST(TdtToolsTest, CompressedRoundTrips) {
   for (const Case& c : cases) EXPECT_EQ(TdtTools().FromString(c.text, fmtDateTimeCompressed).Value(), c.value) << c.text;
   for (const char* bad : {"", "abc", "2001050", "20011301", "20010230", "200105062500", "200105060760",
                           "20010506070860", "2001-05-06"})
-    EXPECT_EQ(ErrorOf([&] { TdtTools().FromString(bad, fmtDateTimeCompressed); }), message) << bad;
+    EXPECT_EQ(MessageOf([&] { TdtTools().FromString(bad, fmtDateTimeCompressed); }), message) << bad;
   for (double x : {At(1, 1, 1), At(1899, 12, 30, 23, 59, 59, 999), At(1970, 1, 1, 0, 0, 0, 1),
                    At(2024, 2, 29, 12, 0, 0, 500), At(9999, 12, 31, 23, 59, 59, 999), At(1850, 6, 1, 6)}) {
     std::string s = Stamp(x);
@@ -694,7 +687,7 @@ TEST(TxToolsTest, FieldsCharactersAndNumbers) {
   EXPECT_EQ(buf, "x0042x");
   EXPECT_EQ(TxTools("A0042").SubStringToUnsignedInt(1, 4), 42u);
   for (auto [start, count] : {std::pair{0, 2}, std::pair{3, 3}, std::pair{-1, 1}})
-    EXPECT_EQ(ErrorOf([&] { TxTools("A0042").SubStringToUnsignedInt(start, count); }),
+    EXPECT_EQ(MessageOf([&] { TxTools("A0042").SubStringToUnsignedInt(start, count); }),
               "[TxTools::SubStringToUnsignedInt] Zły format analizowanego tekstu");
 
   EXPECT_EQ(TxTools::Hex2Char(11, true), 'B');

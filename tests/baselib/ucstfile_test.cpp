@@ -281,6 +281,37 @@ TEST(FileError, TextsNameTheFileAndTheCode) {
             "Nie można było przesunąć znacznika końca pliku.");
   EXPECT_EQ(EMFileError(nullptr, 214).KelDescription(), "Błąd dekodowania rekordu pliku");
   EXPECT_EQ(EMFileError(nullptr, 150).KelDescription(), "");
+  // The first and last code of each run of codes that share a text, and the
+  // codes around them.
+  const struct {
+    int code;
+    const char* english;
+    const char* polish;
+  } edges[] = {
+      {100, "", ""},
+      {101, "File is not open. Operation impossible in current state.",
+       "Plik nie jest otwarty. Operacja niemożliwa w tym stanie."},
+      {114, "", ""},
+      {200, "", ""},
+      {201, "File record encode error", "Błąd kodowania rekordu pliku"},
+      {202, "", ""},
+      {210, "", ""},
+      {211, "File record decode error", "Błąd dekodowania rekordu pliku"},
+      {215, "File record decode error", "Błąd dekodowania rekordu pliku"},
+      {216, "", ""},
+      {250, "", ""},
+      {251, "File record index out of range", "Indeks rekordu pliku poza zakresem"},
+      {252, "File record index out of range", "Indeks rekordu pliku poza zakresem"},
+      {253, "File record read error", "Błąd odczytu rekordu pliku"},
+      {255, "File record read error", "Błąd odczytu rekordu pliku"},
+      {256, "", ""},
+  };
+  for (const auto& c : edges) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(EMFileError::CodeText(c.code), c.polish);
+    LanguageGuard english(1);
+    EXPECT_EQ(EMFileError::CodeText(c.code), c.english);
+  }
 
   std::unique_ptr<EMException> copy = e.Copy();
   auto* c = dynamic_cast<EMFileError*>(copy.get());

@@ -47,11 +47,22 @@ std::string BezDaty(std::string log) {
   return log;
 }
 
-// One kasa.log entry of the result check, date masked.
-std::string Wpis(const std::vector<std::string>& klucze) {
+// The one kasa.log entry of an export, date masked: its lines (refused
+// goods, keys of unconfirmed ones, warnings), then the counts.
+std::string Wpis(const std::vector<std::string>& linie, const std::string& liczby) {
   std::string w = std::string(80, '-') + "\r\nEksport danych z dnia <data>\n\rTowary odrzucone:\r\n";
-  for (const auto& k : klucze) w += k + "\r\n";
-  return w + "\r\n\r\n";
+  for (const auto& k : linie) w += k + "\r\n";
+  return w + "Podsumowanie eksportu: " + liczby + "\r\n\r\n\r\n";
+}
+
+// The counts of an export with a connection: read, handed to DibalCom,
+// confirmed, not confirmed; none refused, none another scale's.
+std::string Liczby(int wczytane, int przekazane, int potwierdzone) {
+  return "towary w kasa.exp: " + std::to_string(wczytane) + "; przekazane do DibalCom: " +
+         std::to_string(przekazane) + "; potwierdzone przez DibalCom: " +
+         std::to_string(potwierdzone) + "; niepotwierdzone przez DibalCom: " +
+         std::to_string(przekazane - potwierdzone) + "; odrzucone: 0; nie dla tej wagi: " +
+         std::to_string(wczytane - przekazane);
 }
 
 class ExportE2E : public ::testing::Test {
@@ -177,7 +188,7 @@ TEST_F(ExportE2E, EverySeriesWithAllLinesMarked) {
     std::string out = Eksport();
     EXPECT_TRUE(Bledy(out).empty()) << out;
     EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), kWynikWszystkie);
-    EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis({}));
+    EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis({}, Liczby(5, 5, 5)));
     // Every line marked, nothing else changed.
     std::string oznaczone = rekordy;
     std::size_t linie = 0;
@@ -206,11 +217,19 @@ TEST_F(ExportE2E, WithoutConnectionOrGoodsNoDibalComRuns) {
     std::string kasa;
     std::string wynik;
     bool rekordy;
+    std::string ostrzezenie;  // the warning in the window and in kasa.log
+    std::string liczby;       // the counts of the log entry
   } cases[] = {
-      {"PLIK", "0", kKasa, kWynikWszystkie, true},
+      {"PLIK", "0", kKasa, kWynikWszystkie, true,
+       "Złącze PLIK: do wagi nic nie wysłano, a towary zapisane w pliku " + kat +
+           "dibal.exp są oznaczone w hoście jako wysłane",
+       "towary w kasa.exp: 5; zapisane w dibal.exp: 5; odrzucone: 0; nie dla tej wagi: 0"},
       {"nothing to send", "10",
        "PLU;7;0;5000;Ser żółty gouda;2599;2300;2700;2599;5;1;T;3;F;F;F;0;;1;DOD\r\n",
-       "PLU;7;0;5000;DOD\r\n", false},
+       "PLU;7;0;5000;DOD\r\n", false,
+       "Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: zakres kodów "
+       "krótkich DibalKodPocz = 1 do DibalKodKonc = 999",
+       Liczby(1, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
@@ -224,7 +243,12 @@ TEST_F(ExportE2E, WithoutConnectionOrGoodsNoDibalComRuns) {
     EXPECT_EQ(PathExists(kat + "dibal.exp"), c.rekordy);
     EXPECT_FALSE(PathExists(kat + "dibalcom-sim.log"));
     EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
-    EXPECT_FALSE(PathExists(wymiana + "kasa.log"));
+    // Nothing reached the scale, and the user is told why.
+    EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis({c.ostrzezenie}, c.liczby));
+    EXPECT_NE(out.find("  warn   ..." + platform::detail::Cp1250ToUtf8(c.ostrzezenie)),
+              std::string::npos)
+        << out;
+    platform::env().DeleteFile(wymiana + "kasa.log");
     if (c.port[0] == '0') {
       EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
     }
@@ -249,7 +273,7 @@ TEST_F(ExportE2E, UnmarkedLinesAfterMarksStop) {
   EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), "PLU;1;0;101;DOD\r\nPLU;3;0;103;CEN\r\n");
   const std::vector<std::string> klucze = {"00102 Szynka wiejska", "00104 Łosoś wędzony ",
                                            "00105 Śledź w oleju "};
-  EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis(klucze));
+  EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis(klucze, Liczby(5, 5, 2)));
   EXPECT_EQ(Bledy(out),
             (std::vector<std::string>{U8(u8"...00102 Szynka wiejska"), U8(u8"...00104 Łosoś wędzony"),
                                       U8(u8"...00105 Śledź w oleju")}))

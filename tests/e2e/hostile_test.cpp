@@ -134,26 +134,33 @@ Case Param(const char* name, const char* key, std::string value, Outcome outcome
 }
 
 const std::string kNieLiczba = " is not a valid integer value";
+// A list parameter outside its list.
+const std::string kNiepoprawna = "Niepoprawna wartość parametru ";
 
 const Case kParams[] = {
     Param("port no number", "DibalPort", "COM1", Outcome::Error, "'COM1'" + kNieLiczba),
-    Param("port negative", "DibalPort", "-1", Outcome::Export),
+    Param("port negative", "DibalPort", "-1", Outcome::Error, kNiepoprawna + "DibalPort: \"-1\""),
     Param("port huge", "DibalPort", "99999999999999999999", Outcome::Error,
           "'99999999999999999999'" + kNieLiczba),
     Param("baud no number", "DibalBaudRate", "szybko", Outcome::Error, "'szybko'" + kNieLiczba),
     Param("baud huge", "DibalBaudRate", "2147483648", Outcome::Error, "'2147483648'" + kNieLiczba),
-    Param("bits negative", "DibalDataBits", "-5", Outcome::Export),
+    Param("bits negative", "DibalDataBits", "-5", Outcome::Error,
+          kNiepoprawna + "DibalDataBits: \"-5\""),
     Param("range no number", "DibalKodPocz", "od", Outcome::Export),
     Param("range reversed", "DibalKodKonc", "-500", Outcome::Nothing),
-    Param("weighed codes negative", "DibalKodyKD", "-1", Outcome::Nothing),
+    Param("weighed codes negative", "DibalKodyKD", "-1", Outcome::Error,
+          kNiepoprawna + "DibalKodyKD: \"-1\""),
     Param("weighed codes huge", "DibalKodyKD", "4294967296", Outcome::Export),
     Param("subgroup no number", "DibalPodgrupaPLU", "x1", Outcome::Export),
     Param("capacity negative", "Pojemnosc", "-1", Outcome::Refusal, kPojemnosc),
     Param("capacity no number", "Pojemnosc", "dużo", Outcome::Refusal, kPojemnosc),
-    Param("price level huge", "PoziomCen", "2147483647", Outcome::Export),
-    Param("price level negative", "PoziomCen", "-2147483648", Outcome::Export),
+    Param("price level huge", "PoziomCen", "2147483647", Outcome::Error,
+          kNiepoprawna + "PoziomCen: \"2147483647\""),
+    Param("price level negative", "PoziomCen", "-2147483648", Outcome::Error,
+          kNiepoprawna + "PoziomCen: \"-2147483648\""),
     Param("series unknown", "DibalSeria", "Z", Outcome::Error, "Seria wag \"Z\" nie jest obsługiwana"),
-    Param("series number huge", "DibalSeria", "987654321", Outcome::Error, "Seria wag \""),
+    Param("series number huge", "DibalSeria", "987654321", Outcome::Error,
+          kNiepoprawna + "DibalSeria: \"987654321\""),
     // The address is two characters of every record line, the third being
     // DibalCom's mark: a longer one is refused.
     Param("address long", "DibalAdres", std::string(300, '9'), Outcome::Error,
@@ -161,8 +168,9 @@ const Case kParams[] = {
     Param("group huge", "DibalGrupa", "99999999999", Outcome::Export),
     Param("ip address long", "DibalIPAddress", std::string(300, '1'), Outcome::Export),
     Param("code page negative", "DibalPlZnaki", "-3", Outcome::Error,
-          "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"),
-    Param("texts from huge", "DibalAddTextsFrom", "300", Outcome::Export),
+          kNiepoprawna + "DibalPlZnaki: \"-3\""),
+    Param("texts from huge", "DibalAddTextsFrom", "300", Outcome::Error,
+          kNiepoprawna + "DibalAddTextsFrom: \"300\""),
     Param("exact no number", "DibalPluExact", "tak", Outcome::Export),
     Param("DibalCom folder empty", "DibalKatalogDrv", "", Outcome::Error, kBrakKatalogu),
     Param("DibalCom folder missing", "DibalKatalogDrv", "/nie/ma/takiego/katalogu",

@@ -7,25 +7,18 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "rtl/exception.h"
 #include "support/fake_env.h"
+#include "support/raises.h"
 
 namespace {
+
+using testing_support::kNothingRaised;
+using testing_support::MessageOf;
 
 double Dzien(int y, int m, int d, int h = 0, int n = 0) {
   double v = 0;
   if (!TdtTools::TryEncodeDateTime(y, m, d, h, n, 0, 0, v)) ADD_FAILURE() << "no such date";
   return v;
-}
-
-// The message SprawdzFormat raises for `format`, "" when it accepts it.
-std::string Odmowa(const TKartaRab& karta, const std::string& format) {
-  try {
-    karta.SprawdzFormat(format);
-  } catch (const rtl::Exception& e) {
-    return e.Message;
-  }
-  return "";
 }
 
 const std::string kPusty =
@@ -86,16 +79,11 @@ TEST(TKartaRabFormat, EveryRefusalAndWhichMessageWins) {
   TKartaRab karta;
   for (const Case& c : cases) {
     SCOPED_TRACE("format \"" + c.format + "\"");
-    const std::string expected = c.message ? *c.message : "";
-    EXPECT_EQ(Odmowa(karta, c.format), expected);
+    const std::string expected = c.message ? *c.message : kNothingRaised;
+    EXPECT_EQ(MessageOf([&] { karta.SprawdzFormat(c.format); }), expected);
     // Building a code checks the format first.
     if (c.message) {
-      try {
-        karta.UtworzKod(c.format);
-        ADD_FAILURE() << "UtworzKod accepted a refused format";
-      } catch (const rtl::Exception& e) {
-        EXPECT_EQ(e.Message, expected);
-      }
+      EXPECT_EQ(MessageOf([&] { karta.UtworzKod(c.format); }), expected);
     }
   }
 }
@@ -205,12 +193,8 @@ TEST(TKartaRabKod, ADateOutsideTheCalendar) {
   karta.KodKarty = "12";
   karta.TerminWaznosci = TdtTools(1e12);
   EXPECT_EQ(karta.UtworzKod("kk00"), "1200");
-  try {
-    karta.UtworzKod("kkyy");
-    ADD_FAILURE() << "a date outside the calendar was printed";
-  } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message, "TKartaRab: nieprawidłowy termin ważności karty");
-  }
+  EXPECT_EQ(MessageOf([&] { karta.UtworzKod("kkyy"); }),
+            "TKartaRab: nieprawidłowy termin ważności karty");
 }
 
 }  // namespace

@@ -355,6 +355,28 @@ TEST(KSExpBufContractors, APluOutOfRangeLeavesOnlyThatContractorOut) {
   }
 }
 
+// With an operation, each contractor left out reaches the host's window as
+// a warning after the stage; more than ten are summed up.
+TEST(KSExpBufContractors, AContractorLeftOutIsAWarningOnTheStage) {
+  for (int out : {0, 1, 10, 12}) {
+    SCOPED_TRACE(out);
+    Operacja op;
+    auto b = PustyBufor(&op.action);
+    DodajKontrahenta(*b, 1, "1");
+    for (int i = 0; i < out; ++i) DodajKontrahenta(*b, INT_MAX - i, "2");
+    std::string dump;
+    EXPECT_EQ(b->UtworzTowaryZKontrahentow(1000, "kk", dump), 1);
+    std::vector<HostLine> expected = {{12, 0, kEtap + ":" + kSt + "0"}, {13, 0, kEtap + kSt + "OK"}};
+    for (int i = 0; i < out && i < 10; ++i) {
+      const std::string id = std::to_string(INT_MAX - i);
+      expected.push_back({12, 1, "Kontrahent " + id + " pominięty: numer PLU (" + id + " + 1000) poza zakresem"});
+    }
+    if (out > 10) expected.push_back({12, 1, "i tak dalej..."});
+    EXPECT_EQ(op.host.Linie, expected);
+    EXPECT_EQ(static_cast<int>(Linie(dump).size()), 4 + 4 * out);  // the dump as before
+  }
+}
+
 TEST(KSExpBufContractors, PointsOfAnyIntBecomeExactPrices) {
   auto b = PustyBufor();
   DodajKontrahenta(*b, 1, "1", INT_MAX);

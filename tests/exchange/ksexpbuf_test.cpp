@@ -16,10 +16,12 @@
 #include "rtl/exception.h"
 #include "support/fake_env.h"
 #include "support/flush_env.h"
+#include "support/raises.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::MessageOf;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -133,26 +135,8 @@ TEST(KSExpBufRead, EveryLineKindLandsInItsTableOrList) {
   EXPECT_EQ(b.GetWaluta(1)->GetKurs(), 43000);
   EXPECT_EQ(b.GetWaluta(0)->GetNazwa(), "Złoty");
   for (int bad : {2, -1}) {
-    EXPECT_THROW(
-        {
-          try {
-            b.GetKasjer(bad);
-          } catch (const rtl::Exception& e) {
-            EXPECT_EQ(e.Message, "Nieprawidłowy numer kasjera");
-            throw;
-          }
-        },
-        rtl::Exception);
-    EXPECT_THROW(
-        {
-          try {
-            b.GetWaluta(bad);
-          } catch (const rtl::Exception& e) {
-            EXPECT_EQ(e.Message, "Nieprawidłowy numer waluty");
-            throw;
-          }
-        },
-        rtl::Exception);
+    EXPECT_EQ(MessageOf([&] { b.GetKasjer(bad); }), "Nieprawidłowy numer kasjera");
+    EXPECT_EQ(MessageOf([&] { b.GetWaluta(bad); }), "Nieprawidłowy numer waluty");
   }
   ASSERT_EQ(b.CountAsort(), 2);
   KSAsort a;
@@ -205,12 +189,8 @@ TEST(KSExpBufRead, ABadLineEndsTheReadAndIsNamedInTheError) {
     TempDir dir;
     WriteFileBytes(dir / "kasa.exp", "# x\r\n" + good + "\r\n" + c.line + "\r\n" + good + "\r\n");
     KSExpBuf b(nullptr);
-    try {
-      b.ReadFromFile(dir / "kasa.exp", true, -1);
-      ADD_FAILURE() << "accepted";
-    } catch (const rtl::Exception& e) {
-      EXPECT_EQ(e.Message, c.message + "\r\nWiersz 3 pliku: " + c.line);
-    }
+    EXPECT_EQ(MessageOf([&] { b.ReadFromFile(dir / "kasa.exp", true, -1); }),
+              c.message + "\r\nWiersz 3 pliku: " + c.line);
     EXPECT_EQ(b.Towary->GetCount(), 1);  // the row before stays, none after
   }
 }
@@ -220,13 +200,9 @@ TEST(KSExpBufRead, TheErrorShowsOnlyTheStartOfALongLine) {
   std::string line = "PLU;1;0;1;\t" + std::string(1 << 20, 'x') + ";1;1;1;1;8;1;F;0;F;F;F;0;;3;BAD";
   WriteFileBytes(dir / "kasa.exp", line);
   KSExpBuf b(nullptr);
-  try {
-    b.ReadFromFile(dir / "kasa.exp", false, -1);
-    ADD_FAILURE();
-  } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message, "Nieprawidłowy format pliku eksportowego\r\nWiersz 1 pliku: PLU;1;0;1; " +
-                             std::string(49, 'x') + "...");
-  }
+  EXPECT_EQ(MessageOf([&] { b.ReadFromFile(dir / "kasa.exp", false, -1); }),
+            "Nieprawidłowy format pliku eksportowego\r\nWiersz 1 pliku: PLU;1;0;1; " +
+                std::string(49, 'x') + "...");
 }
 
 TEST(KSExpBufRead, HostileBytesNeverCrashTheReader) {
@@ -393,7 +369,7 @@ TEST(KSExpBufRead, AMissingFileFailsWithoutAnArchive) {
   TempDir dir;
   KSExpBuf b;
   EXPECT_THROW(b.ReadFromFile(dir / "kasa.exp", false, -1), rtl::Exception);
-  EXPECT_FALSE(testing_support::PathExists(dir / "ARCH2.EXP"));
+  EXPECT_TRUE(testing_support::FileMissing(dir / "ARCH2.EXP"));
 }
 
 // ------------------------------------------------- records and counters
@@ -699,14 +675,8 @@ TEST(KSExpBufLookup, UnitNamesAreRememberedPerReader) {
   EXPECT_EQ(a.IdxJednPrec(3), 0);
   EXPECT_EQ(a.IdxJednNazwa(3), "");
   KSExpBuf empty;
-  for (auto call : {&KSExpBuf::IdxJednId, &KSExpBuf::IdxJednPrec}) {
-    try {
-      (empty.*call)(0);
-      ADD_FAILURE();
-    } catch (const rtl::Exception& e) {
-      EXPECT_EQ(e.Message, "Indeks jednostki miary poza zakresem");
-    }
-  }
+  for (auto call : {&KSExpBuf::IdxJednId, &KSExpBuf::IdxJednPrec})
+    EXPECT_EQ(MessageOf([&] { (empty.*call)(0); }), "Indeks jednostki miary poza zakresem");
   EXPECT_THROW(a.IdxJednNazwa(-1), rtl::EListError);
   KSExpBuf bad;
   bad.Jednostki.Add("kg;3;kg");

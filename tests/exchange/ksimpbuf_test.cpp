@@ -14,16 +14,18 @@
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "support/crash_walk.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::CrashWalk;
+using testing_support::FakeClockEnv;
 using testing_support::FaultEnv;
 using testing_support::FaultKind;
-using testing_support::FakeClockEnv;
-using testing_support::PathExists;
+using testing_support::FileMissing;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -209,6 +211,46 @@ TEST(KSImpBufFile, AmountsAreWholeNumbers) {
   }
 }
 
+// Every amount of the file rounds its halves away from zero, and what
+// rounds to zero is written as 0, never -0.
+TEST(KSImpBufFile, AmountsRoundHalvesAwayFromZero) {
+  const TdtTools when(At(1, 12, 30, 0, 0));
+  struct Case {
+    std::function<void(KSImpBuf&)> fill;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {[](KSImpBuf& b) { b.AddPayIn(2.5L); }, {"WPLATY;3"}},
+      {[](KSImpBuf& b) { b.AddBony(-0.4L); }, {"FPLATN_BON;0"}},
+      {[](KSImpBuf& b) { b.AddPayOut(-2.5L); }, {"WYPLATY;-3"}},
+      {[](KSImpBuf& b) { b.AddDiscount(-0.5L, false); }, {"RABATY;-1"}},
+      {[](KSImpBuf& b) { b.AddPlu("1", 0.5L, 2.5L, idPlu); }, {"PLU;1;;1;3"}},
+      {[](KSImpBuf& b) { b.AddPlu("2", -0.5L, -0.3L, idKod); }, {"PLU;;2;-1;0"}},
+      {[](KSImpBuf& b) { b.AddGodzinowy(3, 6.5L, 1, 2); }, {"GODZ;3;7;1;2"}},
+      {[](KSImpBuf& b) { b.AddVatTax(1, 0.5L), b.AddNetTax(1, -0.2L), b.AddBruTax(1, 1.5L); },
+       {"VAT;1;0;1;2"}},
+      {[](KSImpBuf& b) {
+         b.Kas_ActiveKasjerSection();
+         b.Kas_SetNumer(1);
+         b.Kas_SetKarty(4.5L);
+         b.Kas_SetBony(-0.4L);
+         b.Kas_AddWaluta("EUR", 4.5L, -0.5L, 0.5L);
+       },
+       {"KAS_KARTY;5", "KAS_BONY;0", "KAS_WAL1_KURS;5", "KAS_WAL1_STAN;-1", "KAS_WAL1_BILANS;1"}},
+  };
+  for (const Case& c : cases) {
+    Buf b;
+    c.fill(b);
+    const std::string f = Saved(b);
+    for (const char* line : c.lines)
+      EXPECT_NE(f.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line << " in\n" << f;
+    EXPECT_EQ(f.find(";-0\r\n"), std::string::npos) << f;
+    EXPECT_EQ(f.find(";-0;"), std::string::npos) << f;
+  }
+  Buf b;
+  b.AddLiniaParEx("7", 0.5L, -0.5L, -0.4L, "t", when, -1, -1, idPlu);
+  EXPECT_EQ(b.LiniePar, "PAR;7;;1;-1;0;t;20240301123000000;;\r\n");
+}
+
 TEST(KSImpBufFile, BadIdentifierFailsAfterTheLinesBeforeIt) {
   TempDir dir;
   Buf b;
@@ -234,7 +276,7 @@ TEST(KSImpBufFile, BadIdentifierFailsAfterTheLinesBeforeIt) {
   WriteFileBytes(dir / "kasa.imp", "earlier");
   EXPECT_THROW(b.Save(dir / "kasa.imp", false), rtl::Exception);
   EXPECT_EQ(ReadFileBytes(dir / "kasa.imp"), "earlier");
-  EXPECT_FALSE(PathExists(dir / "kasa.imp.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "kasa.imp.tmp"));
 
   // A row that is not written is not checked.
   b.SetSaveFlag(2, false);
@@ -420,7 +462,7 @@ TEST(KSImpBufSales, AddToPluMergesByCodeAndIdentifier) {
   b.AddToPlu("123", 1, 250, idPlu);
   b.AddToPlu("123", 1, 100, idKod);
   b.AddToPlu("123", 2, 1, idKod);
-  b.AddToPlu("123", 5, 5, idDomyslny);  // a third identifier is a third row
+  b.AddToPlu("123", 5, 5, static_cast<e_identifier>(7));  // a third identifier is a third row
   ASSERT_EQ(b.CountPlu(), 3);
   KSImpTowRec r;
   b.GetPlu(0, r);
@@ -440,6 +482,59 @@ TEST(KSImpBufSales, AddToPluMergesByCodeAndIdentifier) {
   b.GetPlu(0, r);
   EXPECT_EQ(r.quantity, 3);
   EXPECT_EQ(b.CountPlu(), 3);
+}
+
+// Identifier 0 is the buffer's default: it adds into the rows of the
+// identifier it stands for, and they into its rows.
+TEST(KSImpBufSales, DefaultIdentifierMergesWithTheOneItStandsFor) {
+  struct Case {
+    bool identKodem;
+    e_identifier first, second;
+    const char* line;
+  } cases[] = {
+      {false, idDomyslny, idPlu, "PLU;5;;2;2"}, {false, idPlu, idDomyslny, "PLU;5;;2;2"},
+      {true, idDomyslny, idKod, "PLU;;5;2;2"},  {true, idKod, idDomyslny, "PLU;;5;2;2"},
+  };
+  for (const Case& c : cases) {
+    Buf b;
+    b.IdentKodem = c.identKodem;
+    b.AddToPlu("5", 1, 1, c.first);
+    b.AddToPlu("5", 1, 1, c.second);
+    EXPECT_EQ(b.CountPlu(), 1) << c.line;
+    EXPECT_EQ(Section(Saved(b), "[TOWAROWE]"), std::string("[TOWAROWE]\r\n") + c.line + "\r\n");
+  }
+  // The default of the other kind stays a row of its own.
+  Buf b;
+  b.AddToPlu("5", 1, 1, idDomyslny);
+  b.AddToPlu("5", 1, 1, idKod);
+  EXPECT_EQ(b.CountPlu(), 2);
+}
+
+// Codes that differ in any byte are different goods, however the locale's
+// comparison orders them.
+TEST(KSImpBufSales, CodesThatDifferInAnyByteAreDifferentRows) {
+  for (const std::string& other : {std::string("123\0", 4), std::string("12\xAD" "3")}) {
+    Buf b;
+    b.AddToPlu("123", 1, 10, idKod);
+    b.AddToPlu("123", 1, 10, idKod);
+    b.AddToPlu(other, 1, 5, idKod);
+    // Each row as code, quantity and value.
+    auto rows = [&b] {
+      std::vector<std::string> out;
+      for (int i = 0; i < b.CountPlu(); ++i) {
+        KSImpTowRec r;
+        b.GetPlu(i, r);
+        out.push_back(r.plu + ";" + std::to_string(static_cast<int>(r.quantity)) + ";" +
+                      std::to_string(static_cast<int>(r.value)));
+      }
+      return out;
+    };
+    EXPECT_EQ(rows(), (std::vector<std::string>{"123;2;20", other + ";1;5"}));
+    // Either code adds into its own row again.
+    b.AddToPlu(other, 1, 5, idKod);
+    b.AddToPlu("123", 1, 10, idKod);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"123;3;30", other + ";2;10"}));
+  }
 }
 
 TEST(KSImpBufSales, CodesAlreadyIndexedAreInsertedBesideTheirEquals) {
@@ -570,7 +665,7 @@ TEST(KSImpBufParLines, LinesAndTheirFile) {
   WriteFileBytes(dir / "par.txt", std::string(500, 'x'));
   b.SaveOneParag(dir / "par.txt");
   EXPECT_EQ(ReadFileBytes(dir / "par.txt"), expected);
-  EXPECT_FALSE(PathExists(dir / "par.txt.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "par.txt.tmp"));
 }
 
 // ------------------------------------------------------------ receipts
@@ -737,8 +832,8 @@ TEST(KSImpBufReceipts, HookRunsFirstAndReceiptsAreFreedOnceAfterTheFile) {
       EXPECT_THROW(b.Save(dir / "kasa.imp", false), rtl::Exception);
     }
     EXPECT_TRUE(faults.Fired());
-    EXPECT_FALSE(PathExists(dir / "kasa.imp"));
-    EXPECT_FALSE(PathExists(dir / "kasa.imp.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "kasa.imp"));
+    EXPECT_TRUE(FileMissing(dir / "kasa.imp.tmp"));
     EXPECT_EQ(b.GetReceipts(0), r);
 
     b.Save(dir / "kasa.imp", false);
@@ -831,27 +926,13 @@ TEST(KSImpBufFile, FailedWritesLeaveTheEarlierFile) {
     EXPECT_THROW(b.Save(path, false), rtl::Exception);
     EXPECT_TRUE(faults.Fired());
     EXPECT_EQ(ReadFileBytes(path), "earlier");
-    EXPECT_FALSE(PathExists(path + ".tmp"));
+    EXPECT_TRUE(FileMissing(path + ".tmp"));
   }
   faults.FailAt(FaultKind::Open, 0);
   // Wherever the process dies, the host finds the earlier file or the new
   // one whole; a temporary left behind is written over by the next save.
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("crash at change " + std::to_string(n));
-    WriteFileBytes(path, "earlier");
-    faults.CrashAt(n);
-    try {
-      b.Save(path, false);
-    } catch (const rtl::Exception&) {
-    }
-    const std::string found = ReadFileBytes(path);
-    EXPECT_TRUE(found == "earlier" || found == whole) << found.substr(0, 40);
-    if (!faults.Crashed()) {
-      EXPECT_EQ(found, whole);
-      EXPECT_GE(n, 5);  // open, cut, write, flush, replace at least
-      break;
-    }
-  }
+  // Open, cut, write, flush, replace at least.
+  EXPECT_GE(CrashWalk(path, "earlier", whole, [&] { b.Save(path, false); }), 5);
 }
 
 }  // namespace

@@ -7,14 +7,16 @@
 #include "exchange/ksexpbuf.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "support/crash_walk.h"
 #include "support/fault_env.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::CrashWalk;
 using testing_support::FaultEnv;
 using testing_support::FaultKind;
-using testing_support::PathExists;
+using testing_support::FileMissing;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -46,24 +48,9 @@ TEST(ResultFile, ACrashAnywhereLeavesTheOldListOrTheNewOne) {
   // Large enough to be written in several pieces.
   Fill(b, 5000);
   const std::string expected = Expected(5000);
-  FaultEnv faults(platform::DefaultEnv());
-  platform::ScopedEnv scoped(faults);
-  int n = 1;
-  for (;; ++n) {
-    SCOPED_TRACE("crash at change " + std::to_string(n));
-    WriteFileBytes(path, kOld);
-    faults.CrashAt(n);
-    try {
-      b.ZapiszWynikEksp(path);
-    } catch (const rtl::Exception&) {
-    }
-    const std::string found = PathExists(path) ? ReadFileBytes(path) : "<missing>";
-    EXPECT_TRUE(found == kOld || found == expected) << found.substr(0, 60);
-    if (!faults.Crashed()) break;
-  }
-  EXPECT_GT(n, 5);
+  EXPECT_GT(CrashWalk(path, kOld, expected, [&] { b.ZapiszWynikEksp(path); }), 5);
   EXPECT_TRUE(ReadFileBytes(path) == expected);
-  EXPECT_FALSE(PathExists(dir / "wynik.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.tmp"));
 }
 
 TEST(ResultFile, AFailedWriteFlushOrCloseRaisesAndKeepsTheOldList) {
@@ -96,7 +83,7 @@ TEST(ResultFile, AFailedWriteFlushOrCloseRaisesAndKeepsTheOldList) {
   Fill(small, 2);
   small.ZapiszWynikEksp(path);
   EXPECT_EQ(ReadFileBytes(path), Expected(2));
-  EXPECT_FALSE(PathExists(dir / "wynik.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.tmp"));
 }
 
 }  // namespace

@@ -3,17 +3,18 @@
 // take is an error.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "support/crash_walk.h"
 #include "support/fault_env.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::CrashWalk;
 using testing_support::FaultEnv;
 using testing_support::FaultKind;
 using testing_support::PathExists;
@@ -21,45 +22,19 @@ using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
-// Runs `write` with a crash at each of its file-system changes in turn,
-// from a target holding "old" each time, and checks what a crash there
-// leaves behind; answers the number of points walked.
-int CrashWalk(const TempDir& dir, const std::function<void()>& write, const std::string& target,
-              const std::string& expected) {
-  FaultEnv faults(platform::DefaultEnv());
-  platform::ScopedEnv scoped(faults);
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("crash at change " + std::to_string(n));
-    WriteFileBytes(target, "old");
-    faults.CrashAt(n);
-    try {
-      write();
-    } catch (const rtl::Exception&) {
-    }
-    const std::string found = PathExists(target) ? ReadFileBytes(target) : "<missing>";
-    EXPECT_TRUE(found == "old" || found == expected) << found;
-    if (!faults.Crashed()) {
-      EXPECT_EQ(found, expected);
-      return n;
-    }
-    // What the crashed run left under the temporary name is written over
-    // by the next one.
-  }
-}
-
 TEST(LToolsReplace, ACrashNeverLeavesTheTargetMissingOrPartial) {
   TempDir dir;
   const std::string target = dir / "dibctrl.txt", temporary = dir / "dibctrl.tmp";
   TLTools t;
   // Renaming a finished temporary file over the target.
-  EXPECT_GE(CrashWalk(dir, [&] {
+  EXPECT_GE(CrashWalk(target, "old", "new contents", [&] {
               WriteFileBytes(temporary, "new contents");
               t.RenFile(temporary, target);
-            }, target, "new contents"),
+            }),
             2);
   // Writing through the temporary name: open, cut, write, flush, replace.
-  EXPECT_GE(CrashWalk(dir, [&] { t.BufToFileEx("new contents", target, temporary, false); },
-                      target, "new contents"),
+  EXPECT_GE(CrashWalk(target, "old", "new contents",
+                      [&] { t.BufToFileEx("new contents", target, temporary, false); }),
             5);
 }
 

@@ -11,23 +11,17 @@
 #include "rtl/exception.h"
 #include "support/fake_env.h"
 #include "support/flush_env.h"
+#include "support/raises.h"
 #include "support/tempdir.h"
 
 namespace {
 
+using testing_support::FileMissing;
+using testing_support::MessageOf;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const rtl::Exception& e) {
-    return e.Message;
-  }
-  return "(nothing raised)";
-}
 
 // ---- files ----
 
@@ -62,7 +56,7 @@ TEST(LToolsFiles, BufToFileExWritesThroughTheTemporaryName) {
     if (c.staleTemporary) WriteFileBytes(dir / "dibal.tmp", "stale|");
     TLTools().BufToFileEx("text", dir / "dibal.exp", dir / "dibal.tmp", c.append);
     EXPECT_EQ(ReadFileBytes(dir / "dibal.exp"), c.expected);
-    EXPECT_FALSE(PathExists(dir / "dibal.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "dibal.tmp"));
   }
 }
 
@@ -73,7 +67,7 @@ TEST(LToolsFiles, RenFileReplacesTheTargetOrNamesIt) {
   WriteFileBytes(dir / "target.txt", "old, longer");
   t.RenFile(dir / "new.tmp", dir / "target.txt");
   EXPECT_EQ(ReadFileBytes(dir / "target.txt"), "new");
-  EXPECT_FALSE(PathExists(dir / "new.tmp"));
+  EXPECT_TRUE(FileMissing(dir / "new.tmp"));
 
   t.RenFile(dir / "target.txt", dir / "target.txt");
   EXPECT_EQ(ReadFileBytes(dir / "target.txt"), "new");
@@ -100,7 +94,7 @@ TEST(LToolsFiles, ArchiveFileGrowsTheArchiveUnderDatedHeaders) {
   TLTools t;
   const std::string archive = dir / "ARCH2.EXP";
   t.ArchiveFile(dir / "kasa.exp", archive, true, 2, true, "");
-  EXPECT_FALSE(PathExists(archive));
+  EXPECT_TRUE(FileMissing(archive));
 
   WriteFileBytes(dir / "kasa.exp", "TOW;1\r\nTOW;2\n\nTOW;3");
   const std::string stamp = TdtTools().ToString(fmt4YDateTime);

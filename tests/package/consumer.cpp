@@ -1,6 +1,11 @@
-// A driver of its own on the framework: a library object that makes its operation objects.
+// A driver of its own on the installed package: a library object that makes
+// its operation objects, the export-file reader of the exchange layer, and
+// the plug-in boundary's headers.
+#include "exchange/ksexpbuf.h"
 #include "framework/ksaction.h"
+#include "framework/kshost.h"
 #include "framework/kslib.h"
+#include "plugin/hostapi.h"
 struct Akcja : KSAction {
   using KSAction::KSAction;
   std::string NazwaZasobu() override { return "COM1"; }
@@ -9,4 +14,14 @@ struct Biblioteka : TKSLibrary {
   using TKSLibrary::TKSLibrary;
   std::unique_ptr<TKSActionBase> UtworzAkcje(int u) override { return std::make_unique<Akcja>(*this, u); }
 };
-int main() { Biblioteka b(7); return b.UtworzAkcje(1)->NazwaZasobu() == "COM1" && b.Kontekst == 7 ? 0 : 1; }
+static_assert(kHostBufferSize == 301 && kHostDirBufferSize == 261 && cbZapiszWynik == 16);
+int main() {
+  Biblioteka b(7);
+  std::unique_ptr<TKSActionBase> akcja = b.UtworzAkcje(1);
+  KSExpBuf bufor(static_cast<KSAction*>(akcja.get()));
+  HostApi api;
+  return akcja->NazwaZasobu() == "COM1" && b.Kontekst == 7 && bufor.IloscTowarow == 0 &&
+                 !api.TypBiblioteki
+             ? 0
+             : 1;
+}

@@ -90,6 +90,33 @@ TEST(PlatformText, PolishOrderAndOemCodePage) {
   EXPECT_EQ(env().OemToChar(env().CharToOem("ĄĆĘŁŃÓŚŹŻ")), "ĄĆĘŁŃÓŚŹŻ");
 }
 
+// UTF-8 is told from code page 1250 by its sequences: a lead byte and its
+// continuation bytes, the shortest form, no surrogate halves.
+TEST(PlatformText, Utf8TextIsToldFromCodePage1250) {
+  const struct {
+    const char* nazwa;
+    std::string tekst;
+    bool utf8;
+  } cases[] = {
+      {"UTF-8 Polish letters", "\xC5\x9Aliwki w plastrach w\xC4\x99" "dzone", true},
+      {"UTF-8 after a long ASCII run", std::string(100, 'x') + "\xC5\x82", true},
+      {"UTF-8 four bytes", "\xF0\x9F\x98\x80", true},
+      {"ASCII only", "PLU;1;0;123;Ser;1299\r\n", false},
+      {"empty", "", false},
+      // "Śliwki wędzone" in code page 1250 ("Śliwki" and "wędzone" as the host writes them).
+      {"1250 Polish letters", "Śliwki w plastrach wędzone", false},
+      // "Ćma": a lead byte followed by a letter forms no sequence.
+      {"1250 lead byte alone", "Ćma", false},
+      // "Ăł" forms a sequence, "ą" after it does not.
+      {"1250 one sequence by chance", "Ăł ąka", false},
+      {"sequence cut at the end", "abc\xC5", false},
+      {"overlong form", "\xC0\xAF", false},
+      {"surrogate half", "\xED\xA0\x80", false},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::IsUtf8Text(c.tekst), c.utf8) << c.nazwa;
+}
+
 TEST(PlatformProcess, StartingAMissingProgramFails) {
   TempDir dir;
   platform::ProcessHandle process = 7;
@@ -102,6 +129,21 @@ TEST(PlatformProcess, StartingAMissingProgramFails) {
 #include "support/fake_env.h"
 
 namespace {
+
+// A guard inside another, as a test's fault environment inside a fixture's
+// clock, gives back the outer one.
+TEST(ScopedEnv, PutsBackTheEnvItReplaced) {
+  testing_support::FakeClockEnv outer, inner;
+  {
+    platform::ScopedEnv a(outer);
+    {
+      platform::ScopedEnv b(inner);
+      EXPECT_EQ(&platform::env(), &inner);
+    }
+    EXPECT_EQ(&platform::env(), &outer);
+  }
+  EXPECT_EQ(&platform::env(), &platform::DefaultEnv());
+}
 
 TEST(FakeClock, SleepsAdvanceTheCalendarAndCallTheHook) {
   testing_support::FakeClockEnv fake;
@@ -176,7 +218,7 @@ TEST_F(PlatformProcessRun, AProgramThatWaitsRunsUntilItIsDone) {
   EXPECT_TRUE(Ends(process));
   env().ReleaseProcess(process);
   EXPECT_NE(Log().find("command S"), std::string::npos) << Log();
-  EXPECT_FALSE(testing_support::PathExists(dir / "rozkaz.txt"));
+  EXPECT_TRUE(testing_support::FileMissing(dir / "rozkaz.txt"));
 }
 
 // Started without being kept, the program runs all the same.
@@ -186,7 +228,8 @@ TEST_F(PlatformProcessRun, AProgramLetGoAtOnceStillRuns) {
   std::string log;
   for (int i = 0; i < 1200 && log.find("\r\nend ") == std::string::npos; ++i) {
     platform::DefaultEnv().Sleep(50);
-    log = Log();
+    // The program may not have begun its log yet.
+    if (testing_support::PathExists(dir / "dibalcom-sim.log")) log = Log();
   }
   EXPECT_NE(log.find("start\r\nexit at once"), std::string::npos) << log;
 }

@@ -2,6 +2,7 @@
 
 #include "rtl/component.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -89,3 +90,48 @@ TEST(RtlComponent, OwnerDestroysItsComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaves its scope normally while an error unwinds past the object.
+struct CleansUpInItsDestructor {
+  int* runs;
+  ~CleansUpInItsDestructor() {
+    rtl::OnFailure guard([this] { ++*runs; });
+  }
+};
+
+}  // namespace
+
+TEST(RtlOnFailure, CleansUpOnlyWhenItsScopeFails) {
+  int runs = 0;
+  { rtl::OnFailure guard([&] { ++runs; }); }
+  EXPECT_EQ(runs, 0);
+
+  EXPECT_THROW(
+      {
+        rtl::OnFailure guard([&] { ++runs; });
+        throw rtl::Exception("first");
+      },
+      rtl::Exception);
+  EXPECT_EQ(runs, 1);
+
+  // A guard in a destructor that runs while another error unwinds, but
+  // whose own scope ends normally, does nothing.
+  int inner = 0;
+  EXPECT_THROW(
+      {
+        CleansUpInItsDestructor c{&inner};
+        throw rtl::Exception("outer");
+      },
+      rtl::Exception);
+  EXPECT_EQ(inner, 0);
+
+  // What the cleanup raises is dropped: the first error leaves.
+  try {
+    rtl::OnFailure guard([] { throw rtl::Exception("cleanup"); });
+    throw rtl::Exception("first");
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(e.Message, "first");
+  }
+}

@@ -18,6 +18,7 @@
 
 namespace {
 
+using testing_support::FileMissing;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -40,7 +41,8 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
                     platform::ProcessHandle* process) override {
     starts.push_back(program + "|" + directory);
     // A real DibalCom would take a command file it finds at once.
-    if (PathExists(dir + "rozkaz.txt")) commandAtStart = ReadFileBytes(dir + "rozkaz.txt");
+    if (platform::DefaultEnv().FileExists(dir + "rozkaz.txt"))
+      commandAtStart = ReadFileBytes(dir + "rozkaz.txt");
     if (process) *process = platform::kNoProcess;
     if (!startOk) return false;
     running = true;
@@ -112,7 +114,7 @@ class FakeDibalCom : public testing_support::FakeClockEnv {
     if (onPass) onPass(*this);
     if (!running) return;
     const std::string command = dir + "rozkaz.txt";
-    if (takeCommands && PathExists(command)) {
+    if (takeCommands && platform::DefaultEnv().FileExists(command)) {
       std::string c = ReadFileBytes(command);
       if (exitBefore && c[0] == exitBefore) {
         End();
@@ -258,8 +260,8 @@ class DibalComExport : public ::testing::Test, public scale_test::ScaleHost {
   }
   // The file a failed export must leave as they were, or whole.
   void SprawdzPoBledzie(const std::string& archiwum) {
-    EXPECT_FALSE(PathExists(dir / "wynik.exp"));
-    EXPECT_FALSE(PathExists(kat + "dibal.tmp"));
+    EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
+    EXPECT_TRUE(FileMissing(kat + "dibal.tmp"));
     // A command file DibalCom may see holds one whole command.
     if (platform::DefaultEnv().FileExists(kat + "rozkaz.txt")) {
       EXPECT_EQ(ReadFileBytes(kat + "rozkaz.txt").size(), 5u);
@@ -319,9 +321,11 @@ TEST_F(DibalComExport, EverySeriesRunsTheCommandsAndEndsWhenAllLinesAreMarked) {
       EXPECT_TRUE(WOknie(linia)) << linia;
     std::string log = ReadFileBytes(dir / "kasa.log");
     EXPECT_EQ(log.substr(0, 82), std::string(80, '-') + "\r\n");
-    EXPECT_NE(log.find("\n\rTowary odrzucone:\r\n\r\n\r\n"), std::string::npos) << log;
-    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
-    EXPECT_FALSE(PathExists(kat + "rozkaz.tmp"));
+    // One entry: nothing refused, the counts.
+    EXPECT_NE(log.find("\n\rTowary odrzucone:\r\nPodsumowanie eksportu: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Eksport danych z dnia "), log.rfind("Eksport danych z dnia ")) << log;
+    EXPECT_TRUE(FileMissing(kat + "rozkaz.txt"));
+    EXPECT_TRUE(FileMissing(kat + "rozkaz.tmp"));
   }
 }
 
@@ -397,7 +401,8 @@ TEST_F(DibalComExport, UnmarkedLinesAreReportedAndTheirGoodsNotTransferred) {
     EXPECT_EQ(Bledy(), oczekiwane);
     std::string wpis = "\n\rTowary odrzucone:\r\n";
     for (const auto& k : c.klucze) wpis += k + "\r\n";
-    EXPECT_NE(ReadFileBytes(dir / "kasa.log").find(wpis + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(dir / "kasa.log").find(wpis + "Podsumowanie eksportu: "),
+              std::string::npos);
     EXPECT_TRUE(WOknie("- towary odrzucone przez dibalcom: :" + kSep +
                        std::to_string(c.klucze.size())));
   }
@@ -474,7 +479,9 @@ TEST_F(DibalComExport, ADibalComThatEndsEndsEveryWait) {
     host.Linie.clear();
     host.Stop = 0;
     platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
-    std::string archiwum = ReadFileBytes(dir / "ARCH2.EXP");
+    // No archive before the first export.
+    const std::string archiwum =
+        PathExists(dir / "ARCH2.EXP") ? ReadFileBytes(dir / "ARCH2.EXP") : std::string();
     dibalcom.Reset();
     dibalcom.perPass = 1;
     dibalcom.exitBefore = c.konczyPrzed;
@@ -491,7 +498,7 @@ TEST_F(DibalComExport, ADibalComThatEndsEndsEveryWait) {
     EXPECT_EQ(dibalcom.releases, c.juzDziala ? 0 : 1);
     // A command nobody will take is withdrawn.
     if (!c.juzDziala) {
-      EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+      EXPECT_TRUE(FileMissing(kat + "rozkaz.txt"));
     }
     if (c.blad.empty()) {
       EXPECT_TRUE(Bledy().empty() || Bledy().front().rfind("...", 0) == 0) << Bledy().front();
@@ -560,7 +567,8 @@ TEST_F(DibalComExport, FailuresEndTheExportWithoutAResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
     host.Linie.clear();
-    archiwum = ReadFileBytes(dir / "ARCH2.EXP");
+    // No archive before the first export.
+    archiwum = PathExists(dir / "ARCH2.EXP") ? ReadFileBytes(dir / "ARCH2.EXP") : std::string();
     c.przygotuj(*this);
 
     EXPECT_EQ(Operacja(), 0);
@@ -621,7 +629,7 @@ TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
                       "W katalogu DibalCom trwa inny eksport"),
             bledyDrugiego.end())
       << (bledyDrugiego.empty() ? "" : bledyDrugiego.back());
-  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_FALSE(PathExists(drugi.dir / f)) << f;
+  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_TRUE(FileMissing(drugi.dir / f)) << f;
   EXPECT_EQ(dibalcom.starts.size(), 1u);
   EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_TRUE(Bledy().empty());
@@ -655,8 +663,8 @@ TEST_F(DibalComExport, OnlyAHeldLockFileBlocks) {
   std::vector<std::string> bledy = Bledy();
   EXPECT_NE(std::find(bledy.begin(), bledy.end(), "W katalogu DibalCom trwa inny eksport"),
             bledy.end());
-  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
-  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
+  EXPECT_TRUE(FileMissing(kat + "dibal.exp"));
   EXPECT_TRUE(dibalcom.starts.empty());
 }
 
@@ -681,10 +689,82 @@ TEST_F(DibalComExport, AStaleCommandFileIsGoneBeforeDibalComStarts) {
   std::vector<std::string> bledy = Bledy();
   EXPECT_NE(std::find(bledy.begin(), bledy.end(), "Błąd usunięcia pliku " + kat + "rozkaz.txt"),
             bledy.end());
-  EXPECT_FALSE(PathExists(dir / "wynik.exp"));
+  EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
   EXPECT_EQ(ReadFileBytes(kat + "rozkaz.txt"), "S\r\n\r\n");
   // The new DibalCom never sees the old command.
   EXPECT_TRUE(dibalcom.starts.empty());
+}
+
+// An export writes one kasa.log entry: the goods refused with their reasons,
+// the goods DibalCom did not confirm, and the counts that the window shows
+// at its end.
+TEST_F(DibalComExport, OneLogEntryWithTheRefusedTheUnconfirmedAndTheCounts) {
+  WriteFileBytes(dir / "kasa.exp", std::string(kTowary) +
+                                       "PLU;5;0;;Ser bez kodu;1;1;1;1;8;1;T;0;F;F;F;0;;3;DOD\r\n");
+  dibalcom.leave = "Chleb";
+  EXPECT_EQ(Operacja(), 0);
+  EXPECT_EQ(Wynik(), (std::vector<int>{1, 3, 4}));
+  std::string log = ReadFileBytes(dir / "kasa.log");
+  const std::size_t data = log.find("Eksport danych z dnia ") + 22;
+  ASSERT_NE(data, std::string::npos + 22) << log;
+  log.erase(data, log.find("\n\r", data) - data);
+  EXPECT_EQ(log, std::string(80, '-') +
+                     "\r\nEksport danych z dnia \n\rTowary odrzucone:\r\n"
+                     "PLU: 5; KOD:  (towar bez kodu kreskowego)\r\n" +
+                     Klucz("00012", "Chleb", 14) +
+                     "\r\nPodsumowanie eksportu: towary w kasa.exp: 5; przekazane do DibalCom: 3; "
+                     "potwierdzone przez DibalCom: 2; niepotwierdzone przez DibalCom: 1; "
+                     "odrzucone: 1; nie dla tej wagi: 1\r\n\r\n\r\n");
+  std::vector<std::string> okno = host.TekstyOkna();
+  const std::vector<std::string> koniec = {
+      "Podsumowanie eksportu:",
+      "- towary w kasa.exp:" + kSep + "5",
+      "- przekazane do DibalCom:" + kSep + "3",
+      "- potwierdzone przez DibalCom:" + kSep + "2",
+      "- niepotwierdzone przez DibalCom:" + kSep + "1",
+      "- odrzucone:" + kSep + "1",
+      "- nie dla tej wagi:" + kSep + "1"};
+  ASSERT_GE(okno.size(), koniec.size());
+  EXPECT_EQ(std::vector<std::string>(okno.end() - static_cast<long>(koniec.size()), okno.end()), koniec);
+}
+
+// A folder the export cannot write in is found before any file is written
+// and before DibalCom starts: the export ends naming it, and nothing has
+// been sent that the host would have to send again.
+TEST_F(DibalComExport, FoldersThatCannotBeWrittenEndTheExportAtOnce) {
+  const std::string powod = ": nie da się w nim utworzyć i usunąć pliku";
+  const struct {
+    std::string katalog;
+    testing_support::FaultKind blad;
+    std::string linia;
+  } cases[] = {
+      {kat, testing_support::FaultKind::Open, "Nie można zapisywać w katalogu DibalCom " + kat + powod},
+      {kat, testing_support::FaultKind::Delete,
+       "Nie można zapisywać w katalogu DibalCom " + kat + powod},
+      {dir.path(), testing_support::FaultKind::Open,
+       "Nie można zapisywać w katalogu wymiany " + dir.path() + powod},
+      {dir.path(), testing_support::FaultKind::Delete,
+       "Nie można zapisywać w katalogu wymiany " + dir.path() + powod},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linia);
+    dibalcom.Reset();
+    host.Linie.clear();
+    testing_support::FaultEnv faults(dibalcom);
+    platform::ScopedEnv inner(faults);
+    faults.FailAt(c.blad, 1, c.katalog + "~morvane");
+    EXPECT_EQ(Operacja(), 0);
+    EXPECT_TRUE(faults.Fired());
+    std::vector<std::string> bledy = Bledy();
+    EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.linia), bledy.end())
+        << testing::PrintToString(host.TekstyOkna());
+    EXPECT_TRUE(dibalcom.starts.empty());
+    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_TRUE(FileMissing(dir / f)) << f;
+    for (const char* f : {"dibal.exp", "dibctrl.txt", "dibal.lck"})
+      EXPECT_TRUE(FileMissing(kat + f)) << f;
+    for (const std::string& d : {kat, dir.path()})
+      platform::DefaultEnv().DeleteFile(d + "~morvane" + std::to_string(platform::DefaultEnv().ThreadId()) + ".tmp");
+  }
 }
 
 TEST_F(DibalComExport, TheHostRefusingTheResult) {
@@ -700,7 +780,7 @@ TEST_F(DibalComExport, NothingToSendStartsNoDibalCom) {
   WriteFileBytes(dir / "kasa.exp", "PLU;4;0;9999;Masło;650;600;640;660;8;1;F;0;F;F;F;0;;3;DOD\r\n");
   EXPECT_EQ(Operacja(), 0);
   EXPECT_TRUE(dibalcom.starts.empty());
-  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
+  EXPECT_TRUE(FileMissing(kat + "dibal.exp"));
   EXPECT_EQ(Wynik(), std::vector<int>{4});
   EXPECT_TRUE(Bledy().empty());
 }

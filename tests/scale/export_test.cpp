@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
+#include "scale/dbrecords.h"
 #include "scale/scale_host.h"
 #include "support/flush_env.h"
 
@@ -73,9 +76,9 @@ TEST_F(ScaleExport, TheArchiveReachesTheDiskBeforeTheHostGetsTheResult) {
   std::vector<std::string> e;
   for (const std::string& s : log.events)
     if (s.find("write") == std::string::npos) e.push_back(s);
-  EXPECT_EQ(e, (std::vector<std::string>{"ARCH2.EXP start", "kasa.log flush", "dibal.tmp start",
-                                         "dibal.tmp flush", "wynik.tmp flush", "ARCH2.EXP flush",
-                                         "host", "dibal.lck flush"}));
+  EXPECT_EQ(e, (std::vector<std::string>{"ARCH2.EXP start", "dibal.tmp start", "dibal.tmp flush",
+                                         "wynik.tmp flush", "ARCH2.EXP flush", "host",
+                                         "kasa.log flush", "dibal.lck flush"}));
   EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"),
             "0222" "03" "M" "00123" "07" "Ser" + std::string(11, ' ') + "01299\r\n");
 }
@@ -97,11 +100,9 @@ TEST_F(ScaleExport, LargeExportsStreamTheirRecordsAndLeaveNothingWhenRefused) {
     platform::ScopedEnv scoped(log);
     EXPECT_EQ(Operacja(-2), 0);
   }
-  const auto at = [&log](const std::string& e) {
-    return std::find(log.events.begin(), log.events.end(), e) - log.events.begin();
-  };
-  EXPECT_LT(at("dibal.tmp start"), at("kasa.log flush"));
-  EXPECT_LT(at("kasa.log flush"), at("dibal.tmp flush"));
+  // One block went out while the file was read, the rest when it was done;
+  // written in one piece, the text would have started no flush of its own.
+  EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "dibal.tmp start"), 2);
   const std::string rekordy = ReadFileBytes(kat + "dibal.exp");
   EXPECT_EQ(std::count(rekordy.begin(), rekordy.end(), '\n'), 7 * n);
   EXPECT_EQ(rekordy.substr(0, 13), "02L200M000001");
@@ -166,6 +167,154 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
   }
 }
 
+// kasa.log with the date of its entries' headers left out.
+std::string BezDaty(std::string log) {
+  const std::string od = "Eksport danych z dnia ";
+  for (std::size_t p = 0; (p = log.find(od, p)) != std::string::npos;) {
+    p += od.size();
+    log.erase(p, log.find("\n\r", p) - p);
+  }
+  return log;
+}
+
+// Every export ends with what became of its goods, in the window and in its
+// one kasa.log entry; an export that sends nothing to the scale says why.
+TEST_F(ScaleExport, TheExportEndsWithASummaryAndItsWarnings) {
+  const std::string k(1, kKolumnaStatusu);
+  const std::string plik = "Złącze PLIK: do wagi nic nie wysłano, a towary zapisane w pliku " +
+                           kat + "dibal.exp są oznaczone w hoście jako wysłane";
+  const struct {
+    const char* nazwa;
+    std::map<std::string, std::string> ustaw;
+    std::vector<std::string> formaty;
+    std::vector<std::string> ostrzezenia;
+    std::vector<std::string> liczby;  // read, written, refused, another scale's
+  } cases[] = {
+      {"PLIK", {}, {}, {plik}, {"4", "1", "1", "2"}},
+      {"short codes 0 to 0",
+       {{"DibalKodPocz", "0"}, {"DibalKodKonc", "0"}},
+       {},
+       {"Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: zakres kodów "
+        "krótkich DibalKodPocz = 0 do DibalKodKonc = 0"},
+       {"4", "0", "1", "3"}},
+      {"prefix 21 against goods of 28",
+       {{"DibalKodyKD", "1"}},
+       {"28GGSSSSxxxxx"},
+       {"Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: prefiks kodów "
+        "ważonych 21 (DibalKodyKD = 1) i formaty kodów ważonych hosta"},
+       {"4", "0", "0", "4"}},
+      {"another subgroup",
+       {{"DibalKodyKD", "10"}, {"DibalPodgrupaPLU", "7"}, {"DibalPluExact", "1"}},
+       {"28GGSSSSxxxxx"},
+       {"Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: formaty kodów "
+        "ważonych hosta, podgrupa DibalPodgrupaPLU = 7 (DibalPluExact: tylko ta podgrupa)"},
+       {"4", "0", "0", "4"}},
+  };
+  const std::vector<std::string> co = {"towary w kasa.exp", "zapisane w dibal.exp", "odrzucone",
+                                       "nie dla tej wagi"};
+  const auto ustawienia = host.Parametry;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    host.Parametry = ustawienia;
+    Set(c.ustaw);
+    host.Formaty = c.formaty;
+    WriteFileBytes(dir / "kasa.exp", std::string(kPlik) +
+                                         "PLU;4;0;2812345000001;Ser;1;1;1;1;8;1;T;0;F;F;F;0;;3;DOD\r\n");
+    platform::env().DeleteFile(dir / "kasa.log");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    std::vector<std::string> okno = host.TekstyOkna();
+    auto od = std::find(okno.begin(), okno.end(), "Podsumowanie eksportu:");
+    ASSERT_NE(od, okno.end()) << testing::PrintToString(okno);
+    std::vector<std::string> oczekiwane = {"Podsumowanie eksportu:"};
+    std::string wpis;
+    for (std::size_t i = 0; i < co.size(); ++i) {
+      oczekiwane.push_back("- " + co[i] + ":" + k + c.liczby[i]);
+      wpis += (i ? "; " : "Podsumowanie eksportu: ") + co[i] + ": " + c.liczby[i];
+    }
+    EXPECT_EQ(std::vector<std::string>(od, okno.end()), oczekiwane);
+    for (const std::string& o : c.ostrzezenia) {
+      EXPECT_TRUE(WOknie("..." + o)) << o;
+      bool ostrzezenie = false;
+      for (const auto& l : host.Okno()) ostrzezenie = ostrzezenie || (l.tekst == "..." + o && l.rodzaj == rkOstrzezenie);
+      EXPECT_TRUE(ostrzezenie) << o;
+    }
+    // One entry holding the refusals, the warnings and the counts.
+    std::string log = BezDaty(ReadFileBytes(dir / "kasa.log"));
+    std::string oczekiwany = std::string(80, '-') + "\r\nEksport danych z dnia \n\rTowary odrzucone:\r\n";
+    if (c.liczby[2] != "0") oczekiwany += "PLU: 2; KOD:  (towar bez kodu kreskowego)\r\n";
+    for (const std::string& o : c.ostrzezenia) oczekiwany += o + "\r\n";
+    EXPECT_EQ(log, oczekiwany + wpis + "\r\n\r\n\r\n");
+  }
+}
+
+// A goods refused with a reason line never reached the scale: it stays out
+// of wynik.exp, so the host offers it again, and the refusal shows again on
+// the next export. Goods the rules leave to another scale are dealt with.
+TEST_F(ScaleExport, GoodsRefusedWithAReasonStayOutOfTheResult) {
+  host.Formaty = {"28GGSSSSxxxxx"};
+  Set({{"DibalKodyKD", "10"}});
+  auto towar = [](int plu, const std::string& kod) {
+    return "PLU;" + std::to_string(plu) + ";0;" + kod +
+           ";Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n";
+  };
+  WriteFileBytes(dir / "kasa.exp", towar(1, "2800012000001") + towar(2, "2812A45000001") +
+                                       towar(3, "2812345000001") + towar(4, "2912345000001") +
+                                       towar(5, "123"));
+  for (int eksport = 0; eksport < 2; ++eksport) {
+    SCOPED_TRACE(eksport);
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    // 1 sent; 2 and 3 refused with their reasons; 4 (no format of its
+    // prefix) and 5 (no weighed code) are another scale's.
+    EXPECT_EQ(ReadFileBytes(dir / "wynik.exp"),
+              "PLU;1;0;2800012000001;DOD\r\nPLU;4;0;2912345000001;DOD\r\nPLU;5;0;123;DOD\r\n");
+    EXPECT_TRUE(WOknie(std::string("...PLU: 2; KOD: 2812A45000001") + dibal::kPowodNiezgodnyKod));
+    EXPECT_TRUE(WOknie(std::string("...PLU: 3; KOD: 2812345000001") + dibal::kPowodKonfliktFormatow));
+  }
+}
+
+// A list parameter outside its list ends the export before any file is
+// written: no archive, no result (the host keeps every goods as not sent),
+// nothing in the DibalCom folder.
+TEST_F(ScaleExport, AListValueOutsideItsListIsRefusedBeforeAnyFile) {
+  const struct {
+    const char* klucz;
+    const char* wartosc;
+  } cases[] = {{"DibalPort", "11"}, {"DibalBaudRate", "9600"}, {"DibalDataBits", "8"},
+               {"DibalSeria", "5"}, {"PoziomCen", "4"},         {"DibalKodyKD", "11"}};
+  const auto ustawienia = host.Parametry;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.klucz) + "=" + c.wartosc);
+    host.Parametry = ustawienia;
+    Set({{"DibalPort", "10"}});
+    Set({{c.klucz, c.wartosc}});
+    WriteFileBytes(dir / "kasa.exp", kPlik);
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    const std::string blad = "Niepoprawna wartość parametru " + std::string(c.klucz) + ": \"" +
+                             c.wartosc + "\"; dozwolone wartości: 0 (";
+    bool odmowa = false;
+    for (const auto& l : host.Okno())
+      odmowa = odmowa || (l.rodzaj == rkBlad && l.tekst.rfind(blad, 0) == 0);
+    EXPECT_TRUE(odmowa) << testing::PrintToString(host.TekstyOkna());
+    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+    for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
+      EXPECT_FALSE(PathExists(kat + f)) << f;
+  }
+}
+
+// A one-digit address is the scale's two-digit one, in the records as in
+// the control file.
+TEST_F(ScaleExport, AOneDigitAddressGetsItsLeadingZero) {
+  Set({{"DibalAdres", "4"}, {"DibalPort", "10"}, {"DibalIPAddress", "10.1.2.3"}});
+  WriteFileBytes(dir / "kasa.exp", kPlik);
+  EXPECT_EQ(Operacja(-2), 0);
+  EXPECT_EQ(ReadFileBytes(kat + "dibal.exp").substr(0, 4), "0422");
+  const std::string ctrl = ReadFileBytes(kat + "dibctrl.txt");
+  EXPECT_NE(ctrl.find("\r\n-d 04#10.1.2.3\r\n"), std::string::npos) << ctrl;
+}
+
 // An export file saved as UTF-8 with its byte-order mark is refused whole:
 // its first goods would otherwise be lost without a word.
 TEST_F(ScaleExport, AnExportFileInUtf8IsRefused) {
@@ -185,6 +334,38 @@ TEST_F(ScaleExport, AnExportFileInUtf8IsRefused) {
   host.Linie.clear();
   EXPECT_EQ(Operacja(-2), 0);
   EXPECT_TRUE(PathExists(dir / "wynik.exp"));
+}
+
+// Without the mark a UTF-8 file is told by its letters: names in UTF-8 would
+// reach the scale as two wrong characters a letter. A code page 1250 file is
+// read as ever, also when a pair of its bytes happens to look like UTF-8.
+TEST_F(ScaleExport, AnExportFileInUtf8WithoutItsMarkIsRefused) {
+  const std::string towar = ";1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n";
+  const struct {
+    const char* nazwa;
+    std::string plik;
+    bool odmowa;
+  } cases[] = {
+      {"UTF-8", "PLU;1;0;123;\xC5\x9Aliwki w plastrach w\xC4\x99" "dzone" + towar, true},
+      {"1250", "PLU;1;0;123;Śliwki w plastrach wędzone" + towar, false},
+      {"1250 with a UTF-8 pair", "PLU;1;0;123;Ăł ąka" + towar, false},
+  };
+  const std::string blad = "Plik " + dir / "kasa.exp" +
+                           " jest zapisany w kodowaniu UTF-8; program musi zapisywać go w stronie "
+                           "kodowej Windows-1250";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    WriteFileBytes(dir / "kasa.exp", c.plik);
+    for (const char* f : {"wynik.exp", "kasa.log"}) platform::env().DeleteFile(dir / f);
+    platform::env().DeleteFile(kat + "dibal.exp");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    bool odmowa = false;
+    for (const auto& l : host.Okno()) odmowa = odmowa || (l.rodzaj == rkBlad && l.tekst == blad);
+    EXPECT_EQ(odmowa, c.odmowa);
+    EXPECT_EQ(PathExists(kat + "dibal.exp"), !c.odmowa);
+    EXPECT_EQ(PathExists(dir / "wynik.exp"), !c.odmowa);
+  }
 }
 
 }  // namespace

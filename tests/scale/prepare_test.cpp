@@ -2,16 +2,18 @@
 // records, what each row keeps, the refused goods and the counters.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "exchange/ksexpbuf.h"
 #include "rtl/sysutils.h"
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
+#include "support/raises.h"
 
 namespace {
 
-using scale_test::Blad;
+using testing_support::MessageOf;
 
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
@@ -40,9 +42,12 @@ class ScalePrepare : public ::testing::Test, public scale_test::ScaleHost {
   }
 
   // Reads the settings, fills a buffer with `towary` and builds the records.
-  void Przygotuj(const std::vector<KSTowRec>& towary) {
+  // `ustaw` changes settings after the read, for values the read refuses.
+  void Przygotuj(const std::vector<KSTowRec>& towary,
+                 const std::function<void(MorvaneAction&)>& ustaw = {}) {
     akcja = std::make_unique<MorvaneAction>(lib, 1);
     akcja->CzytajUstawienia();
+    if (ustaw) ustaw(*akcja);
     bufor = std::make_unique<KSExpBuf>(nullptr);
     for (KSTowRec t : towary) bufor->DodajRec(&t);
     akcja->Bufor = bufor.get();
@@ -131,10 +136,11 @@ TEST_F(ScalePrepare, PriceLevelsAndOpis2Numbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.poziom);
-    Set({{"DibalSeria", "M"}, {"PoziomCen", c.poziom}});
+    Set({{"DibalSeria", "M"}});
     KSTowRec t = Towar(1, "123");
     t.opis2 = c.opis2;
-    Przygotuj({t});
+    // A level outside the list (which the settings refuse) takes the retail price.
+    Przygotuj({t}, [&c](MorvaneAction& a) { a.PoziomCen = rtl::StrToInt(c.poziom); });
     EXPECT_EQ(akcja->TekstWyjsciowy.substr(7), c.poczatek + "\r\n");
   }
 }
@@ -239,8 +245,8 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
 TEST_F(ScalePrepare, RefusedCodesAreDealtWithAndTheRestGoesOn) {
   Set({{"DibalSeria", "M"}, {"DibalPort", "3"}});
   Przygotuj({Towar(1, "501"), Towar(2, ""), Towar(3, "7")});
-  EXPECT_TRUE(Wiersz(0).tr_ok);
-  EXPECT_TRUE(Wiersz(1).tr_ok);
+  EXPECT_TRUE(Wiersz(0).tr_ok);   // another scale's goods
+  EXPECT_FALSE(Wiersz(1).tr_ok);  // refused with a reason: not sent
   EXPECT_FALSE(Wiersz(2).tr_ok);  // with a connection DibalCom decides
   EXPECT_EQ(Wiersz(2).plu_rec.substr(0, 12), "0222" "00" "M" "00007");
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 2; KOD:  (towar bez kodu kreskowego)"});
@@ -263,30 +269,37 @@ TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
                 // associated subgroup, which alone may go: no line.
             }));
   EXPECT_EQ(akcja->TekstWyjsciowy.substr(0, 13), "02X1" "00" "M" "120450");
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(Wiersz(i).tr_ok) << i;
+  // The goods refused with a line are not sent and stay out of the result;
+  // those of another subgroup or format are another scale's.
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Wiersz(i).tr_ok, i >= 3) << i;
+  EXPECT_EQ(akcja->Liczby.odrzucone, 3);
+  EXPECT_EQ(akcja->Liczby.nieDlaWagi, 2);
+  EXPECT_EQ(akcja->Liczby.doWagi, 1);
 
   // Where any subgroup may go, the same format is refused with its reason.
   Set({{"DibalPluExact", "0"}});
   Przygotuj({Towar(4, "2900000000001")});
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 4; KOD: 2900000000001" +
                                                   dibal::PowodFormatBezPol("29xxxxxxxxxxx")});
-  EXPECT_TRUE(Wiersz(0).tr_ok);
+  EXPECT_FALSE(Wiersz(0).tr_ok);
 }
 
 TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
   const struct {
     std::map<std::string, std::string> zmiany;
+    std::function<void(MorvaneAction&)> ustaw;  // values the settings refuse
     std::string blad;
   } cases[] = {
-      {{{"DibalSeria", "m"}}, "Seria wag \"m\" nie jest obsługiwana"},
-      {{{"DibalSeria", "7"}}, "Seria wag \"\" nie jest obsługiwana"},
-      {{{"DibalPlZnaki", "3"}}, "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"},
+      {{{"DibalSeria", "m"}}, {}, "Seria wag \"m\" nie jest obsługiwana"},
+      {{}, [](MorvaneAction& a) { a.Seria = ""; }, "Seria wag \"\" nie jest obsługiwana"},
+      {{}, [](MorvaneAction& a) { a.PlZnaki = 3; },
+       "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blad);
     Set(c.zmiany);
     host.Linie.clear();
-    EXPECT_EQ(Blad([&] { Przygotuj({Towar(1, "1"), Towar(2, "2")}); }), c.blad);
+    EXPECT_EQ(MessageOf([&] { Przygotuj({Towar(1, "1"), Towar(2, "2")}, c.ustaw); }), c.blad);
     ASSERT_FALSE(host.Okno().empty());
     EXPECT_EQ(host.Okno().back().tekst, "Przygotowanie towarów:");
     EXPECT_EQ(host.Okno().back().rodzaj, rkBlad);

@@ -3,13 +3,11 @@
 // folder in a fresh temporary directory.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 
 #include "platform/platform.h"
 #include "plugin/parametry.h"
-#include "rtl/exception.h"
 #include "scale/dbaction.h"
 #include "support/host.h"
 #include "support/tempdir.h"
@@ -40,15 +38,5 @@ class ScaleHost {
   std::string kat;  // the DibalCom folder with its delimiter
   std::map<std::string, std::string> domyslne;
 };
-
-// The message of the error f raises, "" when it raises none.
-inline std::string Blad(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message;
-  }
-  return "";
-}
 
 }  // namespace scale_test

@@ -6,16 +6,18 @@
 #include <map>
 
 #include "platform/platform.h"
+#include "scale/dblisty.h"
 #include "scale/scale_host.h"
+#include "support/raises.h"
 
 namespace {
 
+using testing_support::kNothingRaised;
+using testing_support::MessageOf;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
 class ScaleSettings : public ::testing::Test, public scale_test::ScaleHost {};
-
-using scale_test::Blad;
 
 TEST_F(ScaleSettings, DefaultsOfTheCatalogue) {
   host.Formaty = {"28GGSSSSxxxxx", "27SSSSSxxxxxx"};
@@ -51,25 +53,31 @@ TEST_F(ScaleSettings, Conversions) {
       {{{"DibalSeria", "2"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Seria, "M"); }},
       {{{"DibalSeria", "M"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Seria, "M"); }},
       {{{"DibalSeria", "4"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Seria, "H"); }},
-      {{{"DibalSeria", "7"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Seria, ""); }},
       {{{"DibalPort", "3"}},
        [](MorvaneAction& a) { EXPECT_EQ(a.Zlacze, zlCom); EXPECT_EQ(a.Port, "COM3"); }},
       {{{"DibalPort", "9"}},
        [](MorvaneAction& a) { EXPECT_EQ(a.Zlacze, zlUdp); EXPECT_EQ(a.Port, ""); }},
       {{{"DibalPort", "10"}},
        [](MorvaneAction& a) { EXPECT_EQ(a.Zlacze, zlTcpIp); EXPECT_EQ(a.Port, ""); }},
-      {{{"DibalPort", "11"}},
-       [](MorvaneAction& a) { EXPECT_EQ(a.Zlacze, zlPlik); EXPECT_EQ(a.Port, ""); }},
       {{{"DibalBaudRate", "6"}, {"DibalDataBits", "0"}},
        [](MorvaneAction& a) { EXPECT_EQ(a.BaudRate, "19200"); EXPECT_EQ(a.DataBits, "7"); }},
-      {{{"DibalBaudRate", "7"}}, [](MorvaneAction& a) { EXPECT_EQ(a.BaudRate, ""); }},
       {{{"DibalPodgrupaPLU", "12"}, {"DibalPluExact", "0"}},
        [](MorvaneAction& a) { EXPECT_EQ(a.PodgrupaPLU, 12); EXPECT_FALSE(a.PluExact); }},
       {{{"DibalPodgrupaPLU", "x"}}, [](MorvaneAction& a) { EXPECT_EQ(a.PodgrupaPLU, -1); }},
       {{{"DibalAddTextsFrom", "3"}, {"DibalKodyKD", " 10 "}},
        [](MorvaneAction& a) { EXPECT_EQ(a.AddTextsFrom, 3); EXPECT_EQ(a.KodyKD, 10); }},
-      {{{"DibalAddTextsFrom", "4"}, {"DibalKodyKD", "x"}},
+      {{{"DibalAddTextsFrom", "0"}, {"DibalKodyKD", "x"}},
        [](MorvaneAction& a) { EXPECT_EQ(a.AddTextsFrom, 0); EXPECT_EQ(a.KodyKD, 0); }},
+      // A one-digit address is the scale's two-digit address.
+      {{{"DibalAdres", "4"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, "04"); }},
+      {{{"DibalAdres", " 4"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, " 4"); }},
+      {{{"DibalAdres", "30"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, "30"); }},
+      {{{"DibalPlZnaki", "2"}, {"PoziomCen", "3"}, {"DibalDataBits", "0"}},
+       [](MorvaneAction& a) {
+         EXPECT_EQ(a.PlZnaki, 2);
+         EXPECT_EQ(a.PoziomCen, 3);
+         EXPECT_EQ(a.DataBits, "7");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zmiany.begin()->first + "=" + c.zmiany.begin()->second);
@@ -98,7 +106,74 @@ TEST_F(ScaleSettings, ErrorsEndTheRead) {
     SCOPED_TRACE(c.blad);
     Set(c.zmiany);
     MorvaneAction a(lib, 1);
-    EXPECT_EQ(Blad([&] { a.CzytajUstawienia(); }), c.blad);
+    EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }), c.blad);
+    Reset();
+  }
+}
+
+// Every position of every list (and every address the address list
+// offers) is read as before the lists were checked.
+TEST_F(ScaleSettings, EveryValueOfTheCataloguesListsIsTaken) {
+  for (const dibal::ListaParametru& l : dibal::ListyParametrow()) {
+    for (int i = 0; i < l.Ilosc(); ++i) {
+      const std::string klucz = l.klucz;
+      const std::string wartosc =
+          klucz == "DibalAdres" ? l.teksty[static_cast<std::size_t>(i)] : std::to_string(i);
+      SCOPED_TRACE(klucz + "=" + wartosc);
+      Set({{klucz, wartosc}});
+      MorvaneAction a(lib, 1);
+      EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }), kNothingRaised);
+      Reset();
+    }
+  }
+}
+
+// A list parameter holds the position of a text of its list: any other
+// number would reach DibalCom or the records as something nobody chose, so
+// the read ends with the key, the value and every position allowed.
+TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
+  const std::string seria =
+      "dozwolone wartości: 0 (A), 1 (K), 2 (M), 3 (L), 4 (H (500 Series)) albo litera serii "
+      "(A, K, M, L, H)";
+  const std::string port =
+      "dozwolone wartości: 0 (PLIK), 1 (COM1), 2 (COM2), 3 (COM3), 4 (COM4), 5 (COM5), "
+      "6 (COM6), 7 (COM7), 8 (COM8), 9 (UDP), 10 (TCP/IP)";
+  const std::string predkosc =
+      "dozwolone wartości: 0 (300), 1 (600), 2 (1200), 3 (2400), 4 (4800), 5 (9600), 6 (19200)";
+  const std::string tak = "dozwolone wartości: 0 (Nie), 1 (Tak)";
+  const struct {
+    const char* klucz;
+    const char* wartosc;
+    std::string dozwolone;
+  } cases[] = {
+      {"DibalPort", "11", port},
+      {"DibalPort", "-1", port},
+      {"DibalBaudRate", "9600", predkosc},
+      {"DibalBaudRate", "7", predkosc},
+      {"DibalDataBits", "8", "dozwolone wartości: 0 (7 bitów), 1 (8 bitów)"},
+      {"DibalDataBits", "-5", "dozwolone wartości: 0 (7 bitów), 1 (8 bitów)"},
+      {"DibalSeria", "5", seria},
+      {"DibalSeria", "-2", seria},
+      {"PoziomCen", "4", "dozwolone wartości: 0 (Detaliczna), 1 (Hurtowa), 2 (Nocna), 3 (Dodatkowa)"},
+      {"DibalPlZnaki", " 3 ", "dozwolone wartości: 0 (Windows), 1 (Latin II), 2 (ASCII)"},
+      {"DibalPluExact", "2", tak},
+      {"DibalAddTextsFrom", "4",
+       "dozwolone wartości: 0 ((nie wysyłaj opisów)), 1 (Opis 1), 2 (Opis 3), 3 (Opis 4)"},
+      {"DibalKodyKD", "11",
+       "dozwolone wartości: 0 (Krótkie z zadanego zakresu(np 123)), "
+       "1 (Długie z prefixem 21 (np.210123??????\?)), 2 (Długie z prefixem 22 (np.220123??????\?)), "
+       "3 (Długie z prefixem 23 (np.230123??????\?)), 4 (Długie z prefixem 24 (np.240123??????\?)), "
+       "5 (Długie z prefixem 25 (np.250123??????\?)), 6 (Długie z prefixem 26 (np.260123??????\?)), "
+       "7 (Długie z prefixem 27 (np.270123??????\?)), 8 (Długie z prefixem 28 (np.280123??????\?)), "
+       "9 (Długie z prefixem 29 (np.290123??????\?)), 10 (Długie w zależności od podgrupy)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.klucz) + "=" + c.wartosc);
+    Set({{c.klucz, c.wartosc}});
+    MorvaneAction a(lib, 1);
+    EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }),
+              "Niepoprawna wartość parametru " + std::string(c.klucz) + ": \"" + c.wartosc +
+                  "\"; " + c.dozwolone);
     Reset();
   }
 }
@@ -131,7 +206,7 @@ TEST_F(ScaleSettings, ControlFileForEachConnection) {
     MorvaneAction a(lib, 1);
     a.FunkcjaDodatkowa(0);
     EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), c.oczekiwany);
-    EXPECT_FALSE(testing_support::PathExists(kat + "dibctrl.tmp"));
+    EXPECT_TRUE(testing_support::FileMissing(kat + "dibctrl.tmp"));
   }
 }
 
@@ -142,7 +217,9 @@ TEST_F(ScaleSettings, NoControlFileWithoutConnectionOrForAnotherFunction) {
     std::string blad;
   } cases[] = {
       {"0", 0, "Niewłaściwy typ złącza!"},
-      {"11", 0, "Niewłaściwy typ złącza!"},
+      {"11", 0, "Niepoprawna wartość parametru DibalPort: \"11\"; dozwolone wartości: 0 (PLIK), "
+                "1 (COM1), 2 (COM2), 3 (COM3), 4 (COM4), 5 (COM5), 6 (COM6), 7 (COM7), 8 (COM8), "
+                "9 (UDP), 10 (TCP/IP)"},
       {"3", 1, "Błędny numer funkcji dodatkowej"},
   };
   for (const auto& c : cases) {
@@ -150,7 +227,7 @@ TEST_F(ScaleSettings, NoControlFileWithoutConnectionOrForAnotherFunction) {
     WriteFileBytes(kat + "dibctrl.txt", "stary");
     Set({{"DibalPort", c.port}});
     MorvaneAction a(lib, 1);
-    EXPECT_EQ(Blad([&] { a.FunkcjaDodatkowa(c.numer); }), c.blad);
+    EXPECT_EQ(MessageOf([&] { a.FunkcjaDodatkowa(c.numer); }), c.blad);
     EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
     Reset();
   }
@@ -163,7 +240,7 @@ TEST_F(ScaleSettings, ControlFileHeldByAnotherProgram) {
       platform::env().OpenFile(kat + "dibctrl.txt", true, platform::Disposition::OpenExisting, false);
   ASSERT_NE(f, platform::kInvalidFile);
   MorvaneAction a(lib, 1);
-  EXPECT_EQ(Blad([&] { a.FunkcjaDodatkowa(0); }), "Błąd usunięcia pliku " + kat + "dibctrl.txt");
+  EXPECT_EQ(MessageOf([&] { a.FunkcjaDodatkowa(0); }), "Błąd usunięcia pliku " + kat + "dibctrl.txt");
   platform::env().CloseFile(f);
   EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
 }

@@ -22,11 +22,24 @@ cases=(
   'rtl/planted.cpp|#include "rtl/object.h"|pass'
   'rtl/planted.cpp|#include <windows.h>|pass'
   'baselib/planted.cpp|// #include "plugin/hostapi.h" in a comment|pass'
+  # Climbing with "..", which the compiler follows past the layer's headers.
+  'baselib/planted.cpp|#include "../exchange/words.h"|fail'
+  'baselib/planted.cpp|#include "rtl/../exchange/words.h"|fail'
+  'baselib/planted.cpp|#include <rtl/../exchange/words.h>|fail'
+  'rtl/planted.cpp|#include "../rtl/object.h"|fail'
+  # Every file under a layer, whatever its suffix or folder.
+  'baselib/upward.hpp|#include "exchange/words.h"|fail'
+  'scale/planted.inc|#include "plugin/hostapi.h"|fail'
+  'baselib/sub/planted.h|#include "exchange/words.h"|fail'
+  'baselib/sub/deeper/planted.cpp|#include "rtl/../exchange/words.h"|fail'
+  'baselib/sub/planted.h|#include "rtl/object.h"|pass'
+  'baselib/sub/planted.h|#include "planted2.h"|pass'
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line expect <<<"$c"
   rm -rf "$work/src"
   cp -r "$here/src" "$work/src"
+  mkdir -p "$(dirname "$work/src/$file")"
   printf '%s\n' "// planted" "$line" >"$work/src/$file"
   if out=$(bash "$check" "$work/src" 2>&1); then got=pass; else got=fail; fi
   if [[ "$got" != "$expect" ]]; then

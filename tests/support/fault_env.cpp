@@ -6,7 +6,7 @@ void FaultEnv::FailAt(FaultKind kind, int n, const std::string& pathFilter) {
   kind_ = kind;
   n_ = n;
   filter_ = pathFilter;
-  for (int& c : calls_) c = 0;
+  calls_.fill(0);
   fired_ = false;
 }
 
@@ -17,7 +17,7 @@ void FaultEnv::CrashAt(int n) {
 
 bool FaultEnv::Hit(FaultKind kind, const std::string& path) {
   if (!filter_.empty() && !path.empty() && path.find(filter_) == std::string::npos) return false;
-  int count = ++calls_[static_cast<int>(kind)];
+  int count = ++calls_[static_cast<std::size_t>(kind)];
   if (kind != kind_ || n_ == 0 || count != n_) return false;
   fired_ = true;
   return true;

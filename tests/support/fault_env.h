@@ -2,6 +2,8 @@
 // operation through every point where the file system can let it down.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,8 +12,10 @@
 
 namespace testing_support {
 
-// Rename covers both renames: to a free name and replacing a file.
+// Rename covers both renames: to a free name and replacing a file. Close
+// stays last: kFaultKinds counts up to it.
 enum class FaultKind { Open, Read, Write, Rename, Delete, CreateDirectory, Flush, Close };
+inline constexpr std::size_t kFaultKinds = static_cast<std::size_t>(FaultKind::Close) + 1;
 
 class FaultEnv : public platform::EnvWrapper {
  public:
@@ -22,7 +26,7 @@ class FaultEnv : public platform::EnvWrapper {
   // and write calls always count; flush and close count by the path the
   // file was opened with).
   void FailAt(FaultKind kind, int n, const std::string& pathFilter = "");
-  int Calls(FaultKind kind) const { return calls_[static_cast<int>(kind)]; }
+  int Calls(FaultKind kind) const { return calls_[static_cast<std::size_t>(kind)]; }
   bool Fired() const { return fired_; }
 
   // How a failing write fails: by default half the bytes are written and the
@@ -63,7 +67,7 @@ class FaultEnv : public platform::EnvWrapper {
   FaultKind kind_ = FaultKind::Open;
   int n_ = 0;
   std::string filter_;
-  int calls_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::array<int, kFaultKinds> calls_{};
   bool fired_ = false;
   bool silentShortWrite_ = false;
   int crashAt_ = 0;

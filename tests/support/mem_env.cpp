@@ -128,7 +128,7 @@ bool MemEnv::SeekFile(platform::FileHandle f, std::int64_t offset, platform::See
   std::int64_t base = from == platform::SeekFrom::Begin     ? 0
                       : from == platform::SeekFrom::Current ? static_cast<std::int64_t>(h->position)
                                                             : static_cast<std::int64_t>(h->file->data.size());
-  if (base + offset < 0) return Fail(87);  // invalid parameter
+  if (base + offset < 0) return Fail(err::kInvalidParameter);
   h->position = static_cast<std::uint64_t>(base + offset);
   if (position) *position = h->position;
   return true;

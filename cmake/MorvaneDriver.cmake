@@ -1,0 +1,122 @@
+# morvane_add_driver: a driver the host can load, built on the framework.
+#
+#   morvane_add_driver(NAME
+#     SOURCES file...          the driver's own sources; one defines Sterownik()
+#     [VERSION x.y.z]          the version resource's; default PROJECT_VERSION
+#     [DESCRIPTION text]       its FileDescription (ASCII); default NAME
+#     [PRODUCT text]           its ProductName (ASCII); default NAME
+#     [RESOURCE file.rc.in]    a version resource of the driver's own instead
+#     [LIBRARIES target...]    what it links; default Morvane::exchange and
+#                              so every layer below
+#     [ASCII_SOURCES])         the sources hold ASCII only (Polish letters as
+#                              CP1250 escapes, "\xB3"): no code-page options
+#
+# On Windows NAME.dll: 32-bit, the 14 HVXDLL functions exported undecorated
+# and nothing else, the C++ run-time linked in, so it imports only system
+# DLLs, and a version resource. Elsewhere libNAME.so with the same sources
+# and the same 14 exports, for tests through hostsim.
+#
+# The host's text is code page 1250. The driver's own sources are therefore
+# compiled with -finput-charset=UTF-8 -fexec-charset=CP1250: Polish literals
+# are written in UTF-8 and stored as CP1250. Only GCC converts to CP1250;
+# with another compiler the driver passes ASCII_SOURCES and writes its
+# Polish letters as escapes. The framework's own text is compiled in already.
+if(WIN32)
+  enable_language(RC)
+endif()
+
+function(morvane_driver_default name value)
+  get_property(set GLOBAL PROPERTY ${name} SET)
+  if(NOT set)
+    set_property(GLOBAL PROPERTY ${name} "${value}")
+  endif()
+endfunction()
+# The package's copies; a build of the framework itself sets its own first.
+morvane_driver_default(MORVANE_DRIVER_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/exports.cpp")
+morvane_driver_default(MORVANE_DRIVER_DEF "${CMAKE_CURRENT_LIST_DIR}/hvxdll.def")
+morvane_driver_default(MORVANE_DRIVER_RC "${CMAKE_CURRENT_LIST_DIR}/driver.rc.in")
+morvane_driver_default(MORVANE_DRIVER_LIBRARIES Morvane::exchange)
+
+# FATAL_ERROR naming the first of the files that holds a byte above 127.
+function(morvane_driver_check_ascii name)
+  foreach(file ${ARGN})
+    get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    # Checked again at the next build once the file changes.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    file(READ "${path}" hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" " \\1" bytes "${hex}")
+    if(bytes MATCHES " [89a-f]")
+      message(FATAL_ERROR "morvane_add_driver(${name} ... ASCII_SOURCES): ${path} holds "
+        "bytes that are not ASCII; write its Polish letters as CP1250 escapes (\"\\xB3\" for "
+        "\"\\u0142\") or leave out ASCII_SOURCES and build with GCC")
+    endif()
+  endforeach()
+endfunction()
+
+function(morvane_add_driver name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ASCII_SOURCES" "VERSION;DESCRIPTION;PRODUCT;RESOURCE"
+    "SOURCES;LIBRARIES")
+  if(NOT arg_SOURCES AND NOT arg_LIBRARIES)
+    message(FATAL_ERROR "morvane_add_driver(${name}): no SOURCES")
+  endif()
+  get_property(exports GLOBAL PROPERTY MORVANE_DRIVER_EXPORTS)
+  get_property(def GLOBAL PROPERTY MORVANE_DRIVER_DEF)
+  get_property(rc GLOBAL PROPERTY MORVANE_DRIVER_RC)
+  if(NOT arg_LIBRARIES)
+    get_property(arg_LIBRARIES GLOBAL PROPERTY MORVANE_DRIVER_LIBRARIES)
+  endif()
+
+  add_library(${name} SHARED ${arg_SOURCES} "${exports}")
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  if(arg_ASCII_SOURCES)
+    morvane_driver_check_ascii(${name} ${arg_SOURCES})
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8;-fexec-charset=CP1250>")
+  else()
+    message(FATAL_ERROR "morvane_add_driver(${name}): the host's text is code page 1250, and "
+      "only GCC stores UTF-8 literals as CP1250 (-fexec-charset=CP1250); "
+      "${CMAKE_CXX_COMPILER_ID} cannot. Build with GCC, or keep the sources ASCII with "
+      "Polish letters as CP1250 escapes (\"\\xB3\") and pass ASCII_SOURCES.")
+  endif()
+
+  if(NOT arg_VERSION AND NOT PROJECT_VERSION)
+    set(arg_VERSION 0.0.0)
+  endif()
+  if(WIN32)
+    set(MORVANE_DRIVER_NAME ${name})
+    set(MORVANE_DRIVER_DESCRIPTION "${name}")
+    set(MORVANE_DRIVER_PRODUCT "${name}")
+    if(arg_DESCRIPTION)
+      set(MORVANE_DRIVER_DESCRIPTION "${arg_DESCRIPTION}")
+    endif()
+    if(arg_PRODUCT)
+      set(MORVANE_DRIVER_PRODUCT "${arg_PRODUCT}")
+    endif()
+    if(arg_VERSION)
+      set(PROJECT_VERSION ${arg_VERSION})
+      string(REPLACE "." ";" parts "${arg_VERSION}.0.0")
+      list(GET parts 0 PROJECT_VERSION_MAJOR)
+      list(GET parts 1 PROJECT_VERSION_MINOR)
+      list(GET parts 2 PROJECT_VERSION_PATCH)
+    endif()
+    if(arg_RESOURCE)
+      get_filename_component(rc "${arg_RESOURCE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+    configure_file("${rc}" "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc" @ONLY)
+    set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+    target_sources(${name} PRIVATE "${def}" "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc")
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
+      -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+  else()
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+    # Only the 14 functions leave the library: the framework's symbols stay
+    # inside, and so do the standard library's templates the driver
+    # instantiates, which its headers mark visible.
+    set(map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+    file(WRITE "${map}" "{\n  global: HVXDLL*;\n  local: *;\n};\n")
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL "-Wl,--version-script=${map}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
+  endif()
+endfunction()

@@ -1,0 +1,32 @@
+// The whole-file helpers of tempdir.h, which fail the test; apart from the
+// directory itself, which the benchmarks use without a test framework.
+#include <gtest/gtest.h>
+
+#include "support/file_bytes.h"
+#include "support/tempdir.h"
+
+namespace testing_support {
+
+std::string ReadFileBytes(const std::string& path, std::source_location where) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "cannot read " << path << (PathExists(path) ? "" : ": no such file");
+  }
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes, std::source_location where) {
+  if (!WriteWholeFile(path, bytes))
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "cannot write " << path;
+}
+
+testing::AssertionResult FileMissing(const std::string& path) {
+  if (!PathExists(path)) return testing::AssertionSuccess();
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return testing::AssertionFailure() << path << " exists";
+  return testing::AssertionFailure() << path << " exists, holding " << bytes.size()
+                                     << " bytes: " << bytes.substr(0, 60);
+}
+
+}  // namespace testing_support
