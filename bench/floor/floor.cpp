@@ -510,19 +510,22 @@ class Export {
   void Log();
 };
 
+// The local date and time as the driver's headers write them here.
+std::string Teraz() {
+  const platform::LocalTime t = platform::env().Now();
+  char s[32];
+  std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return s;
+}
+
 void Export::Archive(View text) {
   // As the archive ends lines: at CR, LF or NUL, each of the other two right
   // after it swallowed once; an empty line whose swallowed end reaches the
   // end of the file is no line.
   Out& a = archiwum_;
   a.Append(s_.dir + "ARCH2.EXP");
-  const platform::LocalTime t = platform::env().Now();
-  char head[96];
-  const int n = std::snprintf(head, sizeof head,
-                              "\r\n----------- [EKSPORT WYKONANY DNIA: %04d-%02d-%02d %02d:%02d:%02d]"
-                              " ------------\r\n",
-                              t.year, t.month, t.day, t.hour, t.minute, t.second);
-  a.Put(head, static_cast<std::size_t>(n));
+  a.Put("\r\n----------- [EKSPORT WYKONANY DNIA: " + Teraz() + "] ------------\r\n");
   auto which = [](char c) { return c == '\r' ? 0 : c == '\n' ? 1 : c == '\0' ? 2 : -1; };
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -930,14 +933,7 @@ void Export::Log() {
        "; nie dla tej wagi: " + std::to_string(nieDlaWagi_) + "\r\n";
   Out log;
   log.Append(s_.dir + "kasa.log");
-  const platform::LocalTime t = platform::env().Now();
-  char head[160];
-  const int n = std::snprintf(head, sizeof head,
-                              "%s\r\nEksport danych z dnia %04d-%02d-%02d %02d:%02d:%02d\n\r"
-                              "Towary odrzucone:\r\n",
-                              std::string(80, '-').c_str(), t.year, t.month, t.day, t.hour,
-                              t.minute, t.second);
-  log.Put(head, static_cast<std::size_t>(n));
+  log.Put(std::string(80, '-') + "\r\nEksport danych z dnia " + Teraz() + "\n\rTowary odrzucone:\r\n");
   log.Put(odrzucone_);
   log.Put(w);
   log.Put("\r\n\r\n");
