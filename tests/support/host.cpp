@@ -53,6 +53,7 @@ int FakeHost::OnBarcode(int, int indeks, char* tekst) {
 
 int FakeHost::OnStore(int) {
   ++Wywolania[16];
+  if (PrzyZapisie) PrzyZapisie();
   return Zapis;
 }
 

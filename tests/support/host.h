@@ -49,9 +49,11 @@ class FakeHost : public hostcore::Answers {
   std::function<void(char* s1, char* s2, char* s3)> Wypelnij11;
   // Callback 14: entry i while i < size (answer 1), then answer 0.
   std::vector<std::string> Formaty;
-  // Callbacks 5 and 16.
+  // Callbacks 5 and 16; PrzyZapisie, when set, runs as the host takes the
+  // result over.
   int Stop = 0;
   int Zapis = 1;
+  std::function<void()> PrzyZapisie;
 
   // What the driver did.
   std::vector<HostLine> Linie;
