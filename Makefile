@@ -6,7 +6,8 @@ CONFIGURE := configure-linux configure-windows configure-linux-test configure-be
 PURPOSES := linux test package windows windows-test bench fuzz
 
 .PHONY: $(CONFIGURE) $(addprefix bootstrap-,$(PURPOSES)) all bootstrap demo linux test test-linux \
-	test-windows test-package test-package-windows windows dist bench bench-windows fuzz clean
+	test-windows test-package test-package-windows test-dist windows dist bench bench-windows \
+	fuzz clean
 
 all: linux windows
 
@@ -37,14 +38,16 @@ dist: windows
 demo: linux
 	@bash scripts/demo.sh
 
-test: test-linux test-package test-windows test-package-windows
-test test-linux test-windows: WERROR = ON
+test: test-linux test-package test-windows test-package-windows test-dist
+test test-linux test-windows test-dist: WERROR = ON
 
 test-linux: bootstrap-test configure-linux-test
 	bash scripts/check-layers.sh
 	bash tests/scripts/check_layers_test.sh
 	$(CMAKE) --build build/linux-test -j $(JOBS)
 	$(CTEST) --test-dir build/linux-test -j $(JOBS) --output-on-failure
+	@# A parameterised test names its case, never the bytes of its parameter.
+	@! $(CTEST) --test-dir build/linux-test -N | grep -- '-byte object'
 
 # The example driver (and a small program) built against an installed copy
 # of the framework package, run through hostsim; for Windows once its build
@@ -59,6 +62,11 @@ test-windows: bootstrap-windows-test configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS)
 	bash scripts/check-dll.sh out/windows/morvane.dll
 	$(CTEST) --test-dir build/windows -j $(JOBS) --output-on-failure
+
+# The release: make dist twice gives the same zip, and the installation
+# guide in it works when followed as written, in a fresh Wine prefix.
+test-dist: bootstrap-windows-test dist
+	bash tests/scripts/dist_test.sh
 
 bench: bootstrap-bench configure-bench
 	$(CMAKE) --build build/bench -j $(JOBS)

@@ -3,13 +3,12 @@
 // at three levels, both description forms).
 #pragma once
 
-#include <cstring>
 #include <map>
 #include <string>
 
 #include "exchange/ksexpbuf.h"
-#include "platform/abi.h"
 #include "framework/kslib.h"
+#include "hostcore/hostcore.h"
 #include "plugin/parametry.h"
 
 namespace bench_goods {
@@ -36,32 +35,31 @@ inline std::string& KatalogWymiany() {
   return k;
 }
 
-inline void Kopiuj(char* cel, const std::string& v) {
-  std::strncpy(cel, v.c_str(), 300);
-  cel[300] = 0;
-}
-inline void HVX_STDCALL Parametr(int, int, const char* klucz, char* wartosc) {
-  auto it = Parametry().find(klucz);
-  Kopiuj(wartosc, it == Parametry().end() ? "" : it->second);
-}
-inline void HVX_STDCALL Info(int, int, int* a, int* b, char* s1, char* s2, char* s3) {
-  *a = 1;
-  *b = 0;
-  s1[0] = s2[0] = 0;
-  Kopiuj(s3, KatalogWymiany());
-}
-inline void HVX_STDCALL Linia(int, int, int, const char*) {}
-inline int HVX_STDCALL Format(int, int, int, char*) { return 0; }
-inline int HVX_STDCALL Przerwij(int, int) { return 0; }
+// The silent host: never stops, shows nothing, no weighed formats.
+class CichyHost : public hostcore::Answers {
+  int OnStop(int) override { return 0; }
+  void OnParameter(int, const char* klucz, char* wartosc) override {
+    auto it = Parametry().find(klucz);
+    KopiujDoBufora(wartosc, it == Parametry().end() ? "" : it->second);
+  }
+  void OnDevice(int, int* a, int* b, char* s1, char* s2, char* s3) override {
+    *a = 1;
+    *b = 0;
+    KopiujDoBufora(s1, "");
+    KopiujDoBufora(s2, "");
+    KopiujDoBufora(s3, KatalogWymiany(), kHostDirBufferSize);
+  }
+  void OnNewLine(int, int, const char*) override {}
+  void OnChangeLine(int, int, const char*) override {}
+  int OnBarcode(int, int, char*) override { return 0; }
+  int OnStore(int) override { return 1; }
+};
 
-// Registers the silent host: never stops, shows nothing, no weighed formats.
+// Registers the silent host on `lib`, under the host's context value.
 inline void Zarejestruj(TKSLibrary& lib) {
-  lib.RejestrujCallback(5, reinterpret_cast<void*>(&Przerwij));
-  lib.RejestrujCallback(6, reinterpret_cast<void*>(&Parametr));
-  lib.RejestrujCallback(11, reinterpret_cast<void*>(&Info));
-  lib.RejestrujCallback(12, reinterpret_cast<void*>(&Linia));
-  lib.RejestrujCallback(13, reinterpret_cast<void*>(&Linia));
-  lib.RejestrujCallback(14, reinterpret_cast<void*>(&Format));
+  static CichyHost host;
+  lib.Kontekst = host.Context();
+  for (int n : {5, 6, 11, 12, 13, 14}) lib.RejestrujCallback(n, hostcore::Answers::Function(n));
 }
 
 // Goods number i (from 0) with the given status.

@@ -3,11 +3,16 @@
 # no connection (PLIK) over a generated kasa.exp of 100,000 goods, once for
 # series L and once for series M, each export timed as a whole process; the
 # same file read alone into a string list (morvane_readonly) gives the floor
-# for the ratio; the L export's peak resident memory is divided by the goods.
-# Each export run alternates with a run of the lean one-pass converter
-# (bench/floor, morvane_floor), whose dibal.exp is first checked byte for byte
-# against the driver's; the driver's median over the floor's median is the
-# series' over_floor figure.
+# of the read-only ratio; the exports' peak resident memory is divided by the
+# goods.
+# Each export run alternates with a run of the lean converter bench/floor
+# (morvane_floor, the export's same work in one pass) in folders of its own,
+# whose dibal.exp and wynik.exp are checked byte for byte against the
+# driver's; the driver's median over the floor's median is the series'
+# over_floor figure. A third run in turn copies the bytes the export reads
+# and writes (kasa.exp into the archive, dibal.exp, wynik.exp) with cat, and
+# with dd flushing each file to the disk as the export does: the physical
+# floor under the floor.
 # Prints `name: value` lines on standard output.
 #
 #   bench/export_run.sh            the optimised Linux build (out/bench)
@@ -19,6 +24,7 @@
 # reported).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/settings.sh
 root=$(pwd)
 GOODS=${MORVANE_BENCH_GOODS:-100000}
 SEED=${MORVANE_BENCH_SEED:-1218}
@@ -49,74 +55,59 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-export-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/wymiana" "$work/Dibalcom"
+mkdir -p "$work/wymiana" "$work/Dibalcom" "$work/floor/wymiana" "$work/floor/Dibalcom"
 "$GEN" "$GOODS" "$SEED" "$work/kasa.exp" >/dev/null
 
-# A path as the host hands it to the library: native, or Windows through Z:.
+# A path as the programs take it: native, or for Windows through drive Z:
+# ("dir/" names a folder with its delimiter).
 hostpath() {
-  if ((windows)); then printf 'Z:%s\\' "$(printf '%s' "$1" | tr / '\\')"; else printf '%s/' "$1"; fi
+  if ((windows)); then printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; else printf '%s' "$1"; fi
 }
 runner=()
 ((windows)) && runner=(scripts/wine-run)
 
 # The catalogue's defaults as the host starts from them.
 "${runner[@]}" "$HOSTSIM" "$LIB" defaults >"$work/defaults.ini"
-settings() {  # settings file of series $1, capacity $2 (the goods and 20,000 more by default)
-  cat "$work/defaults.ini"
-  cat <<INI
-device.number=1
-device.dir=$(hostpath "$work/wymiana")
-param.DibalKatalogDrv=$(hostpath "$work/Dibalcom")
-param.DibalSeria=$1
-param.DibalAdres=02
-param.Pojemnosc=${2:-$((GOODS + 20000))}
-param.DibalPluExact=0
-param.DibalAddTextsFrom=1
-param.DibalKodyKD=10
-param.DibalKodPocz=1
-param.DibalKodKonc=99999
-param.DibalPlZnaki=1
-barcode=21SSSSSWWWWWC
-barcode=22SSSSSWWWWWC
-barcode=27GGSSSWWWWWC
-barcode=28GGSSSCCCCCC
-barcode=29SSSSSSWWWWC
-stop=0
-store=1
-INI
+settings() {  # series $1, capacity $2 (the goods and 20,000 more by default), folders under $3
+  local dir=${3:-$work}
+  export_settings "$work/defaults.ini" "$(hostpath "$dir/wymiana/")" "$(hostpath "$dir/Dibalcom/")" \
+    "$1" "${2:-$((GOODS + 20000))}"
 }
 
 # Runs a command and prints its wall time in seconds, its user and system
 # times in seconds and its peak resident set in kilobytes.
+# hostsim's exports end with its exit code 1 when the window shows error
+# lines, as the refused goods of a sound export are; the callers tell a
+# failed export by its lines.
 timed() {
-  local t0 t1
+  local t0 t1 rc=0 shown=0
+  [[ "$1" == --host ]] && { shown=1; shift; }
   t0=$(date +%s%N)
-  /usr/bin/time -f '%U %S %M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || {
-    echo "export_run: failed: $*" >&2
+  /usr/bin/time -f '%U %S %M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || rc=$?
+  if ((rc != 0 && !(shown && rc == 1))); then
+    echo "export_run: failed (exit $rc): $*" >&2
     tail -n 20 "$work/stderr" "$work/stdout" >&2
     return 1
-  }
+  fi
   t1=$(date +%s%N)
   printf '%s %s\n' "$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')" "$(tail -n 1 "$work/time")"
 }
 # The median of the lines on standard input, ordered by their first number.
 median() { sort -n | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'; }
 
-# The host's path of a file in the work folder, for the Windows programs.
-winpath() { if ((windows)); then printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; else printf '%s' "$1"; fi; }
-
-# One export of series $1, its runs alternating with the floor's; leaves the
-# export's figures in the file $work/$1 and the floor's in $work/$1.floor.
+# One export of series $1, its runs alternating with the floor's and the
+# physical floor's; leaves the figures of each in $work/$1, $work/$1.floor,
+# $work/$1.cat and $work/$1.dd.
 export_series() {
   local series=$1
   settings "$series" >"$work/$series.ini"
-  local i
-  : >"$work/$series.runs"
-  : >"$work/$series.floor.runs"
+  settings "$series" "" "$work/floor" >"$work/$series.floor.ini"
+  local i kind
+  for kind in runs floor.runs cat.runs dd.runs; do : >"$work/$series.$kind"; done
   for ((i = 0; i < RUNS; ++i)); do
     rm -f "$work/wymiana/"* "$work/Dibalcom/"*
     cp "$work/kasa.exp" "$work/wymiana/kasa.exp"
-    timed "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/$series.ini" >>"$work/$series.runs"
+    timed --host "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/$series.ini" >>"$work/$series.runs"
     # Refused goods are error lines of a sound export; a failed export says
     # "Podczas wykonywania operacji ...".
     if grep -qa 'Podczas wykonywania operacji' "$work/stdout" || [[ ! -s "$work/Dibalcom/dibal.exp" ]]; then
@@ -125,20 +116,31 @@ export_series() {
       return 1
     fi
     cp "$work/stdout" "$work/$series.stdout"
-    rm -f "$work/floor.exp"
-    timed "${runner[@]}" "$FLOOR" "$series" "$(winpath "$work/kasa.exp")" "$(winpath "$work/floor.exp")" \
-      >>"$work/$series.floor.runs"
-    if ! cmp -s "$work/floor.exp" "$work/Dibalcom/dibal.exp"; then
-      echo "export_run: the floor's dibal.exp of series $series is not the driver's:" >&2
-      cmp "$work/floor.exp" "$work/Dibalcom/dibal.exp" >&2 || true
-      return 1
-    fi
+    rm -f "$work/floor/wymiana/"* "$work/floor/Dibalcom/"*
+    cp "$work/kasa.exp" "$work/floor/wymiana/kasa.exp"
+    timed "${runner[@]}" "$FLOOR" "$(hostpath "$work/$series.floor.ini")" >>"$work/$series.floor.runs"
+    local f
+    for f in Dibalcom/dibal.exp wymiana/wynik.exp; do
+      if ! cmp -s "$work/floor/$f" "$work/$f"; then
+        echo "export_run: the floor's $(basename "$f") of series $series is not the driver's:" >&2
+        cmp "$work/floor/$f" "$work/$f" >&2 || true
+        return 1
+      fi
+    done
+    rm -f "$work/floor/wymiana/"* "$work/floor/Dibalcom/"*
+    timed sh -c 'cat "$1/kasa.exp" >"$2/a"; cat "$1/Dibalcom/dibal.exp" >"$2/d"; cat "$1/wymiana/wynik.exp" >"$2/w"' \
+      sh "$work" "$work/floor" >>"$work/$series.cat.runs"
+    rm -f "$work/floor/"{a,d,w}
+    timed sh -c 'for f in kasa.exp Dibalcom/dibal.exp wymiana/wynik.exp; do
+        dd if="$1/$f" of="$2/${f##*/}" bs=1M conv=fdatasync status=none || exit 1; done' \
+      sh "$work" "$work/floor" >>"$work/$series.dd.runs"
+    rm -f "$work/floor/"{kasa.exp,dibal.exp,wynik.exp}
   done
   sent=$(grep -a 'do wys' "$work/$series.stdout" | tail -n 1 | sed 's/.*\[\([0-9]*\)\].*/\1/')
   lines=$(wc -l <"$work/Dibalcom/dibal.exp")
   median <"$work/$series.runs" >"$work/$series"
   echo "$sent $lines" >>"$work/$series"
-  median <"$work/$series.floor.runs" >"$work/$series.floor"
+  for kind in floor cat dd; do median <"$work/$series.$kind.runs" >"$work/$series.$kind"; done
 }
 
 # Wine's own start, so that the export's share of a run can be seen.
@@ -162,12 +164,12 @@ export_series M
 # The 32-bit bound: a file far larger than the scale takes (series L,
 # capacity 20,479) must not run the Windows build out of memory.
 if ((windows)); then
-  BOUND_GOODS=${MORVANE_BENCH_BOUND_GOODS:-650000}
+  BOUND_GOODS=${MORVANE_BENCH_BOUND_GOODS:-2000000}
   "$GEN" "$BOUND_GOODS" "$SEED" "$work/bound.exp" >/dev/null
   settings L 20479 >"$work/bound.ini"
   rm -f "$work/wymiana/"* "$work/Dibalcom/"*
   cp "$work/bound.exp" "$work/wymiana/kasa.exp"
-  read -r b_wall b_user b_sys b_rss < <(timed "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/bound.ini")
+  read -r b_wall b_user b_sys b_rss < <(timed --host "${runner[@]}" "$HOSTSIM" "$LIB" operation -2 --settings "$work/bound.ini")
   # The goods beyond the capacity are refused on error lines; a failure of
   # the export itself is "Podczas wykonywania operacji ...".
   if grep -qa 'Podczas wykonywania operacji' "$work/stdout" ||
@@ -186,24 +188,28 @@ read -r l_sent l_lines < <(tail -n 1 "$work/L")
 read -r m_sent m_lines < <(tail -n 1 "$work/M")
 read -r lf_wall lf_user lf_sys lf_rss <"$work/L.floor"
 read -r mf_wall mf_user mf_sys mf_rss <"$work/M.floor"
-f() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
-# a / b to two places.
-over() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+read -r lc_wall _ <"$work/L.cat"
+read -r mc_wall _ <"$work/M.cat"
+read -r ld_wall _ <"$work/L.dd"
+read -r md_wall _ <"$work/M.dd"
+# calc DECIMALS EXPRESSION: the expression's value (awk's arithmetic).
+calc() { awk "BEGIN { printf \"%.$1f\", $2 }"; }
 if ((windows)); then
-  echo "export_100k_L_wine_seconds: $(f "$l_wall")"
-  echo "export_100k_M_wine_seconds: $(f "$m_wall")"
-  echo "wine_start_seconds: $(f "$start")"
-  echo "export_100k_L_wine_less_start_seconds: $(f "$(awk -v a="$l_wall" -v b="$start" 'BEGIN { print a - b }')")"
-  echo "export_100k_M_wine_less_start_seconds: $(f "$(awk -v a="$m_wall" -v b="$start" 'BEGIN { print a - b }')")"
+  echo "export_100k_L_wine_seconds: $(calc 3 "$l_wall")"
+  echo "export_100k_M_wine_seconds: $(calc 3 "$m_wall")"
+  echo "wine_start_seconds: $(calc 3 "$start")"
+  echo "export_100k_L_wine_less_start_seconds: $(calc 3 "$l_wall - $start")"
+  echo "export_100k_M_wine_less_start_seconds: $(calc 3 "$m_wall - $start")"
   echo "bound_32bit_L_goods: $BOUND_GOODS"
   echo "bound_32bit_L_counted_for_sending: $b_sent"
-  echo "bound_32bit_L_seconds: $(f "$b_wall")"
-  echo "floor_100k_L_wine_seconds: $(f "$lf_wall")"
-  echo "floor_100k_M_wine_seconds: $(f "$mf_wall")"
+  echo "bound_32bit_L_seconds: $(calc 3 "$b_wall")"
+  echo "bound_32bit_L_peak_rss_kb: $b_rss"
+  echo "floor_100k_L_wine_seconds: $(calc 3 "$lf_wall")"
+  echo "floor_100k_M_wine_seconds: $(calc 3 "$mf_wall")"
   # Both sides start one Wine process each: the plain ratio compares like
   # with like (Wine's start moves too much between runs to take it off).
-  echo "export_100k_L_wine_over_floor: $(over "$l_wall" "$lf_wall")"
-  echo "export_100k_M_wine_over_floor: $(over "$m_wall" "$mf_wall")"
+  echo "export_100k_L_wine_over_floor: $(calc 2 "$l_wall / $lf_wall")"
+  echo "export_100k_M_wine_over_floor: $(calc 2 "$m_wall / $mf_wall")"
 else
   read -r r_wall r_user r_sys r_rss < <(median <"$work/read.runs")
   echo "export_goods: $GOODS"
@@ -211,18 +217,25 @@ else
   echo "export_goods_sent_M: $m_sent"
   echo "export_record_lines_L: $l_lines"
   echo "export_kasa_exp_bytes: $(wc -c <"$work/kasa.exp")"
-  echo "export_100k_L_seconds: $(f "$l_wall")"
-  echo "export_100k_L_cpu_seconds: $(f "$(awk -v a="$l_user" -v b="$l_sys" 'BEGIN { print a + b }')")"
-  echo "export_100k_M_seconds: $(f "$m_wall")"
-  echo "export_100k_M_cpu_seconds: $(f "$(awk -v a="$m_user" -v b="$m_sys" 'BEGIN { print a + b }')")"
-  echo "floor_100k_L_seconds: $(f "$lf_wall")"
-  echo "floor_100k_M_seconds: $(f "$mf_wall")"
-  echo "export_100k_L_over_floor: $(over "$l_wall" "$lf_wall")"
-  echo "export_100k_M_over_floor: $(over "$m_wall" "$mf_wall")"
-  echo "read_only_seconds: $(f "$r_wall")"
-  echo "read_only_ratio: $(f "$(awk -v a="$l_wall" -v b="$r_wall" 'BEGIN { print a / b }')")"
-  echo "read_only_ratio_M: $(f "$(awk -v a="$m_wall" -v b="$r_wall" 'BEGIN { print a / b }')")"
-  echo "export_peak_rss_bytes_per_goods: $(awk -v k="$l_rss" -v n="$GOODS" 'BEGIN { printf "%.0f", k * 1024 / n }')"
-  echo "export_peak_rss_bytes_per_goods_M: $(awk -v k="$m_rss" -v n="$GOODS" 'BEGIN { printf "%.0f", k * 1024 / n }')"
-  echo "read_only_peak_rss_bytes_per_goods: $(awk -v k="$r_rss" -v n="$GOODS" 'BEGIN { printf "%.0f", k * 1024 / n }')"
+  echo "export_100k_L_seconds: $(calc 3 "$l_wall")"
+  echo "export_100k_L_cpu_seconds: $(calc 3 "$l_user + $l_sys")"
+  echo "export_100k_M_seconds: $(calc 3 "$m_wall")"
+  echo "export_100k_M_cpu_seconds: $(calc 3 "$m_user + $m_sys")"
+  echo "floor_100k_L_seconds: $(calc 3 "$lf_wall")"
+  echo "floor_100k_M_seconds: $(calc 3 "$mf_wall")"
+  echo "export_100k_L_over_floor: $(calc 2 "$l_wall / $lf_wall")"
+  echo "export_100k_M_over_floor: $(calc 2 "$m_wall / $mf_wall")"
+  echo "physical_100k_L_cat_seconds: $(calc 3 "$lc_wall")"
+  echo "physical_100k_M_cat_seconds: $(calc 3 "$mc_wall")"
+  echo "physical_100k_L_dd_seconds: $(calc 3 "$ld_wall")"
+  echo "physical_100k_M_dd_seconds: $(calc 3 "$md_wall")"
+  echo "floor_100k_L_over_dd: $(calc 2 "$lf_wall / $ld_wall")"
+  echo "floor_100k_M_over_dd: $(calc 2 "$mf_wall / $md_wall")"
+  echo "read_only_seconds: $(calc 3 "$r_wall")"
+  echo "read_only_ratio: $(calc 2 "$l_wall / $r_wall")"
+  echo "read_only_ratio_M: $(calc 2 "$m_wall / $r_wall")"
+  echo "export_peak_rss_bytes_per_goods: $(calc 0 "$l_rss * 1024 / $GOODS")"
+  echo "export_peak_rss_bytes_per_goods_M: $(calc 0 "$m_rss * 1024 / $GOODS")"
+  echo "floor_peak_rss_bytes_per_goods: $(calc 0 "$lf_rss * 1024 / $GOODS")"
+  echo "read_only_peak_rss_bytes_per_goods: $(calc 0 "$r_rss * 1024 / $GOODS")"
 fi

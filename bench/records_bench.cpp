@@ -54,7 +54,7 @@ void BM_LinieSeriiL(benchmark::State& state) {
   f.nazwa = "Kielbasa slaska wedzona";
   f.cena = 1299;
   dibal::L4Texts teksty;
-  dibal::L4TextsFromNumbers({"12", "0", "9999", "15"}, teksty);
+  dibal::L4TextsFromNumbers(std::vector<std::string>{"12", "0", "9999", "15"}, teksty);
   std::string out;
   std::size_t bajty = 0;
   for (auto _ : state) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmark program of the optimised Linux build (make bench), then
 # each comparison script bench/*_wc.sh that sets a figure against a system
-# tool, then the whole-process export runs (bench/export_run.sh); writes the
+# tool, then the check that the lean converter writes what the export
+# writes (bench/floor_check.sh), then the whole-process export runs
+# (bench/export_run.sh); writes the
 # figures as `name: value` lines to out/bench/summary.txt and prints them.
 # With --windows (make bench-windows): the export runs under Wine with the
 # Windows build, written to out/bench/summary-windows.txt.
@@ -22,6 +24,9 @@ for script in bench/*_wc.sh; do
   bash "$script"
 done
 echo
+echo "== the floor's files against the driver's"
+bash bench/floor_check.sh
+echo
 echo "== whole-process export runs"
 {
   bash bench/export_run.sh
@@ -41,9 +46,9 @@ awk -F': ' '
   END {
     check("export_100k_L_seconds", v["export_100k_L_seconds"] < 1, "under 1 s of work")
     check("read_only_ratio", v["read_only_ratio"] <= 4, "at most 4")
-    check("export_peak_rss_bytes_per_goods", v["export_peak_rss_bytes_per_goods"] <= 1536, "at most 1.5 KB")
+    check("export_peak_rss_bytes_per_goods", v["export_peak_rss_bytes_per_goods"] <= 600, "at most 600 B")
     check("export_100k_L_over_floor", v["export_100k_L_over_floor"] <= 1.5, "at most 1.5")
-    check("export_100k_M_over_floor", v["export_100k_M_over_floor"] <= 2, "at most 2")
+    check("export_100k_M_over_floor", v["export_100k_M_over_floor"] <= 1.5, "at most 1.5")
     check("marks_pass_140k_ratio", v["marks_pass_140k_ratio"] <= 3, "at most 3")
     check("result_check_scaling", v["result_check_scaling"] <= 15, "at most 15")
     check("backup_100k_goods_ms", v["backup_100k_goods_ms"] < 1000, "under 1 s")

@@ -13,7 +13,7 @@
 #
 # On Windows NAME.dll: 32-bit, the 14 HVXDLL functions exported undecorated
 # and nothing else, the C++ run-time linked in, so it imports only system
-# DLLs, and a version resource. Elsewhere libNAME.so with the same sources
+# DLLs, a version resource, stripped and without a link time stamp. Elsewhere libNAME.so with the same sources
 # and the same 14 exports, for tests through hostsim.
 #
 # The host's text is code page 1250. The driver's own sources are therefore
@@ -106,8 +106,11 @@ function(morvane_add_driver name)
     configure_file("${rc}" "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc" @ONLY)
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
     target_sources(${name} PRIVATE "${def}" "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc")
+    # A driver ships as it is built: without symbols or debug sections, and
+    # without the link time in its header, so one source links to the same
+    # bytes.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
-      -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+      -Wl,--kill-at -Wl,--enable-stdcall-fixup -s -Wl,--no-insert-timestamp)
   else()
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
       VISIBILITY_INLINES_HIDDEN ON)

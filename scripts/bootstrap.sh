@@ -10,10 +10,10 @@
 #   test          linux, and GoogleTest (make test-linux)
 #   package       linux, and clang, which the package's driver build must
 #                 stop or let through by its sources (make test-package)
-#   windows       CMake and the mingw cross compiler (make windows, make dist)
+#   windows       CMake, the mingw cross compiler and zip (make windows, make dist)
 #   windows-test  windows, GoogleTest's sources for the cross build, Wine with
-#                 the Polish locale it takes its code page from, flock
-#                 (make test-windows, make bench-windows)
+#                 the Polish locale it takes its code page from, flock, unzip
+#                 and script (make test-windows, make test-dist, make bench-windows)
 #   screenshot    windows-test and a virtual display (scripts/dialog-screenshot.sh)
 #   bench         linux, Google Benchmark and GNU time (make bench)
 #   fuzz          clang with its fuzzer run-time (make fuzz)
@@ -40,12 +40,15 @@ package() {
 windows() {
   command -v cmake >/dev/null || add cmake
   command -v i686-w64-mingw32-g++-posix >/dev/null || add g++-mingw-w64-i686-posix
+  command -v zip >/dev/null || add zip
 }
 windows_test() {
   windows
   [ -d /usr/src/googletest/googletest ] || add googletest
   command -v wine >/dev/null || { add wine; add wine32; }
   command -v flock >/dev/null || add util-linux
+  command -v script >/dev/null || add bsdutils
+  command -v unzip >/dev/null || add unzip
   command -v locale-gen >/dev/null || add locales
   pl=1
 }

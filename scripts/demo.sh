@@ -66,12 +66,14 @@ step "the host's export file (first 8 of $(wc -l <"$wymiana/kasa.exp") goods)"
 show "$wymiana/kasa.exp" 8
 
 step "goods export (operation -2), the host's message window"
-"$HOSTSIM" "$LIB" operation -2 --settings "$work/host.ini"
+# hostsim's exit code 1: its window showed an error line, here the goods
+# refused on purpose.
+"$HOSTSIM" "$LIB" operation -2 --settings "$work/host.ini" || [ $? -eq 1 ]
 
 # The stand-in ends on its own right after the stop command.
 for _ in $(seq 50); do grep -q '^end' "$dibalcom/dibalcom-sim.log" 2>/dev/null && break; sleep 0.1; done
 
-step "wynik.exp: the goods the host may mark as sent"
+step "wynik.exp: the goods the host need not send to this scale again"
 show "$wymiana/wynik.exp"
 
 step "dibal.exp: the records of the first goods (L2, L3 and five L4 lines), marked by DibalCom"

@@ -72,6 +72,21 @@ void TMCustomFile::FlushAndClose() {
   if (!closed) EMFileError::Generate(this, 112, "CloseHandle");
 }
 
+void TMCustomFile::StartFlush() {
+  if (handle_ == platform::kInvalidFile || readOnly_) return;
+  platform::env().StartFlush(handle_);
+}
+
+void TMCustomFile::CloseFlushing() {
+  if (handle_ == platform::kInvalidFile) return;
+  DropReadAhead();
+  platform::Env& env = platform::env();
+  platform::FileHandle h = handle_;
+  handle_ = platform::kInvalidFile;
+  if (!readOnly_) env.StartFlush(h);
+  env.CloseFile(h);
+}
+
 void TMCustomFile::SetPath(const std::string& path) {
   Guard(this, 105, [this] { CheckNotActive(); });
   path_ = path;
@@ -302,7 +317,9 @@ void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
   // The size known now is where the text starts; a file that grows while
   // it is read, or that reports no size, is read on to its end.
   constexpr std::size_t kBlock = 65536;
-  text.resize(static_cast<std::size_t>(file.GetSize()) + 1);
+  // Room for the whole file and the read that finds its end: growing the
+  // text for that last read would copy it into one twice its size.
+  text.resize(static_cast<std::size_t>(file.GetSize()) + kBlock / 2);
   std::size_t have = 0;
   for (;;) {
     if (text.size() - have < kBlock / 2) text.resize(have + kBlock);
@@ -330,6 +347,16 @@ std::size_t FirstLineEnd(std::string_view t, std::size_t from) {
 }
 
 }  // namespace
+
+bool TMFile::WaitForFlush(const std::string& path) {
+  // The flush is of the file, whichever handle wrote it.
+  platform::Env& env = platform::env();
+  const platform::FileHandle h =
+      env.OpenFile(path, true, platform::Disposition::OpenExisting, false);
+  if (h == platform::kInvalidFile) return false;
+  const bool flushed = env.FlushFile(h);
+  return env.CloseFile(h) && flushed;
+}
 
 bool TMLineSplitter::Next(std::string_view& line) {
   const std::size_t size = text_.size();

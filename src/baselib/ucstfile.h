@@ -37,6 +37,14 @@ class TMCustomFile : public rtl::TComponent {
   // disk and a failed flush or close raises 112, where Close ignores both.
   // The file is closed also when it raises.
   void FlushAndClose();
+  // Starts writing what was written so far to the disk without waiting, so
+  // that the flush of closing takes only what is left. Nothing on a closed
+  // or read-only file; it never raises (the flush that follows reports).
+  void StartFlush();
+  // Closes a written file with its flush started, not awaited: whoever
+  // hands the file on waits for it with TMFile::WaitForFlush. Nothing when
+  // closed; it never raises.
+  void CloseFlushing();
 
   // Settings that may change only while the file is closed.
   const std::string& GetPath() const { return path_; }
@@ -121,6 +129,9 @@ class TMFile : public TMCustomFile {
                                   int bufferSize);
   // The bytes of an existing file, all of them, into `text`.
   static void ReadWholeFile(const std::string& path, std::string& text);
+  // Waits until what was written to the existing file at `path` is on the
+  // disk; false when the file cannot be opened for that or the flush fails.
+  static bool WaitForFlush(const std::string& path);
 };
 
 // The lines of a text held in memory, as views into it, split as

@@ -179,6 +179,7 @@ KSExpBuf::KSExpBuf(KSAction* action)
 
 KSExpBuf::~KSExpBuf() {
   try {
+    ZamknijArchiwum();
     Clear();
   } catch (...) {
   }
@@ -204,6 +205,12 @@ void KSExpBuf::Clear() {
 
 int KSExpBuf::CountTowary() const { return Towary->GetCount(); }
 
+void KSExpBuf::ZamknijArchiwum() {
+  // As closing the archive did: a failed flush is no failure of the read.
+  if (!archiwum_.empty()) TMFile::WaitForFlush(archiwum_);
+  archiwum_.clear();
+}
+
 // ------------------------------------------------------------- reading
 
 void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
@@ -214,7 +221,9 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
   try {
     if (Action) Action->RozpocznijEtap("Wczytywanie listy towarów", etTekst, 100);
     TLTools narzedzia;
-    narzedzia.ArchiveFile(path, FolderOf(path) + "ARCH2.EXP", true, mode, true, "");
+    ZamknijArchiwum();
+    const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
+    if (narzedzia.ArchiveFileFlushing(path, archiwum, true, mode, true, "")) archiwum_ = archiwum;
     TMFile::ReadWholeFile(path, text);
     lines.reserve(text.size() / 128 + 16);
     TMLineSplitter splitter(text);
@@ -225,6 +234,7 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
       Action->UstawTrybEtapu(etOK);
       Action->RozpocznijEtap("Analiza listy towarów", etProcent, n);
     }
+    if (odbiorca_) odbiorca_->Linie(n);
 
     TLJWords words(";");
     KSTowRec tow;
@@ -271,7 +281,10 @@ void KSExpBuf::ReadLine(TLJWords& w, KSTowRec& tow) {
   };
   if (kind == "PLU") {
     tow.FromLine(w);
-    DodajRec(&tow);
+    if (odbiorca_)
+      odbiorca_->Towar(tow);
+    else
+      DodajRec(&tow);
   } else if (kind == "KON" || kind == "KONA") {
     bool kon = kind == "KON";
     KSKontrRec k;

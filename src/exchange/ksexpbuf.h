@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/words.h"
@@ -178,6 +180,27 @@ class TLQuickSort : public rtl::TObject {
   int InsertPlace = 0;
 };
 
+// Takes each goods of a read as its line is read, in the file's order,
+// instead of the goods table: for a driver that needs every goods once and
+// keeps of it only what it needs itself.
+class KSOdbiorcaTowarow {
+ public:
+  virtual ~KSOdbiorcaTowarow() = default;
+  // Before the first line: the number of lines of the file, at least the
+  // number of goods to come.
+  virtual void Linie(int liczba) {}
+  // One goods, read and checked as a goods row would be.
+  virtual void Towar(KSTowRec& towar) = 0;
+};
+
+// What a line of the export result is made of, for one goods.
+struct KSWynikTowaru {
+  int plu = 0, koldod = 0;
+  std::string_view org_barcode;
+  int org_status = stBrak;
+  bool tr_ok = false, add_rec = false;
+};
+
 // The export file in tables. Rows are only appended, so row positions are
 // stable; the goods index is a separate table of row numbers.
 class KSExpBuf : public TLQuickSort {
@@ -196,6 +219,13 @@ class KSExpBuf : public TLQuickSort {
   // mode in the archive. A line that cannot be read ends the read; its
   // number and start are named in a second line of the error.
   void ReadFromFile(const std::string& path, bool sort, int mode);
+  // While set, the goods of a read go to `odbiorca` instead of the goods
+  // table (which stays as it is); null restores the table.
+  void UstawOdbiorceTowarow(KSOdbiorcaTowarow* odbiorca) { odbiorca_ = odbiorca; }
+  // Waits until the archive of the last read is on the disk (the read only
+  // starts that flush, so that its own work goes on meanwhile); the next
+  // read and the buffer's end do the same. Nothing when none is pending.
+  void ZamknijArchiwum();
 
   void DodajRec(KSTowRec* rec);
   void DodajRec(KSKontrRec* rec);
@@ -260,6 +290,10 @@ class KSExpBuf : public TLQuickSort {
 
   // Writes wynik.exp: one line per goods that reached the device.
   void ZapiszWynikEksp(const std::string& path);
+  // The same for n goods kept outside the goods table, goods i given by
+  // towar(i, what): in order, by the same rule and in the same lines.
+  void ZapiszWynikEksp(const std::string& path, int n,
+                       const std::function<void(int, KSWynikTowaru&)>& towar);
 
   // Appends one goods row per contractor, its barcode the contractor's
   // discount-card code made by `format` (TKartaRab), its PLU the
@@ -311,6 +345,9 @@ class KSExpBuf : public TLQuickSort {
   const MiejscePluRec* Miejsce(int row) const;
   const std::string* tekstRekordow_ = nullptr;
   std::vector<MiejscePluRec> miejscaPluRec_;
+  // The path of the archive ARCH2.EXP of the last read while its flush runs.
+  std::string archiwum_;
+  KSOdbiorcaTowarow* odbiorca_ = nullptr;
 
   std::unique_ptr<Columns> col_;
   // Lookup caches: last argument and last answer.

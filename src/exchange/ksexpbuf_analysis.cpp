@@ -359,7 +359,24 @@ std::string NazwaTymczasowa(const std::string& path) {
 }  // namespace
 
 void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
-  const int n = CountTowary();
+  const Columns& c = *col_;
+  std::string kod;
+  ZapiszWynikEksp(path, CountTowary(), [this, &c, &kod](int i, KSWynikTowaru& t) {
+    Towary->SetPosition(i);
+    const TMRowReader row(*Towary);
+    t.tr_ok = row.Integer(c.tr_ok) != 0;
+    t.add_rec = row.Integer(c.add_rec) != 0;
+    if (!t.tr_ok || t.add_rec) return;
+    t.plu = row.Integer(c.plu);
+    t.koldod = row.Integer(c.koldod);
+    t.org_status = row.Integer(c.org_status);
+    row.String(c.org_barcode, kod);
+    t.org_barcode = kod;
+  });
+}
+
+void KSExpBuf::ZapiszWynikEksp(const std::string& path, int n,
+                               const std::function<void(int, KSWynikTowaru&)>& towar) {
   // The host reads the result file as the list of goods on the device: it
   // is written whole under a temporary name and then takes the place of
   // the old one, so no failure leaves a partial or missing list.
@@ -368,7 +385,8 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
   std::uint64_t noted = env.TickMs();
   if (Action) Action->RozpocznijEtap("Zapis wyniku eksportu:", etProcent, n);
   auto file = std::make_unique<TMFile>();
-  std::string buffer, kod;
+  std::string buffer;
+  KSWynikTowaru t;
   auto flush = [&] {
     if (!buffer.empty()) file->Write(buffer.data(), static_cast<int>(buffer.size()));
     buffer.clear();
@@ -379,7 +397,6 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
     file->Open();
     file->SetPointer(0);
     file->SetEof();
-    const Columns& c = *col_;
     for (int i = 0; i < n; ++i) {
       if (Action) {
         std::uint64_t now = env.TickMs();
@@ -388,20 +405,18 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path) {
           Action->UstawPozycje(i + 1);
         }
       }
-      Towary->SetPosition(i);
-      const TMRowReader row(*Towary);
-      if (row.Integer(c.tr_ok) == 0 || row.Integer(c.add_rec) != 0) continue;
-      int plu = row.Integer(c.plu);
-      const char* status = StatusText(row.Integer(c.org_status));
-      if (plu == 0 || !*status) continue;
+      t = KSWynikTowaru();
+      towar(i, t);
+      if (!t.tr_ok || t.add_rec) continue;
+      const char* status = StatusText(t.org_status);
+      if (t.plu == 0 || !*status) continue;
       ++IloscWynikow;
       buffer += "PLU;";
-      numtext::AppendInt(buffer, plu);
+      numtext::AppendInt(buffer, t.plu);
       buffer += ';';
-      numtext::AppendInt(buffer, row.Integer(c.koldod));
+      numtext::AppendInt(buffer, t.koldod);
       buffer += ';';
-      row.String(c.org_barcode, kod);
-      buffer += kod;
+      buffer += t.org_barcode;
       buffer += ';';
       buffer += status;
       buffer += "\r\n";

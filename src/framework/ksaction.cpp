@@ -242,8 +242,6 @@ int KSAction::DodajOdrzucony(const std::string& kod, const std::string& nazwa, i
 
 void KSAction::DopiszDoLogu(const std::string& naglowek) {
   try {
-    std::string wpis =
-        std::string(80, '-') + "\r\n" + naglowek + "\r\n" + Odrzucone.Text() + "\r\n" + "\r\n";
     TMFile plik;  // closed by its destructor on every path
     plik.SetReadOnly(false);
     plik.SetPath(PlikLogu());
@@ -257,6 +255,18 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
         plik.SetPointer(koniec);
         plik.SetEof();
       });
+      // The entry goes out in blocks: a list of a million refused goods
+      // needs no second copy of itself in one piece.
+      std::string wpis = std::string(80, '-') + "\r\n" + naglowek + "\r\n";
+      for (int i = 0; i < Odrzucone.Count(); ++i) {
+        wpis += Odrzucone[i];
+        wpis += "\r\n";
+        if (wpis.size() >= 65536) {
+          plik.Write(wpis);
+          wpis.clear();
+        }
+      }
+      wpis += "\r\n\r\n";
       plik.Write(wpis);
     }
     plik.Close();

@@ -5,12 +5,12 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
-void KopiujDoBufora(char* bufor, const std::string& text) {
-  if (!bufor) return;
-  std::size_t n = text.size() < kHostTextMax ? text.size() : kHostTextMax;
+void KopiujDoBufora(char* bufor, const std::string& text, std::size_t rozmiar) {
+  if (!bufor || rozmiar == 0) return;
+  std::size_t n = text.size() < rozmiar - 1 ? text.size() : rozmiar - 1;
   std::memcpy(bufor, text.data(), n);
   bufor[n] = 0;
-  bufor[kHostTextMax] = 0;
+  bufor[rozmiar - 1] = 0;
 }
 
 namespace {

@@ -14,10 +14,12 @@
 
 class TKSActionBase;
 
-// Writes `text` into a host buffer of 301 bytes: at most 300 characters,
-// zero-terminated where the text ends and always a zero at index 300.
-// Nothing happens for a null buffer.
-void KopiujDoBufora(char* bufor, const std::string& text);
+// Writes `text` into a buffer of `rozmiar` bytes (a host buffer of 301 by
+// default): at most rozmiar - 1 characters, zero-terminated where the text
+// ends and always a zero at the last index. Nothing happens for a null
+// buffer.
+void KopiujDoBufora(char* bufor, const std::string& text,
+                    std::size_t rozmiar = kHostBufferSize);
 
 // The signatures of the callbacks the library calls (first argument the
 // library's Kontekst, second the device number).

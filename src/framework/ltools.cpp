@@ -1,5 +1,6 @@
 #include "framework/ltools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -110,7 +111,14 @@ void TLTools::BufToFile(const std::string& text, const std::string& path) {
   file.Open();
   file.SetPointer(0);
   file.SetEof();
-  file.Write(text);
+  // A large file goes on to the disk while the rest of it is written, so the
+  // flush at the end waits only for the last piece.
+  constexpr std::size_t kPiece = 8 << 20;
+  for (std::size_t at = 0; at < text.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, text.size() - at);
+    file.Write(text.data() + at, static_cast<int>(n));
+    if (at + n < text.size()) file.StartFlush();
+  }
   // These files go to other programs: data the disk did not take is an error.
   file.FlushAndClose();
 }
@@ -230,7 +238,14 @@ void AppendArchive(TMFile& in, TMFile& out, bool eksport, int mode, bool withHea
 
 void TLTools::ArchiveFile(const std::string& source, const std::string& archive, bool eksport,
                           int mode, bool withHeader, const std::string& extraLine) {
-  if (!platform::env().FileExists(source)) return;
+  if (ArchiveFileFlushing(source, archive, eksport, mode, withHeader, extraLine))
+    TMFile::WaitForFlush(archive);
+}
+
+bool TLTools::ArchiveFileFlushing(const std::string& source, const std::string& archive,
+                                  bool eksport, int mode, bool withHeader,
+                                  const std::string& extraLine) {
+  if (!platform::env().FileExists(source)) return false;
   TMFile in;
   in.SetPath(source);
   in.SetReadOnly(true);
@@ -250,8 +265,9 @@ void TLTools::ArchiveFile(const std::string& source, const std::string& archive,
     }
     throw;
   }
-  out.Close();
+  out.CloseFlushing();
   in.Close();
+  return true;
 }
 
 std::string TLTools::plstring(std::string& text) {

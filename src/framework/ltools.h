@@ -27,6 +27,12 @@ class TLTools {
   // A failed append leaves the archive as long as it was.
   void ArchiveFile(const std::string& source, const std::string& archive, bool eksport, int mode,
                    bool withHeader, const std::string& extraLine);
+  // The same, the archive closed with its flush to the disk started, not
+  // awaited, so that the caller's work goes on meanwhile; it waits with
+  // TMFile::WaitForFlush(archive) before handing the archive's data on.
+  // False when source does not exist (nothing written).
+  bool ArchiveFileFlushing(const std::string& source, const std::string& archive, bool eksport,
+                           int mode, bool withHeader, const std::string& extraLine);
   // file := text, unchanged bytes. A failed flush or close raises.
   void BufToFile(const std::string& text, const std::string& path);
   // text appended to the file. A failed flush or close raises.

@@ -77,6 +77,10 @@ class Env {
                         std::uint64_t* position) = 0;
   virtual bool FileSize(FileHandle f, std::uint64_t* size) = 0;
   virtual bool FlushFile(FileHandle f) = 0;
+  // Starts writing the file's data to the disk and returns at once, so that
+  // a later FlushFile waits only for what is left; false only when the
+  // system refused. Where the system has no such call it does nothing.
+  virtual bool StartFlush(FileHandle f) { return true; }
   virtual bool SetEndOfFile(FileHandle f) = 0;
   virtual bool CloseFile(FileHandle f) = 0;
 
@@ -178,6 +182,7 @@ class EnvWrapper : public Env {
   }
   bool FileSize(FileHandle f, std::uint64_t* s) override { return target_.FileSize(f, s); }
   bool FlushFile(FileHandle f) override { return target_.FlushFile(f); }
+  bool StartFlush(FileHandle f) override { return target_.StartFlush(f); }
   bool SetEndOfFile(FileHandle f) override { return target_.SetEndOfFile(f); }
   bool CloseFile(FileHandle f) override { return target_.CloseFile(f); }
   bool FileExists(const std::string& p) override { return target_.FileExists(p); }

@@ -302,6 +302,17 @@ class PosixEnv : public Env {
     return true;
   }
 
+  bool StartFlush(FileHandle f) override {
+#ifdef __linux__
+    if (::sync_file_range(static_cast<int>(f), 0, 0, SYNC_FILE_RANGE_WRITE) != 0 &&
+        errno != EINVAL && errno != ESPIPE) {
+      SetErrno();
+      return false;
+    }
+#endif
+    return true;
+  }
+
   bool SetEndOfFile(FileHandle f) override {
     off_t pos = ::lseek(static_cast<int>(f), 0, SEEK_CUR);
     if (pos < 0 || ::ftruncate(static_cast<int>(f), pos) != 0) {

@@ -276,8 +276,17 @@ Env& DefaultEnv() {
 
 char PathDelimiter() { return '\\'; }
 
+namespace {
+// Why the last load on this thread failed, read at once: whatever runs
+// after the load (the first use of the Env among it) may clear the
+// thread's last error.
+thread_local DWORD g_loadError = 0;
+}  // namespace
+
 LibraryHandle LoadDynamicLibrary(const std::string& path) {
-  return reinterpret_cast<LibraryHandle>(::LoadLibraryA(path.c_str()));
+  HMODULE m = ::LoadLibraryA(path.c_str());
+  g_loadError = m ? 0 : ::GetLastError();
+  return reinterpret_cast<LibraryHandle>(m);
 }
 void* DynamicLibrarySymbol(LibraryHandle library, const char* name) {
   if (!library) return nullptr;
@@ -286,6 +295,6 @@ void* DynamicLibrarySymbol(LibraryHandle library, const char* name) {
 void FreeDynamicLibrary(LibraryHandle library) {
   if (library) ::FreeLibrary(static_cast<HMODULE>(library));
 }
-std::string DynamicLibraryError() { return DefaultEnv().ErrorText(::GetLastError()); }
+std::string DynamicLibraryError() { return DefaultEnv().ErrorText(g_loadError); }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "scale/dbaction.h"
 
+#include "baselib/ucstfile.h"
+
 #include <cstring>
 
 const char* const kTytulOknaDibalCom = "Zapisz konfigurację DibalCom";

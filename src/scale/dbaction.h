@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,7 +17,10 @@
 #include "framework/kslib.h"
 #include "platform/platform.h"
 #include "rtl/stringlist.h"
+#include "scale/dbcodes.h"
 #include "scale/dbrecords.h"
+
+class TMFile;
 
 // The title of the driver's only extra window, extra function 0.
 extern const char* const kTytulOknaDibalCom;
@@ -65,6 +69,18 @@ enum TKoniecCzekania : std::uint8_t {
   kcGotowe = 0,            // what was awaited has happened
   kcPrzerwanie = 1,        // the host asked to stop
   kcKoniecDibalCom = 2,    // the started DibalCom has ended and nobody took over
+};
+
+// What the export keeps of one goods once its records are built: what the
+// result check and the result file need of it.
+struct TowarEksportu {
+  int plu = 0, koldod = 0;
+  std::uint32_t kodOd = 0, kodDlugosc = 0;  // its barcode as read, in the export's list of them
+  std::size_t rekordOd = 0, rekordDlugosc = 0;  // its records in TekstWyjsciowy; 0: none
+  stTow status = stBrak;
+  stTow orgStatus = stBrak;
+  TWerdykt werdykt = wdDoWagi;  // what the barcode rules and the capacity decided
+  bool trOk = false;  // dealt with as far as this scale goes
 };
 
 // The scale driver's operation object for one device call.
@@ -161,6 +177,21 @@ class MorvaneAction : public KSAction {
   // transferred; another scale's goods and, without a connection, every
   // goods with a record are marked transferred.
   void PrzygotujTowary();
+  // The records of one goods appended to TekstWyjsciowy (a refused goods
+  // gets none, its refusal line goes to Odrzucone); what is kept of it goes
+  // to the end of TowaryEksportu.
+  void PrzygotujTowar(KSTowRec& towar);
+  // Makes room in TekstWyjsciowy for the records of up to n goods.
+  void MiejsceNaRekordy(long long n);
+  // The stage of PrzygotujTowary for n goods whose records were built as
+  // they were read: its positions up to n, or up to the goods (0-based
+  // bladPrzy) whose records raised `blad`, which then passes on.
+  void EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad);
+  // While the records of an export stream to dibal.tmp (no connection: no
+  // result check needs them afterwards): TekstWyjsciowy goes on to the file
+  // once a block of it has gathered (all of it with `wszystkie`). A failure
+  // is kept for ZapiszBufor, where writing the whole text would have met it.
+  void PrzekazRekordy(bool wszystkie);
   // wdDoWagi with the scale code of a goods, wdNieDlaWagi when the rules
   // leave it to another scale, or wdOdrzucony (through OdrzucTowar) when
   // they refuse it with a reason.
@@ -180,6 +211,13 @@ class MorvaneAction : public KSAction {
   // Appends the five L4 lines of a goods to `out`: from the chosen
   // description as a list of numbers where it is one, else as plain text.
   void DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out);
+
+  // The goods of this export in the order of the file, as PrzygotujTowar
+  // left them; the barcodes they were read with, one after another.
+  std::vector<TowarEksportu> TowaryEksportu;
+  std::string KodyEksportu;
+  // The scale codes given in this export so far.
+  dibal::GivenCodes KodyWagi;
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
@@ -223,13 +261,27 @@ class MorvaneAction : public KSAction {
   bool TekstyL4Liczby(KSTowRec& towar);
   // The capacity of the scale, read once per export when first needed.
   int Pojemnosc();
+  // Scratch of PrzygotujTowar, kept from goods to goods.
+  std::string kodTowaru_;
+  dibal::RecordFields pola_;
+  // TowaryEksportu are the rows of Bufor's goods table (PrzygotujTowary),
+  // whose marks the result check then sets as well.
+  bool towaryWTabeli_ = false;
+  // The records stream to dibal.tmp (PrzekazRekordy): the file once opened,
+  // the failure that stopped them.
+  bool strumienRekordow_ = false;
+  std::unique_ptr<TMFile> rekordyWPliku_;
+  std::exception_ptr bladRekordow_;
+  // After a failed export: the streamed dibal.tmp closed and removed, as
+  // the export that writes its records at the end leaves none.
+  void PorzucRekordy();
 
   TLJWords przecinki_{","};  // splits the L4 descriptions
   TLJWords opis2Slowa_{","};  // the items of the last opis2 split
   std::string opis2_;
   bool opis2Podzielony_ = false;
   // Working storage of the L4 lines, kept from goods to goods.
-  std::vector<std::string> pozycje_;
+  std::vector<std::string_view> pozycje_;  // views into przecinki_
   dibal::L4Texts teksty_;
   int pojemnosc_ = 0;
   bool pojemnoscCzytana_ = false;

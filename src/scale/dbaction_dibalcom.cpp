@@ -103,6 +103,42 @@ bool Oznaczona(const std::string& wPliku, const std::string& zapisana) {
          wPliku.compare(3, std::string::npos, zapisana, 3, std::string::npos) == 0;
 }
 
+// Builds each goods' records as the reader reads its line, so the goods
+// table is never filled and read back. A failure of the records waits for
+// the end of the read: a line the reader refuses later in the file ends the
+// export first, as it did when the records followed the read.
+class Przygotowanie : public KSOdbiorcaTowarow {
+ public:
+  explicit Przygotowanie(MorvaneAction& akcja) : akcja_(akcja) {}
+  void Linie(int liczba) override {
+    linie_ = liczba;
+    // At most one goods a line: what is kept of them never moves.
+    akcja_.TowaryEksportu.reserve(static_cast<std::size_t>(liczba));
+    akcja_.KodyEksportu.reserve(static_cast<std::size_t>(liczba) * 13);
+  }
+  void Towar(KSTowRec& towar) override {
+    const int i = liczba_++;
+    if (blad_) return;
+    try {
+      if (i == 0) akcja_.MiejsceNaRekordy(linie_);
+      akcja_.PrzygotujTowar(towar);
+      akcja_.PrzekazRekordy(false);
+    } catch (...) {
+      blad_ = std::current_exception();
+      bladPrzy_ = i;
+    }
+  }
+  // The stage of the records, after the read.
+  void Etap() { akcja_.EtapPrzygotowania(liczba_, bladPrzy_, blad_); }
+
+ private:
+  MorvaneAction& akcja_;
+  int linie_ = 0;
+  int liczba_ = 0;
+  int bladPrzy_ = 0;
+  std::exception_ptr blad_;
+};
+
 }  // namespace
 
 std::string MorvaneAction::KluczTowaru(const std::string& seria, const std::string& rekord) {
@@ -133,29 +169,89 @@ void MorvaneAction::EksportTowarow() {
   auto bufor = std::make_unique<KSExpBuf>(nullptr);
   Bufor = bufor.get();
   TekstWyjsciowy.clear();
+  // Without a connection nothing reads the records again once they are
+  // written: they go on to dibal.tmp as they are built.
+  strumienRekordow_ = Zlacze == zlPlik;
+  bladRekordow_ = nullptr;
   {
     // What was refused is still told; the failure that ended the export
     // goes on to the host.
     rtl::OnFailure failed([this] {
+      PorzucRekordy();
       ZakonczEksport(false);
       Bufor = nullptr;
     });
     UtworzKatalog();
-    Bufor->ReadFromFile(PlikEksportu(), false, -1);
     Wyslane = 0;
     OczekiwaneLinie = 0;
     Liczby = TLiczbyEksportu();
-    PrzygotujTowary();
+    TowaryEksportu.clear();
+    KodyEksportu.clear();
+    Przygotowanie przygotowanie(*this);
+    Bufor->UstawOdbiorceTowarow(&przygotowanie);
+    {
+      // A file that is not read has no goods: nothing of it was refused.
+      rtl::OnFailure nieWczytany([this] {
+        Bufor->UstawOdbiorceTowarow(nullptr);
+        Odrzucone.Clear();
+        Liczby = TLiczbyEksportu();
+      });
+      Bufor->ReadFromFile(PlikEksportu(), false, -1);
+    }
+    Bufor->UstawOdbiorceTowarow(nullptr);
+    przygotowanie.Etap();
     RozpocznijEtap(" - do wysłania", etLicznik, 100);
     UstawPozycje(Wyslane);
     if (CzytajParametrInt("Pojemnosc") < Wyslane)
       DodajKomunikat(rkBlad, "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!");
     if (Wyslane != 0) GenerujIWyslij();
-    Bufor->ZapiszWynikEksp(PlikWyniku());
+    Bufor->ZapiszWynikEksp(PlikWyniku(), static_cast<int>(TowaryEksportu.size()),
+                           [this](int i, KSWynikTowaru& w) {
+                             const TowarEksportu& t = TowaryEksportu[static_cast<std::size_t>(i)];
+                             w.plu = t.plu;
+                             w.koldod = t.koldod;
+                             w.org_status = t.orgStatus;
+                             w.tr_ok = t.trOk;
+                             w.org_barcode =
+                                 std::string_view(KodyEksportu).substr(t.kodOd, t.kodDlugosc);
+                           });
+    // The archive's flush began with the read; the host gets the result
+    // only once the archive is on the disk.
+    Bufor->ZamknijArchiwum();
     ZapiszWynikDoBazy();
   }
+  strumienRekordow_ = false;
   Bufor = nullptr;
   ZakonczEksport(true);
+}
+
+void MorvaneAction::PrzekazRekordy(bool wszystkie) {
+  if (!strumienRekordow_ || bladRekordow_) return;
+  if (!wszystkie && TekstWyjsciowy.size() < dibal::kBlokRekordow) return;
+  try {
+    if (!rekordyWPliku_) {
+      // As TLTools::BufToFile opens it: created or emptied.
+      auto plik = std::make_unique<TMFile>();
+      plik->SetPath(KatalogDrv + dibal::kPlikRekordowTmp);
+      plik->Open();
+      plik->SetPointer(0);
+      plik->SetEof();
+      rekordyWPliku_ = std::move(plik);
+    }
+    rekordyWPliku_->Write(TekstWyjsciowy);
+    // On to the disk while the next goods are read.
+    rekordyWPliku_->StartFlush();
+    TekstWyjsciowy.clear();
+  } catch (...) {
+    bladRekordow_ = std::current_exception();
+  }
+}
+
+void MorvaneAction::PorzucRekordy() {
+  strumienRekordow_ = false;
+  if (!rekordyWPliku_) return;
+  rekordyWPliku_.reset();
+  platform::env().DeleteFile(KatalogDrv + dibal::kPlikRekordowTmp);
 }
 
 void MorvaneAction::GenerujIWyslij() {
@@ -187,7 +283,33 @@ void MorvaneAction::GenerujIWyslij() {
 }
 
 void MorvaneAction::ZapiszBufor(const std::string& plik, const std::string& tymczasowy) {
-  TLTools().BufToFileEx(TekstWyjsciowy, plik, tymczasowy, false);
+  try {
+    if (strumienRekordow_) {
+      PrzekazRekordy(true);
+      strumienRekordow_ = false;
+      if (bladRekordow_) {
+        std::exception_ptr blad = bladRekordow_;
+        bladRekordow_ = nullptr;
+        rekordyWPliku_.reset();
+        std::rethrow_exception(blad);
+      }
+      if (rekordyWPliku_) {
+        std::unique_ptr<TMFile> gotowy = std::move(rekordyWPliku_);
+        // These files go to other programs: data the disk did not take is an error.
+        gotowy->FlushAndClose();
+        ZamienPlik(tymczasowy, plik);
+        return;
+      }
+    }
+    TLTools().BufToFile(TekstWyjsciowy, tymczasowy);
+    ZamienPlik(tymczasowy, plik);
+  } catch (...) {
+    // The old record file stays as it was; a partly written temporary is
+    // of no use.
+    rekordyWPliku_.reset();
+    platform::env().DeleteFile(tymczasowy);
+    throw;
+  }
 }
 
 void MorvaneAction::ZamienPlik(const std::string& zrodlo, const std::string& cel) {
@@ -397,13 +519,14 @@ void MorvaneAction::SprawdzWyniki() {
   // goods, whether each of its lines is in its place and marked. A line
   // changed, lost or left unmarked keeps its goods from the scale.
   enum : char { kBezRekordu = 0, kPrzeslany = 1, kNieprzeslany = 2 };
-  const int n = Bufor->IloscTowarow;
-  std::vector<char> wynik(static_cast<std::size_t>(n > 0 ? n : 0), kBezRekordu);
+  const int n = static_cast<int>(TowaryEksportu.size());
+  std::vector<char> wynik(static_cast<std::size_t>(n), kBezRekordu);
   bool koniecPliku = false;
   std::string rekord, zapisana, wPliku;
   for (int j = 0; j < n; ++j) {
-    if (Bufor->CzytajStatus(j) == stBrak) continue;
-    rekord = Bufor->CzytajAnsiPluRec(j);
+    const TowarEksportu& t = TowaryEksportu[static_cast<std::size_t>(j)];
+    if (t.status == stBrak) continue;
+    rekord.assign(TekstWyjsciowy, t.rekordOd, t.rekordDlugosc);
     // A goods that got no record keeps what the record builder decided:
     // dealt with when the scale is not meant to have it, not transferred
     // when it did not fit.
@@ -440,7 +563,9 @@ void MorvaneAction::SprawdzWyniki() {
   for (int j = 0; j < n; ++j) {
     UstawPozycje(j);
     const char w = wynik[static_cast<std::size_t>(j)];
-    if (w != kBezRekordu) Bufor->SetTrOk(j, w == kPrzeslany);
+    if (w == kBezRekordu) continue;
+    TowaryEksportu[static_cast<std::size_t>(j)].trOk = w == kPrzeslany;
+    if (towaryWTabeli_) Bufor->SetTrOk(j, w == kPrzeslany);
   }
   UstawTrybEtapu(etOK);
   f.Close();

@@ -9,6 +9,7 @@
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbcodes.h"
+#include "scale/dbfiles.h"
 #include "scale/dbrecords.h"
 
 namespace dibal {
@@ -111,10 +112,10 @@ void AppendL4(std::string& out, const std::string& adres, const std::string& kod
     PadLeft(out, adres, 2, '0');
     out += "L400";
     PadLeft(out, kod, 6, '0');
-    IntZ(out, 2 * k, 1);
+    out += static_cast<char>('0' + 2 * k);  // the text numbers are single digits
     PadRight(out, texts[2 * k], 48);
     PadLeft(out, kod, 6, '0');
-    IntZ(out, 2 * k + 1, 1);
+    out += static_cast<char>('0' + 2 * k + 1);
     PadRight(out, texts[2 * k + 1], 48);
     out.append(14, ' ');
     Crlf(out);
@@ -124,7 +125,7 @@ void AppendL4(std::string& out, const std::string& adres, const std::string& kod
 namespace {
 
 // The usual item, one to four digits, as a number; -1 for anything else.
-int ShortNumber(const std::string& item) {
+int ShortNumber(std::string_view item) {
   if (item.empty() || item.size() > 4) return -1;
   int v = 0;
   for (char ch : item) {
@@ -137,19 +138,24 @@ int ShortNumber(const std::string& item) {
 }  // namespace
 
 bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts) {
+  std::vector<std::string_view> views(items.begin(), items.end());
+  return L4TextsFromNumbers(views, texts);
+}
+
+bool L4TextsFromNumbers(const std::vector<std::string_view>& items, L4Texts& texts) {
   if (items.empty()) return false;
-  for (const std::string& item : items) {
+  for (std::string_view item : items) {
     int v = ShortNumber(item);
-    if (v < 0) v = rtl::StrToIntDef(rtl::Trim(item), -1);
+    if (v < 0) v = rtl::StrToIntDef(rtl::Trim(std::string(item)), -1);
     if (v < 0 || v > 9999) return false;
   }
   for (std::string& t : texts) t.clear();
   int t = 0, c = 0;
-  for (const std::string& item : items) {
+  for (std::string_view item : items) {
     // Checked trimmed above, printed as given: " 7" reads 7, "7 " reads 0.
     int v = ShortNumber(item);
     texts[t] += 'A';
-    IntZ(texts[t], v >= 0 ? v : rtl::StrToIntDef(item, 0), 4);
+    IntZ(texts[t], v >= 0 ? v : rtl::StrToIntDef(std::string(item), 0), 4);
     texts[t] += ',';
     if (++c == 8) {
       c = 0;
@@ -162,22 +168,18 @@ bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts) {
 }
 
 void L4TextsFromText(const std::string& opis, L4Texts& texts) {
-  for (std::string& t : texts) t.clear();
+  // Texts of 48 blanks, then every character of a piece of 24 in the place
+  // after its blank: at least one text, at most ten.
+  for (std::string& t : texts) t.assign(48, ' ');
   std::size_t pos = 0;
   int t = 0;
   do {
-    std::size_t n = std::min<std::size_t>(24, opis.size() - pos);
-    std::string& text = texts[t];
-    for (std::size_t i = 0; i < n; ++i) {
-      text += ' ';
-      text += opis[pos + i];
-    }
-    text.append(48 - text.size(), ' ');
+    const std::size_t n = std::min<std::size_t>(24, opis.size() - pos);
+    char* text = texts[t].data();
+    for (std::size_t i = 0; i < n; ++i) text[2 * i + 1] = opis[pos + i];
     pos += n;
     ++t;
   } while (pos < opis.size() && t < 10);
-  for (std::string& text : texts)
-    if (text.empty()) text.assign(48, ' ');
 }
 
 std::string RefusalLine(int plu, const std::string& kod, const std::string& powod) {
@@ -227,7 +229,7 @@ bool MorvaneAction::TekstyL4Liczby(KSTowRec& towar) {
   if (!opis) return false;
   int n = przecinki_.SetText(*opis);
   pozycje_.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) pozycje_[static_cast<std::size_t>(i)] = przecinki_.Word(i);
+  for (int i = 0; i < n; ++i) pozycje_[static_cast<std::size_t>(i)] = przecinki_.View(i);
   return dibal::L4TextsFromNumbers(pozycje_, teksty_);
 }
 
@@ -255,105 +257,148 @@ int MorvaneAction::Pojemnosc() {
   return pojemnosc_;
 }
 
+void MorvaneAction::MiejsceNaRekordy(long long n) {
+  // Room is made at once for as many goods as can be sent, never more than
+  // the scale takes: the refused ones leave no record.
+  if (n <= 0) return;
+  const bool grupaL = Seria == "L" || Seria == "H";
+  const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
+  long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
+  // Streamed records need room for one block and the goods that ends it.
+  if (strumienRekordow_) miejsca = std::min<long long>(miejsca, dibal::kBlokRekordow / rozmiar + 8);
+  TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
+}
+
+void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
+  TowaryEksportu.emplace_back();
+  TowarEksportu& t = TowaryEksportu.back();
+  t.plu = towar.plu;
+  t.koldod = towar.koldod;
+  t.status = towar.status;
+  t.orgStatus = towar.org_status;
+  t.kodOd = static_cast<std::uint32_t>(KodyEksportu.size());
+  t.kodDlugosc = static_cast<std::uint32_t>(towar.org_barcode.size());
+  KodyEksportu += towar.org_barcode;
+
+  std::string& kod = kodTowaru_;
+  t.werdykt = SprawdzKod(towar, kod);
+  switch (t.werdykt) {
+    case wdNieDlaWagi:
+      // Not for this scale: dealt with as far as this device goes.
+      t.trOk = true;
+      ++Liczby.nieDlaWagi;
+      return;
+    case wdOdrzucony:
+      // Not sent: the host keeps it and offers it again.
+      return;
+    case wdDoWagi:
+      ++Liczby.doWagi;
+      break;
+  }
+  dibal::RecordFields& f = pola_;
+  f.adres = Adres;
+  f.grupa = Grupa;
+  f.kod = kod;
+  f.nazwa = FormatujNazwe(towar);
+  f.n1 = LiczbaOpisu2(towar, 1);
+  f.n2 = LiczbaOpisu2(towar, 2);
+  f.n3 = LiczbaOpisu2(towar, 3);
+  f.terminW = towar.TerminW;
+  f.cena = towar.CenaAkt(PoziomCen);
+  f.cenaHurt = towar.cena_hurt;
+  f.cenaNoc = towar.cena_noc;
+  f.flagaDziesietna = towar.precyzja == 0 ? 1 : 0;
+  switch (towar.status) {
+    case stDod:
+    case stAkt:
+    case stCen: f.akcja = 'M'; break;
+    case stUsu: f.akcja = 'B'; break;
+    default: return;  // nothing to do with this goods
+  }
+  // Barcodes such as "1", "01" and "001" give one scale code; the scale
+  // would keep only the last of those goods. The later ones are refused
+  // and stay out of the result.
+  int pierwszy = 0;
+  if (!KodyWagi.Give(kod, towar.plu, pierwszy)) {
+    t.werdykt = OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, pierwszy));
+    return;
+  }
+
+  const bool grupaL = Seria == "L" || Seria == "H";
+  const std::size_t od = TekstWyjsciowy.size();
+  try {
+    if (Seria == "M") {
+      dibal::Append22(TekstWyjsciowy, f);
+    } else if (Seria == "A" || Seria == "K") {
+      dibal::AppendX1(TekstWyjsciowy, f);
+    } else if (grupaL) {
+      dibal::AppendL2(TekstWyjsciowy, f);
+      dibal::AppendL3(TekstWyjsciowy, f);
+      DopiszOpisL4(towar, kod, TekstWyjsciowy);
+    } else {
+      throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
+    }
+  } catch (...) {
+    TekstWyjsciowy.resize(od);
+    throw;
+  }
+
+  ++Wyslane;
+  if (Pojemnosc() < Wyslane) {
+    TekstWyjsciowy.resize(od);
+    t.werdykt = OdrzucTowar(towar, dibal::kPowodPojemnosc);
+    return;
+  }
+  OczekiwaneLinie += grupaL ? 7 : 1;
+  ++Liczby.przekazane;
+  t.rekordOd = od;
+  t.rekordDlugosc = TekstWyjsciowy.size() - od;
+  // Without a connection no result will come from DibalCom.
+  if (Zlacze == zlPlik) t.trOk = true;
+}
+
 void MorvaneAction::PrzygotujTowary() {
   const int n = Bufor->IloscTowarow;
   Liczby.wczytane = n;
   RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
   Bufor->ResetFlags(false);
   // The records go straight into the record text, which the rows' plu_rec
-  // then refers to. Room is made at once for as many goods as can be sent,
-  // never more than the scale takes: the refused ones leave no record.
-  const bool grupaL = Seria == "L" || Seria == "H";
-  const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
+  // then refers to.
   Bufor->UzyjTekstuRekordow(&TekstWyjsciowy);
-  if (n > 0) {
-    const long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
-    TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
-  }
+  TowaryEksportu.clear();
+  KodyEksportu.clear();
+  KodyWagi = dibal::GivenCodes();
+  towaryWTabeli_ = true;
+  MiejsceNaRekordy(n);
   try {
     KSTowRec towar;
-    std::string kod;
-    dibal::RecordFields f;
-    dibal::GivenCodes kody;
-    int pierwszy = 0;
     for (int i = 0; i < n; ++i) {
       UstawPozycje(i + 1);
       Bufor->CzytajRec(i, &towar);
-      switch (SprawdzKod(towar, kod)) {
-        case wdNieDlaWagi:
-          // Not for this scale: dealt with as far as this device goes.
-          Bufor->SetTrOk(i, true);
-          ++Liczby.nieDlaWagi;
-          continue;
-        case wdOdrzucony:
-          // Not sent: the host keeps it and offers it again.
-          continue;
-        case wdDoWagi:
-          ++Liczby.doWagi;
-          break;
-      }
-      f.adres = Adres;
-      f.grupa = Grupa;
-      f.kod = kod;
-      f.nazwa = FormatujNazwe(towar);
-      f.n1 = LiczbaOpisu2(towar, 1);
-      f.n2 = LiczbaOpisu2(towar, 2);
-      f.n3 = LiczbaOpisu2(towar, 3);
-      f.terminW = towar.TerminW;
-      f.cena = towar.CenaAkt(PoziomCen);
-      f.cenaHurt = towar.cena_hurt;
-      f.cenaNoc = towar.cena_noc;
-      f.flagaDziesietna = towar.precyzja == 0 ? 1 : 0;
-      switch (towar.status) {
-        case stDod:
-        case stAkt:
-        case stCen: f.akcja = 'M'; break;
-        case stUsu: f.akcja = 'B'; break;
-        default: continue;  // nothing to do with this goods
-      }
-      // Barcodes such as "1", "01" and "001" give one scale code; the scale
-      // would keep only the last of those goods. The later ones are refused
-      // and stay out of the result.
-      if (!kody.Give(kod, towar.plu, pierwszy)) {
-        OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, pierwszy));
-        continue;
-      }
-
-      const std::size_t od = TekstWyjsciowy.size();
-      try {
-        if (Seria == "M") {
-          dibal::Append22(TekstWyjsciowy, f);
-        } else if (Seria == "A" || Seria == "K") {
-          dibal::AppendX1(TekstWyjsciowy, f);
-        } else if (grupaL) {
-          dibal::AppendL2(TekstWyjsciowy, f);
-          dibal::AppendL3(TekstWyjsciowy, f);
-          DopiszOpisL4(towar, kod, TekstWyjsciowy);
-        } else {
-          throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
-        }
-      } catch (...) {
-        TekstWyjsciowy.resize(od);
-        throw;
-      }
-
-      ++Wyslane;
-      if (Pojemnosc() < Wyslane) {
-        TekstWyjsciowy.resize(od);
-        OdrzucTowar(towar, dibal::kPowodPojemnosc);
-        continue;
-      }
-      OczekiwaneLinie += grupaL ? 7 : 1;
-      ++Liczby.przekazane;
+      PrzygotujTowar(towar);
+      const TowarEksportu& t = TowaryEksportu.back();
       // Of the row read above only plu_rec has changed (status and counters
       // stay as they are): it is the record just appended.
-      Bufor->UstawMiejscePluRec(i, od, TekstWyjsciowy.size() - od);
-      // Without a connection no result will come from DibalCom.
-      if (Zlacze == zlPlik) Bufor->SetTrOk(i, true);
+      if (t.rekordDlugosc > 0) Bufor->UstawMiejscePluRec(i, t.rekordOd, t.rekordDlugosc);
+      if (t.trOk) Bufor->SetTrOk(i, true);
     }
   } catch (...) {
     UstawTrybEtapu(etBlad);
     throw;
+  }
+  UstawTrybEtapu(etOK);
+}
+
+void MorvaneAction::EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad) {
+  // The same stage as PrzygotujTowary shows over the goods table.
+  Liczby.wczytane = n;
+  RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
+  towaryWTabeli_ = false;
+  const int ostatnia = blad ? bladPrzy + 1 : n;
+  for (int i = 1; i <= ostatnia; ++i) UstawPozycje(i);
+  if (blad) {
+    UstawTrybEtapu(etBlad);
+    std::rethrow_exception(blad);
   }
   UstawTrybEtapu(etOK);
 }

@@ -19,6 +19,8 @@ extern const char* const kPlikKonfiguracjiTmp;
 // line it has sent.
 extern const char* const kPlikRekordow;
 extern const char* const kPlikRekordowTmp;
+// Records streamed to the record file go out in blocks of about this size.
+constexpr std::size_t kBlokRekordow = 1 << 20;
 // One command for DibalCom at a time; DibalCom deletes it when it takes it.
 extern const char* const kPlikRozkazu;
 extern const char* const kPlikRozkazuTmp;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/stringlist.h"
@@ -53,6 +54,7 @@ void AppendL4(std::string& out, const std::string& adres, const std::string& kod
 // The texts built from a list of numbers 0 to 9999 ("A%04d," each, eight to a
 // text, at most 80); false when the items are no such list.
 bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts);
+bool L4TextsFromNumbers(const std::vector<std::string_view>& items, L4Texts& texts);
 // The texts built from plain text: 24 characters a text, each preceded by a
 // blank, at most ten texts.
 void L4TextsFromText(const std::string& opis, L4Texts& texts);

@@ -510,6 +510,20 @@ TEST(FileStrings, WholeFileLinesAreTheBlockReadersLines) {
   EXPECT_EQ(e.Code, 104);
 }
 
+// A large file is read into one buffer of about its size: the read that
+// finds the end fits in it, so the text is never copied into a larger one
+// (which at a few hundred megabytes is more than a 32-bit process has).
+TEST(FileStrings, ReadWholeFileTakesOneBufferOfTheFilesSize) {
+  TempDir dir;
+  std::string bytes(3 * 1024 * 1024 + 17, 'x');
+  for (std::size_t i = 0; i < bytes.size(); i += 97) bytes[i] = '\n';
+  WriteFileBytes(dir / "s.txt", bytes);
+  std::string text;
+  TMFile::ReadWholeFile(dir / "s.txt", text);
+  EXPECT_TRUE(text == bytes);
+  EXPECT_LT(text.capacity(), bytes.size() + 65536);
+}
+
 // A system that answers fewer bytes than asked before the end (a pipe, a
 // network share) still gives every string of the file, to either reader.
 class ShortReadEnv : public platform::EnvWrapper {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/hostsim.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
+#include "trial_folders.h"
 
 namespace {
 
@@ -65,17 +67,9 @@ std::string Liczby(int wczytane, int przekazane, int potwierdzone) {
          std::to_string(wczytane - przekazane);
 }
 
-class ExportE2E : public ::testing::Test {
+class ExportE2E : public ::testing::Test, public e2e::TrialFolders {
  protected:
-  ExportE2E() {
-    const char d = platform::PathDelimiter();
-    wymiana = dir / "wymiana" + d;
-    kat = dir / "Dibalcom" + d;
-    platform::env().CreateDirectory(dir / "wymiana");
-    platform::env().CreateDirectory(dir / "Dibalcom");
-    EXPECT_TRUE(testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"),
-                                          kat + "dibalcom.exe"));
-    WriteFileBytes(wymiana + "kasa.exp", kKasa);
+  ExportE2E() : TrialFolders(kKasa) {
     ustawienia = {
         {"param.DibalKatalogDrv", dir / "Dibalcom"}, {"param.DibalSeria", "M"},
         {"param.DibalAdres", "02"},         {"param.DibalGrupa", "3"},
@@ -100,13 +94,10 @@ class ExportE2E : public ::testing::Test {
     std::string ini;
     for (const auto& [k, v] : ustawienia) ini += k + "=" + v + "\n";
     WriteFileBytes(dir / "host.ini", ini);
-    std::string out = dir / "out.txt";
-    std::string cmd = "\"" + testing_support::ProgramPath("hostsim") + "\" \"" +
-                      testing_support::LibraryPath() + "\" operation -2 --settings \"" +
-                      dir / "host.ini" + "\" > \"" + out + "\"";
-    // cmd.exe drops the outer pair of quotes of a command line.
-    if (std::string(MORVANE_EXE_SUFFIX) == ".exe") cmd = "\"" + cmd + "\"";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    testing_support::HostsimRun run =
+        testing_support::RunHostsim(dir.path(), "operation -2 --settings \"" + dir / "host.ini" + "\"");
+    // hostsim says by its exit code whether the window showed an error line.
+    EXPECT_EQ(run.code, Bledy(run.out).empty() ? 0 : 1) << run.out << run.err;
     const std::string log = kat + "dibalcom-sim.log";
     // Every copy started (a launcher starts another) has written its end.
     auto ended = [&] {
@@ -122,7 +113,7 @@ class ExportE2E : public ::testing::Test {
       EXPECT_TRUE(ended()) << ReadFileBytes(log);
       platform::env().DeleteFile(kat + "dibalcom-sim.quit");
     }
-    return ReadFileBytes(out);
+    return run.out;
   }
 
   // The error lines of hostsim's window, without their kind.
@@ -174,8 +165,6 @@ class ExportE2E : public ::testing::Test {
     EXPECT_EQ(a.substr(0, archiwum.size()), archiwum);
   }
 
-  TempDir dir;
-  std::string wymiana, kat;
   std::map<std::string, std::string> ustawienia;
 };
 
@@ -260,6 +249,21 @@ TEST_F(ExportE2E, WithoutConnectionOrGoodsNoDibalComRuns) {
       EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
     }
   }
+}
+
+// In a file the window shows each line once, as it ended: a stage that
+// counts its goods one by one is not printed once per goods.
+TEST_F(ExportE2E, EachLineOnceInItsFinalState) {
+  ustawienia["param.DibalPort"] = "0";
+  const std::string out = Eksport();
+  std::size_t stages = 0;
+  for (std::size_t p = 0; (p = out.find(U8(u8"Przygotowanie towarów:"), p)) != std::string::npos; ++p)
+    ++stages;
+  EXPECT_EQ(stages, 1u) << out;
+  EXPECT_NE(out.find(U8(u8"  info   Przygotowanie towarów:                                 [OK]\n")),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("\n~"), std::string::npos) << out;
 }
 
 // The one real wait of 30 seconds: DibalCom leaves one goods' line and

@@ -111,6 +111,9 @@ struct Connection {
   bool dibalcom;     // DibalCom is installed and played
 };
 
+// A connection shows as its name in test listings and failures.
+void PrintTo(const Connection& c, std::ostream* os) { *os << c.name; }
+
 class FaultWalk : public ::testing::TestWithParam<Connection>, public scale_test::ScaleHost {
  protected:
   FaultWalk() {
@@ -127,7 +130,7 @@ class FaultWalk : public ::testing::TestWithParam<Connection>, public scale_test
     host.Linie.clear();
     platform::ScopedEnv scoped(env);
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -2, 0), 0);
   }
   std::string Content(const std::string& path) {
@@ -227,7 +230,7 @@ TEST_P(FaultWalk, ACrashAnywhereLeavesEachFileOldOrNew) {
     clock.Written.clear();
     platform::ScopedEnv scoped(env);
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -2, 0), 0);
   };
   auto state = [&] {

@@ -160,9 +160,9 @@ TEST(HostBuffers, OperationTextsOfEveryLength) {
 TEST(HostBuffers, CallbacksFillTheDriversBuffersToTheEnd) {
   auto full11 = [](FakeHost& h) {
     h.Wypelnij11 = [](char* s1, char* s2, char* s3) {
-      std::memset(s1, 'a', 301);
-      std::memset(s2, 'b', 301);
-      std::memset(s3, 'c', 261);
+      std::memset(s1, 'a', kHostBufferSize);
+      std::memset(s2, 'b', kHostBufferSize);
+      std::memset(s3, 'c', kHostDirBufferSize);
     };
   };
   struct Case {
@@ -173,10 +173,10 @@ TEST(HostBuffers, CallbacksFillTheDriversBuffersToTheEnd) {
   };
   const Case cases[] = {
       {"6 full, export", -2,
-       [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, '7', 301); }; },
+       [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, '7', kHostBufferSize); }; },
        "Brak katalogu sterownika DibalCom"},
       {"6 full, extra function", -8,
-       [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, 'x', 301); }; },
+       [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, 'x', kHostBufferSize); }; },
        "Brak katalogu sterownika DibalCom"},
       // The exchange directory of 260 characters was cut by its buffer.
       {"11 full, export", -2, full11, "Katalog wymiany urządzenia \"cccc"},

@@ -86,6 +86,9 @@ struct Case {
   int records = 0;
 };
 
+// A case shows as its name in test listings and failures.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const std::string kNaglowek = "Podczas wykonywania operacji 'eksport' wystąpił błąd:";
 const std::string kNiePlik = "Błąd otwarcia pliku.";
 const std::string kBrakKatalogu = "Brak katalogu sterownika DibalCom";

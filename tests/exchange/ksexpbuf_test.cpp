@@ -15,6 +15,7 @@
 #include "framework/kslib.h"
 #include "rtl/exception.h"
 #include "support/fake_env.h"
+#include "support/flush_env.h"
 #include "support/raises.h"
 #include "support/tempdir.h"
 
@@ -278,6 +279,35 @@ class SteppingClock : public testing_support::FakeClockEnv {
   }
   std::uint64_t step = 0;
 };
+
+// The read starts the archive's flush and goes on; the flush is waited for
+// by ZamknijArchiwum, by the next read before it archives again, or by the
+// buffer's end. Meanwhile the archive is closed to others' writes no more.
+TEST(KSExpBufRead, TheArchivesFlushIsWaitedForLater) {
+  TempDir dir;
+  WriteFileBytes(dir / "kasa.exp", "PLU;1;0;1;A;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n");
+  testing_support::FlushLogEnv log;
+  platform::ScopedEnv scoped(log);
+  using Events = std::vector<std::string>;
+  {
+    KSExpBuf b(nullptr);
+    b.ReadFromFile(dir / "kasa.exp", false, -1);
+    EXPECT_EQ(log.events, (Events{"ARCH2.EXP write", "ARCH2.EXP start"}));
+    WriteFileBytes(dir / "ARCH2.EXP", ReadFileBytes(dir / "ARCH2.EXP") + "x\r\n");
+    b.ZamknijArchiwum();
+    b.ZamknijArchiwum();
+    EXPECT_EQ(log.events, (Events{"ARCH2.EXP write", "ARCH2.EXP start", "ARCH2.EXP flush"}));
+    log.events.clear();
+    b.ReadFromFile(dir / "kasa.exp", false, -1);
+    b.ReadFromFile(dir / "kasa.exp", false, -1);
+    EXPECT_EQ(log.events, (Events{"ARCH2.EXP write", "ARCH2.EXP start", "ARCH2.EXP flush",
+                                  "ARCH2.EXP write", "ARCH2.EXP start"}));
+    log.events.clear();
+  }
+  EXPECT_EQ(log.events, (Events{"ARCH2.EXP flush"}));
+  const std::string archive = ReadFileBytes(dir / "ARCH2.EXP");
+  EXPECT_NE(archive.find("DOD\r\nx\r\n\r\n---"), std::string::npos);
+}
 
 TEST(KSExpBufRead, StagesAndPausesWhenAnOperationIsAttached) {
   TempDir dir;
@@ -548,6 +578,13 @@ struct Reconciliation {
   bool stripZeros;
 };
 
+// The way of reconciling, as the case's name and in failures.
+std::string ReconciliationName(const Reconciliation& r) {
+  return std::string(r.compare ? "ComparePLUSets" : "AnalizujCancelBufor") +
+         (r.stripZeros ? "_StripZeros" : "_KeepZeros");
+}
+void PrintTo(const Reconciliation& r, std::ostream* os) { *os << ReconciliationName(r); }
+
 class KSExpBufReconcile : public testing::TestWithParam<Reconciliation> {};
 
 TEST_P(KSExpBufReconcile, StatusesFollowWhatTheDeviceHolds) {
@@ -621,7 +658,8 @@ TEST_P(KSExpBufReconcile, StatusesFollowWhatTheDeviceHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Both, KSExpBufReconcile,
                          testing::Values(Reconciliation{false, true}, Reconciliation{false, false},
-                                         Reconciliation{true, true}, Reconciliation{true, false}));
+                                         Reconciliation{true, true}, Reconciliation{true, false}),
+                         [](const auto& info) { return ReconciliationName(info.param); });
 
 // ---------------------------------------------------------------- lookups
 

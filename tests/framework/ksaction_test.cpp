@@ -229,11 +229,11 @@ TEST(KSAction, IntegerParametersAreDecimal) {
 
 TEST(KSAction, HostBuffersAreCutAtTheirLastIndex) {
   FakeHost host;
-  host.Wypelnij6 = [](char* w) { std::memset(w, 'p', 301); };
+  host.Wypelnij6 = [](char* w) { std::memset(w, 'p', kHostBufferSize); };
   host.Wypelnij11 = [](char* s1, char* s2, char* s3) {
-    std::memset(s1, '1', 301);
-    std::memset(s2, '2', 301);
-    std::memset(s3, '3', 261);
+    std::memset(s1, '1', kHostBufferSize);
+    std::memset(s2, '2', kHostBufferSize);
+    std::memset(s3, '3', kHostDirBufferSize);
   };
   TestLibrary lib(host);
   TestAction a(lib, 1);
@@ -373,7 +373,7 @@ TEST(KSAction, DispatchAndErrorReports) {
     if (c.setup) c.setup(host);
     TestLibrary lib(host);
     lib.Operacja = c.operacja;
-    char bufor[301] = "host";
+    char bufor[kHostBufferSize] = "host";
     int typ = 0;
     EXPECT_EQ(SerKasOperacja(&lib, 2, &typ, bufor, c.kod, 11), c.wynik) << c.name;
     EXPECT_EQ(std::string(bufor), c.tekst) << c.name;
@@ -390,7 +390,7 @@ TEST(KSAction, DispatchPassesParameterAndSessionPointer) {
     seen = a.ParametrOperacji;
     typSeen = s.TypSesji;
   };
-  char bufor[301] = "";
+  char bufor[kHostBufferSize] = "";
   int typ = 0;
   SerKasOperacja(&lib, 1, &typ, bufor, -8, 42);
   EXPECT_EQ(seen, 42);
@@ -431,7 +431,7 @@ TEST(KSAction, SessionCheckAndFailuresOutsideTheOperation) {
   FakeHost host;
   TestLibrary lib(host);
   lib.NieTworz = true;
-  char bufor[301] = "host";
+  char bufor[kHostBufferSize] = "host";
   int typ = 0;
   EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, bufor, -2, 0), 0);
   EXPECT_EQ(SerKasOperacja(nullptr, 1, &typ, bufor, -2, 0), 0);

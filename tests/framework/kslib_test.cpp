@@ -26,4 +26,17 @@ TEST(KopiujDoBufora, AtMost300CharactersAndAZeroAtIndex300) {
   KopiujDoBufora(nullptr, "nic");
 }
 
+// The exchange directory's buffer of callback 11 is smaller: 260
+// characters and its zero, nothing written past it.
+TEST(KopiujDoBufora, TheDirectoryBufferKeepsItsOwnSize) {
+  for (std::size_t length : {0u, 259u, 260u, 261u, 300u}) {
+    char b[kHostBufferSize];
+    std::memset(b, '#', sizeof b);
+    KopiujDoBufora(b, std::string(length, 'k'), kHostDirBufferSize);
+    EXPECT_EQ(std::string(b), std::string(length < 260 ? length : 260, 'k')) << length;
+    EXPECT_EQ(b[kHostDirBufferSize - 1], 0) << length;
+    for (std::size_t i = kHostDirBufferSize; i < sizeof b; ++i) ASSERT_EQ(b[i], '#') << length;
+  }
+}
+
 }  // namespace

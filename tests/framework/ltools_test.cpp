@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "support/fake_env.h"
+#include "support/flush_env.h"
 #include "support/raises.h"
 #include "support/tempdir.h"
 
@@ -123,6 +124,60 @@ TEST(LToolsFiles, ArchiveFileGrowsTheArchiveUnderDatedHeaders) {
     EXPECT_EQ(ReadFileBytes(archive), expected);
   }
   EXPECT_EQ(ReadFileBytes(dir / "kasa.exp"), "TOW;1\r\nTOW;2\n\nTOW;3");
+}
+
+// The archive's flush: ArchiveFile waits for it, ArchiveFileFlushing only
+// starts it and leaves the archive closed, so that others may append to it
+// at once, and WaitForFlush waits for it later.
+TEST(LToolsFiles, ArchiveFileFlushingLeavesTheFlushToBeWaitedFor) {
+  TempDir dir;
+  WriteFileBytes(dir / "kasa.exp", "PLU;1\nPLU;2");
+  const std::string archive = dir / "ARCH2.EXP";
+  std::string waited, started;
+  {
+    testing_support::FlushLogEnv log;
+    platform::ScopedEnv scoped(log);
+    TLTools().ArchiveFile(dir / "kasa.exp", archive, true, -1, false, "");
+    waited = ReadFileBytes(archive);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"ARCH2.EXP write", "ARCH2.EXP start",
+                                                    "ARCH2.EXP flush"}));
+    log.events.clear();
+    EXPECT_TRUE(TLTools().ArchiveFileFlushing(dir / "kasa.exp", archive, true, -1, false, ""));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"ARCH2.EXP write", "ARCH2.EXP start"}));
+    started = ReadFileBytes(archive);
+    // Closed: another writer gets the file while its flush runs.
+    TLTools().BufToAppendFile("x\r\n", archive);
+    log.events.clear();
+    EXPECT_TRUE(TMFile::WaitForFlush(archive));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"ARCH2.EXP flush"}));
+    EXPECT_FALSE(TLTools().ArchiveFileFlushing(dir / "none.exp", archive, true, -1, false, ""));
+    EXPECT_FALSE(TMFile::WaitForFlush(dir / "none.exp"));
+  }
+  EXPECT_EQ(waited, "PLU;1\r\nPLU;2\r\n");
+  EXPECT_EQ(started, waited + waited);
+  EXPECT_EQ(ReadFileBytes(archive), started + "x\r\n");
+}
+
+// A file larger than one piece goes on to the disk while the rest is
+// written; it is whole and flushed before it is closed.
+TEST(LToolsFiles, BufToFileStartsTheFlushOfALargeFileAsItGoes) {
+  TempDir dir;
+  std::string text(8 * 1024 * 1024 + 3, 'a');
+  for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>('0' + i % 10);
+  testing_support::FlushLogEnv log;
+  {
+    platform::ScopedEnv scoped(log);
+    TLTools().BufToFile(text, dir / "dibal.tmp");
+  }
+  EXPECT_EQ(log.events, (std::vector<std::string>{"dibal.tmp write", "dibal.tmp start",
+                                                  "dibal.tmp write", "dibal.tmp flush"}));
+  EXPECT_TRUE(ReadFileBytes(dir / "dibal.tmp") == text);
+  log.events.clear();
+  {
+    platform::ScopedEnv scoped(log);
+    TLTools().BufToFile("R\r\n\r\n", dir / "rozkaz.tmp");
+  }
+  EXPECT_EQ(log.events, (std::vector<std::string>{"rozkaz.tmp write", "rozkaz.tmp flush"}));
 }
 
 // The archive holds the source's lines as the file's own line reader reads

@@ -54,7 +54,9 @@ printf '%s\r\n' "[TOWARY]" \
   >"$work/wymiana/kasa.exp"
 printf '%s\n' "device.dir=$(path "$work/wymiana/")" "param.CsvKatalog=$(path "$work/csv")" \
   "param.CsvSeparator=1" >"$work/host.txt"
-out="$(run operation -2 --settings "$(path "$work/host.txt")")"
+# hostsim's exit code 1: the window showed an error line (the refused goods).
+out="$(run operation -2 --settings "$(path "$work/host.txt")")" && rc=0 || rc=$?
+expect "exit code of the export with a refused goods" 1 "$rc"
 for line in "result: 0" "towar bez nazwy, PLU 3 (5900000000035)" "Zapis pliku towary.csv"; do
   if ! grep -qF -- "$line" <<<"$out"; then
     echo "towarycsv: the export shows no line with \"$line\":" >&2
@@ -80,7 +82,8 @@ grep -qF "towar bez nazwy, PLU 3 (5900000000035)" "$work/wymiana/kasa.log" 2>/de
 # the driver's error reaches the host as the framework's error lines.
 rm -f "$work/wymiana/wynik.exp" "$work/csv/towary.csv"
 printf '%s\n' "device.dir=$(path "$work/wymiana/")" "param.CsvSeparator=5" >"$work/zly.txt"
-out="$(run operation -2 --settings "$(path "$work/zly.txt")")"
+out="$(run operation -2 --settings "$(path "$work/zly.txt")")" && rc=0 || rc=$?
+expect "exit code of the refused export" 1 "$rc"
 expect "refused separator" "  error  Podczas wykonywania operacji 'eksport' wystąpił błąd:
   error  Nieprawidłowy separator pól: '5'
 result: 0" "$(grep -E "^  error|^result" <<<"$out")"
@@ -88,8 +91,9 @@ result: 0" "$(grep -E "^  error|^result" <<<"$out")"
   { echo "towarycsv: a refused export wrote its files" >&2; fails=$((fails + 1)); }
 
 # An operation the driver does not serve is refused by the framework.
-expect "refused operation" "1" \
-  "$(run operation -3 | grep -c "Urządzenie nie obsługuje zleconego typu operacji")"
+refused="$(run operation -3)" && rc=0 || rc=$?
+expect "exit code of the refused operation" 1 "$rc"
+expect "refused operation" "1" "$(grep -c "Urządzenie nie obsługuje zleconego typu operacji" <<<"$refused")"
 
 [ "$fails" -eq 0 ] || exit 1
 echo "towarycsv: $(basename "$driver") through $(basename "$hostsim"): description, catalogue, export"

@@ -222,7 +222,7 @@ TEST(Exports, SharedResourceNameIsTheRawDirectoryParameter) {
        "  C:\\Dibal \t"},
       {"missing", [](FakeHost&) {}, ""},
       // A host that fills the whole buffer without a zero loses the last byte.
-      {"full", [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, 'x', 301); }; },
+      {"full", [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, 'x', kHostBufferSize); }; },
        std::string(300, 'x')},
   };
   for (const Case& c : cases) {

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/platform.h"
 #include "plugin/parametry.h"
+#include "support/hostsim.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 
@@ -15,15 +17,12 @@ using testing_support::TempDir;
 
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-// Runs hostsim with `args` and answers its standard output.
-std::string Hostsim(const TempDir& dir, const std::string& args) {
-  std::string out = dir / "out.txt";
-  std::string cmd = "\"" + testing_support::ProgramPath("hostsim") + "\" \"" +
-                    testing_support::LibraryPath() + "\" " + args + " > \"" + out + "\"";
-  // cmd.exe drops the outer pair of quotes of a command line.
-  if (std::string(MORVANE_EXE_SUFFIX) == ".exe") cmd = "\"" + cmd + "\"";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  return testing_support::ReadFileBytes(out);
+// Runs hostsim with `args`, expecting exit code `code`; answers its
+// standard output.
+std::string Hostsim(const TempDir& dir, const std::string& args, int code = 0) {
+  testing_support::HostsimRun run = testing_support::RunHostsim(dir.path(), args);
+  EXPECT_EQ(run.code, code) << args << "\n" << run.out << run.err;
+  return run.out;
 }
 
 TEST(Hostsim, DrivesTheLibraryLikeAHost) {
@@ -35,7 +34,7 @@ TEST(Hostsim, DrivesTheLibraryLikeAHost) {
 
   EXPECT_EQ(Hostsim(dir, "resource " + settings), U8(u8"C:\\Wagi ąę\n"));
 
-  std::string refused = Hostsim(dir, "operation -3 " + settings);
+  std::string refused = Hostsim(dir, "operation -3 " + settings, 1);
   EXPECT_NE(refused.find(U8(u8"  error  Podczas wykonywania operacji 'import sprzedaży' wystąpił "
                             u8"błąd:\n  error  Urządzenie nie obsługuje zleconego typu operacji\n")),
             std::string::npos)
@@ -75,8 +74,89 @@ TEST(Hostsim, SettingsOnTheCommandLineKeepPolishLetters) {
   EXPECT_EQ(Hostsim(dir, "resource --set \"param.DibalKatalogDrv=" + value + "\""),
             U8(u8"C:\\Wagi ąęŁ Ź\n"));
   const std::string text = windows ? "text=Zażółć gęślą" : U8(u8"text=Zażółć gęślą");
-  std::string refused = Hostsim(dir, "operation -3 --set \"" + text + "\"");
+  std::string refused = Hostsim(dir, "operation -3 --set \"" + text + "\"", 1);
   EXPECT_NE(refused.find(U8(u8"result: 0\ntext: Zażółć gęślą\n")), std::string::npos) << refused;
+}
+
+// The exit code says how a run went, for a script that calls hostsim:
+// errors shown, a wrong call, a library that does not load, an operation
+// the driver did not carry out.
+TEST(Hostsim, ExitCodeSaysHowTheRunWent) {
+  TempDir dir;
+  testing_support::WriteFileBytes(dir / "ok.ini", "param.DibalKatalogDrv=" + dir.path() + "\n");
+  const std::string ok = " --settings \"" + dir / "ok.ini" + "\"";
+  struct Case {
+    std::string args;
+    int code;
+  } cases[] = {
+      {"operation -1", 0},
+      {"operation -3", 1},                      // refused: an error line
+      {"operation -8 --set param.DibalPort=0", 1},  // no control file for PLIK
+      {"operation -8 --set param.DibalPort=10" + ok, 0},
+      {"operation -1 --set session=1", 4},      // the session: not carried out
+      {"operation", 2},
+      {"operation x", 2},
+      {"no-such-command", 2},
+      {"resource --set nonsense", 2},
+      {"resource --settings \"" + dir / "missing.ini" + "\"", 2},
+  };
+  for (const Case& c : cases) Hostsim(dir, c.args, c.code);
+  const testing_support::HostsimRun none =
+      testing_support::RunHostsimOn(dir / "none.dll", dir.path(), "operation -1");
+  EXPECT_EQ(none.code, 3) << none.err;
+}
+
+// --version names the project's version, --help the exit codes.
+TEST(Hostsim, TellsItsVersionAndExitCodes) {
+  TempDir dir;
+  testing_support::HostsimRun version = testing_support::RunHostsim(dir.path(), "--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "hostsim " MORVANE_VERSION "\n");
+  testing_support::HostsimRun help = testing_support::RunHostsim(dir.path(), "--help");
+  EXPECT_EQ(help.code, 0);
+  for (const std::string& line : {U8(u8"kody wyjścia:\n"), std::string("  124  "), U8(u8"  4    sterownik nie wykonał")})
+    EXPECT_NE(help.out.find(line), std::string::npos) << help.out;
+}
+
+// A library that does not load is named with the system's reason, not with
+// the text of "no error".
+TEST(Hostsim, NamesWhyTheLibraryDoesNotLoad) {
+  TempDir dir;
+  const std::string library = dir / "brak.dll";
+  testing_support::HostsimRun run = testing_support::RunHostsimOn(library, dir.path(), "operation -1");
+  EXPECT_EQ(run.code, 3);
+  const std::string prefix = U8(u8"hostsim: nie można załadować ") + library + ": ";
+  ASSERT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+  const std::string reason = run.err.substr(prefix.size());
+  EXPECT_GT(reason.size(), 2u) << run.err;
+  EXPECT_EQ(reason.find(platform::detail::Cp1250ToUtf8(platform::DefaultEnv().ErrorText(0))), std::string::npos)
+      << run.err;
+}
+
+// A host answers a parameter it holds no value for with the catalogue's
+// default, as after installation; a key the catalogue lacks is a warning,
+// and a settings file that is not UTF-8 is refused, naming its line.
+TEST(Hostsim, SettingsAsAHostHoldsThem) {
+  TempDir dir;
+  testing_support::HostsimRun defaults = testing_support::RunHostsim(dir.path(), "resource");
+  EXPECT_EQ(defaults.code, 0);
+  EXPECT_EQ(defaults.out, "C:\\Program Files\\Dibalcom\n");
+
+  testing_support::HostsimRun unknown =
+      testing_support::RunHostsim(dir.path(), "resource --set param.DibalSzybkosc=5");
+  EXPECT_EQ(unknown.code, 0);
+  EXPECT_NE(unknown.err.find(U8(u8"hostsim: uwaga: param.DibalSzybkosc nie jest parametrem sterownika")),
+            std::string::npos)
+      << unknown.err;
+
+  testing_support::WriteFileBytes(dir / "ansi.ini", "# ustawienia\nparam.DibalKatalogDrv=C:\\Wagi \xb9\n");
+  testing_support::HostsimRun ansi =
+      testing_support::RunHostsim(dir.path(), "resource --settings \"" + dir / "ansi.ini" + "\"");
+  EXPECT_EQ(ansi.code, 2);
+  EXPECT_EQ(ansi.out, "");
+  EXPECT_NE(ansi.err.find(dir / "ansi.ini" + U8(u8":2: plik ustawień nie jest zapisany w UTF-8")),
+            std::string::npos)
+      << ansi.err;
 }
 
 }  // namespace

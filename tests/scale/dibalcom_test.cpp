@@ -251,7 +251,7 @@ class DibalComExport : public ::testing::Test, public scale_test::ScaleHost {
 
   int Operacja(int kod = -2) {
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     return SerKasOperacja(&lib, 1, &typ, tekst, kod, 0);
   }
   bool WOknie(const std::string& linia) const {
@@ -744,7 +744,7 @@ TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
     ctrl = ReadFileBytes(kat + "dibctrl.txt");
     rekordy = ReadFileBytes(kat + "dibal.exp");
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     EXPECT_EQ(SerKasOperacja(&drugi.lib, 1, &typ, tekst, -5, 0), 0);
     for (const auto& l : drugi.host.Okno())
       if (l.rodzaj == rkBlad) bledyDrugiego.push_back(l.tekst);
@@ -767,7 +767,7 @@ TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
   dibalcom.Reset();
   drugi.host.Linie.clear();
   int typ = 0;
-  char tekst[301] = "";
+  char tekst[kHostBufferSize] = "";
   EXPECT_EQ(SerKasOperacja(&drugi.lib, 1, &typ, tekst, -5, 0), 0);
   EXPECT_EQ(ReadFileBytes(drugi.dir / "wynik.exp"), "PLU;7;0;17;DOD\r\n");
 }

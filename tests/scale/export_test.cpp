@@ -9,6 +9,7 @@
 #include "rtl/sysutils.h"
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
+#include "support/flush_env.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class ScaleExport : public ::testing::Test, public scale_test::ScaleHost {
 
   int Operacja(int kod) {
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     return SerKasOperacja(&lib, 1, &typ, tekst, kod, 0);
   }
   bool WOknie(const std::string& linia) {
@@ -61,6 +62,61 @@ TEST_F(ScaleExport, WithoutConnectionTheRecordsAreOnlyWritten) {
     for (const auto& l : host.Okno())
       EXPECT_TRUE(l.rodzaj != rkBlad || l.tekst == "..." + powod) << l.tekst;
   }
+}
+
+// Every written file is on the disk before the host takes the result over;
+// the archive's flush runs meanwhile and is waited for last.
+TEST_F(ScaleExport, TheArchiveReachesTheDiskBeforeTheHostGetsTheResult) {
+  WriteFileBytes(dir / "kasa.exp", kPlik);
+  testing_support::FlushLogEnv log;
+  host.PrzyZapisie = [&log] { log.Mark("host"); };
+  {
+    platform::ScopedEnv scoped(log);
+    EXPECT_EQ(Operacja(-2), 0);
+  }
+  std::vector<std::string> e;
+  for (const std::string& s : log.events)
+    if (s.find("write") == std::string::npos) e.push_back(s);
+  EXPECT_EQ(e, (std::vector<std::string>{"ARCH2.EXP start", "dibal.tmp start", "dibal.tmp flush",
+                                         "wynik.tmp flush", "ARCH2.EXP flush", "host",
+                                         "kasa.log flush", "dibal.lck flush"}));
+  EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"),
+            "0222" "03" "M" "00123" "07" "Ser" + std::string(11, ' ') + "01299\r\n");
+}
+
+// Without a connection the records of a large export go on to dibal.tmp
+// while the file is still read; the record file comes out as whole as
+// ever, and an export file refused at its end leaves no dibal.tmp behind.
+TEST_F(ScaleExport, LargeExportsStreamTheirRecordsAndLeaveNothingWhenRefused) {
+  Set({{"DibalSeria", "L"}, {"DibalKodKonc", "99999"}, {"DibalAddTextsFrom", "1"}});
+  std::string plik;
+  const int n = 2000;  // some 1.7 MB of records
+  for (int i = 1; i <= n; ++i)
+    plik += "PLU;" + std::to_string(i) + ";0;" + std::to_string(i) +
+            ";Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD;skład " + std::to_string(i) + ";7\r\n";
+  plik += "PLU;9;0;;Bez kodu;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n";
+  WriteFileBytes(dir / "kasa.exp", plik);
+  testing_support::FlushLogEnv log;
+  {
+    platform::ScopedEnv scoped(log);
+    EXPECT_EQ(Operacja(-2), 0);
+  }
+  // One block went out while the file was read, the rest when it was done;
+  // written in one piece, the text would have started no flush of its own.
+  EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "dibal.tmp start"), 2);
+  const std::string rekordy = ReadFileBytes(kat + "dibal.exp");
+  EXPECT_EQ(std::count(rekordy.begin(), rekordy.end(), '\n'), 7 * n);
+  EXPECT_EQ(rekordy.substr(0, 13), "02L200M000001");
+  EXPECT_NE(rekordy.find("02L200M002000"), std::string::npos);
+  EXPECT_EQ(rekordy.substr(rekordy.size() - 132, 13), "02L4000020008");
+  EXPECT_FALSE(PathExists(kat + "dibal.tmp"));
+
+  platform::env().DeleteFile(kat + "dibal.exp");
+  WriteFileBytes(dir / "kasa.exp", plik + "PLU;10;0;11;Ser;1;1;1;1;8;1;F;0;F;F;F;0;;3;dod\r\n");
+  EXPECT_EQ(Operacja(-2), 0);
+  EXPECT_TRUE(WOknie("Podczas wykonywania operacji 'eksport' wystąpił błąd:"));
+  EXPECT_FALSE(PathExists(kat + "dibal.tmp"));
+  EXPECT_FALSE(PathExists(kat + "dibal.exp"));
 }
 
 TEST_F(ScaleExport, NothingToSendWritesNoRecordFile) {

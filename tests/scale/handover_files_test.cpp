@@ -34,7 +34,7 @@ class HandoverFiles : public ::testing::Test, public scale_test::ScaleHost {
   }
   int Operacja() {
     int typ = 0;
-    char tekst[301] = "";
+    char tekst[kHostBufferSize] = "";
     return SerKasOperacja(&lib, 1, &typ, tekst, -2, 0);
   }
   std::vector<std::string> Bledy() const {

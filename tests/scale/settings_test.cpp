@@ -319,7 +319,7 @@ TEST_F(ScaleSettings, ControlFileWaitsForTheFolder) {
       platform::env().OpenFile(kat + "dibal.lck", true, platform::Disposition::OpenAlways, false);
   ASSERT_NE(eksport, platform::kInvalidFile);
   int typ = 0;
-  char tekst[301] = "";
+  char tekst[kHostBufferSize] = "";
   EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, -8, 0), 0);
   platform::env().CloseFile(eksport);
   EXPECT_EQ(host.TekstyOkna(),
@@ -357,7 +357,7 @@ TEST_F(ScaleSettings, OperationsTheDriverAnswers) {
     platform::env().DeleteFile(kat + "dibctrl.txt");
     host.Linie.clear();
     int typ = 0;
-    char tekst[301] = "tekst hosta";
+    char tekst[kHostBufferSize] = "tekst hosta";
     EXPECT_EQ(SerKasOperacja(&lib, 1, &typ, tekst, c.kod, c.param), 0);
     EXPECT_EQ(host.TekstyOkna(), c.okno);
     EXPECT_EQ(testing_support::PathExists(kat + "dibctrl.txt"), c.plik);

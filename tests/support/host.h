@@ -1,6 +1,6 @@
 // A recording host: answers the driver's callbacks from its fields and keeps
 // every message line it receives. Its callbacks find the host by the context
-// value, so several hosts (and several registrations) can live side by side.
+// value (hostcore), so several hosts can live side by side.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "hostcore/hostcore.h"
 
 namespace testing_support {
 
@@ -27,14 +29,9 @@ inline void PrintTo(const HostLine& l, std::ostream* os) {
   *os << "\"}";
 }
 
-class FakeHost {
+class FakeHost : public hostcore::Answers {
  public:
-  FakeHost();
-  ~FakeHost();
-  FakeHost(const FakeHost&) = delete;
-  FakeHost& operator=(const FakeHost&) = delete;
-
-  int Kontekst() const { return kontekst_; }
+  int Kontekst() const { return Context(); }
 
   // The callback for a registration number: 5, 6, 11, 12, 13, 14 and 16 do
   // what the fields below say; any other number gets one that only counts.
@@ -52,9 +49,11 @@ class FakeHost {
   std::function<void(char* s1, char* s2, char* s3)> Wypelnij11;
   // Callback 14: entry i while i < size (answer 1), then answer 0.
   std::vector<std::string> Formaty;
-  // Callbacks 5 and 16.
+  // Callbacks 5 and 16; PrzyZapisie, when set, runs as the host takes the
+  // result over.
   int Stop = 0;
   int Zapis = 1;
+  std::function<void()> PrzyZapisie;
 
   // What the driver did.
   std::vector<HostLine> Linie;
@@ -70,7 +69,14 @@ class FakeHost {
   static FakeHost* Znajdz(int kontekst);
 
  private:
-  int kontekst_;
+  int OnStop(int) override;
+  void OnParameter(int, const char* klucz, char* wartosc) override;
+  void OnDevice(int dev, int* a, int* b, char* s1, char* s2, char* s3) override;
+  void OnNewLine(int, int rodzaj, const char* linia) override;
+  void OnChangeLine(int, int rodzaj, const char* linia) override;
+  int OnBarcode(int, int indeks, char* tekst) override;
+  int OnStore(int) override;
+  void OnOther() override { ++Wywolania[-1]; }
 };
 
 }  // namespace testing_support

@@ -1,19 +1,15 @@
 #include "host.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "cp1250.h"
-#include "platform/abi.h"
+#include "exitcodes.h"
+#include "framework/kslib.h"
 #include "platform/platform.h"
 
 namespace {
-
-Host* g_host = nullptr;
-
-Host& TheHost(int) { return *g_host; }
 
 std::string TrimAscii(const std::string& s) {
   std::size_t a = 0, b = s.size();
@@ -22,67 +18,19 @@ std::string TrimAscii(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-void Copy(char* buffer, std::size_t size, const std::string& s) {
-  std::size_t n = s.size() < size - 1 ? s.size() : size - 1;
-  std::memcpy(buffer, s.data(), n);
-  buffer[n] = 0;
-}
-
-int HVX_STDCALL Stop(int ctx, int) {
-  Host& h = TheHost(ctx);
-  int calls = h.stopCalls++;
-  const HostSettings& s = h.Settings();
-  if (s.stopSeconds >= 0 &&
-      platform::DefaultEnv().TickMs() - h.startMs >= static_cast<std::uint64_t>(s.stopSeconds) * 1000u)
-    return 1;
-  if (s.stopAfter >= 0) return calls >= s.stopAfter ? 1 : 0;
-  return s.stop;
-}
-
 // Ends hostsim after `seconds` whatever the library is doing: the last
 // resort of a test run that must not hang.
-void StartKillTimer(int seconds) {
-  std::thread([seconds] {
+void StartKillTimer(int seconds, MessageWindow& window) {
+  std::thread([seconds, &window] {
     platform::Env& e = platform::DefaultEnv();
     const std::uint64_t end = e.TickMs() + static_cast<std::uint64_t>(seconds) * 1000u;
     while (e.TickMs() < end) e.Sleep(100);
-    std::fprintf(stderr, "hostsim: ended after %d s (kill.seconds)\n", seconds);
-    std::fflush(stdout);
-    std::_Exit(124);
+    window.Flush();
+    std::fprintf(stderr, "hostsim: koniec po %d s (kill.seconds)\n", seconds);
+    std::fflush(stderr);
+    std::_Exit(exitcode::kKilled);
   }).detach();
 }
-
-void HVX_STDCALL Parameter(int ctx, int, const char* key, char* value) {
-  const auto& p = TheHost(ctx).Settings().parameters;
-  auto it = p.find(key);
-  Copy(value, 301, it == p.end() ? "" : it->second);
-}
-
-void HVX_STDCALL Device(int ctx, int, int* a, int* b, char* s1, char* s2, char* s3) {
-  const HostSettings& s = TheHost(ctx).Settings();
-  *a = s.info1;
-  *b = s.info2;
-  Copy(s1, 301, s.text1);
-  Copy(s2, 301, s.text2);
-  Copy(s3, 261, s.directory);
-}
-
-void HVX_STDCALL NewLine(int ctx, int, int kind, const char* line) {
-  TheHost(ctx).Window().Add(kind, line);
-}
-
-void HVX_STDCALL ChangeLine(int ctx, int, int kind, const char* line) {
-  TheHost(ctx).Window().Replace(kind, line);
-}
-
-int HVX_STDCALL Barcode(int ctx, int, int index, char* text) {
-  const auto& b = TheHost(ctx).Settings().barcodes;
-  if (index < 0 || index >= static_cast<int>(b.size())) return 0;
-  Copy(text, 301, b[static_cast<std::size_t>(index)]);
-  return 1;
-}
-
-int HVX_STDCALL Store(int ctx, int) { return TheHost(ctx).Settings().store; }
 
 }  // namespace
 
@@ -99,7 +47,7 @@ bool ParseInt(const std::string& s, int& v) {
 bool HostSettings::Set(const std::string& line, std::string& error) {
   std::size_t eq = line.find('=');
   if (eq == std::string::npos) {
-    error = "not key=value: " + line;
+    error = "to nie jest wiersz klucz=wartość: " + line;
     return false;
   }
   std::string key = TrimAscii(line.substr(0, eq));
@@ -108,7 +56,7 @@ bool HostSettings::Set(const std::string& line, std::string& error) {
   std::string text = Utf8ToCp1250(value);
   auto number = [&](int& target) {
     if (ParseInt(TrimAscii(value), target)) return true;
-    error = key + ": not a number: " + value;
+    error = key + ": to nie jest liczba całkowita: " + value;
     return false;
   };
   if (key.rfind("param.", 0) == 0) {
@@ -151,13 +99,13 @@ bool HostSettings::Set(const std::string& line, std::string& error) {
       if (item.empty()) continue;
       int n = 0;
       if (!ParseInt(item, n)) {
-        error = "callbacks: not a number: " + item;
+        error = "callbacks: to nie jest liczba: " + item;
         return false;
       }
       callbacks.push_back(n);
     }
   } else {
-    error = "unknown setting: " + key;
+    error = "nieznane ustawienie: " + key;
     return false;
   }
   return true;
@@ -166,7 +114,7 @@ bool HostSettings::Set(const std::string& line, std::string& error) {
 bool HostSettings::Load(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read " + path;
+    error = "nie można odczytać pliku ustawień " + path + "; sprawdź ścieżkę";
     return false;
   }
   std::string line;
@@ -174,6 +122,12 @@ bool HostSettings::Load(const std::string& path, std::string& error) {
   while (std::getline(in, line)) {
     ++number;
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (!IsUtf8(line)) {
+      error = path + ":" + std::to_string(number) +
+              ": plik ustawień nie jest zapisany w UTF-8; zapisz go w kodowaniu UTF-8 "
+              "(w Notatniku: Zapisz jako, Kodowanie: UTF-8)";
+      return false;
+    }
     std::string t = TrimAscii(line);
     if (t.empty() || t[0] == '#') continue;
     if (!Set(line, error)) {
@@ -182,6 +136,13 @@ bool HostSettings::Load(const std::string& path, std::string& error) {
     }
   }
   return true;
+}
+
+std::string HostSettings::Parameter(const std::string& key) const {
+  auto it = parameters.find(key);
+  if (it != parameters.end()) return it->second;
+  auto d = defaults.find(key);
+  return d == defaults.end() ? std::string() : d->second;
 }
 
 std::string MessageWindow::Render(int kind, const std::string& cp1250) {
@@ -202,43 +163,74 @@ std::string MessageWindow::Render(int kind, const std::string& cp1250) {
 }
 
 void MessageWindow::Add(int kind, const std::string& cp1250) {
-  std::fprintf(out_, "  %s\n", Render(kind, cp1250).c_str());
-  std::fflush(out_);
-  lastIsOurs_ = true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (kind == 2) errorShown_ = true;
+  lines_.push_back({kind, cp1250});
+  if (terminal_) {
+    std::fprintf(out_, "  %s\n", Render(kind, cp1250).c_str());
+    std::fflush(out_);
+    lastIsOurs_ = true;
+    return;
+  }
+  if (!pending_.empty()) std::fprintf(out_, "%s", pending_.c_str());
+  pending_ = "  " + Render(kind, cp1250) + "\n";
 }
 
 void MessageWindow::Replace(int kind, const std::string& cp1250) {
-  // A terminal rewrites the last line; elsewhere the change is a line of
-  // its own, marked with "~".
-  if (terminal_ && lastIsOurs_)
-    std::fprintf(out_, "\033[A\r\033[K  %s\n", Render(kind, cp1250).c_str());
-  else
-    std::fprintf(out_, "~ %s\n", Render(kind, cp1250).c_str());
-  // A terminal shows each change at once. In a file or a pipe the changes
-  // (a progress stage may send one per goods) wait in the stream's buffer
-  // for the next new line or the end.
-  if (terminal_) std::fflush(out_);
-  lastIsOurs_ = true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (kind == 2) errorShown_ = true;
+  if (lines_.empty()) lines_.push_back({kind, cp1250});
+  else lines_.back() = {kind, cp1250};
+  if (terminal_) {
+    // A terminal rewrites the last line, when it is the window's.
+    std::fprintf(out_, "%s  %s\n", lastIsOurs_ ? "\033[A\r\033[K" : "",
+                 Render(kind, cp1250).c_str());
+    std::fflush(out_);
+    lastIsOurs_ = true;
+    return;
+  }
+  pending_ = "  " + Render(kind, cp1250) + "\n";
+}
+
+void MessageWindow::Flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!pending_.empty()) std::fprintf(out_, "%s", pending_.c_str());
+  pending_.clear();
+  lastIsOurs_ = false;
+  std::fflush(out_);
 }
 
 Host::Host(HostSettings settings, MessageWindow& window)
-    : settings_(std::move(settings)), window_(window), context_(4711) {
-  g_host = this;
-  startMs = platform::DefaultEnv().TickMs();
-  if (settings_.killSeconds >= 0) StartKillTimer(settings_.killSeconds);
+    : settings_(std::move(settings)), window_(window) {
+  startMs_ = platform::DefaultEnv().TickMs();
+  if (settings_.killSeconds >= 0) StartKillTimer(settings_.killSeconds, window_);
 }
 
-Host::~Host() { g_host = nullptr; }
+int Host::OnStop(int) {
+  int calls = stopCalls_++;
+  if (settings_.stopSeconds >= 0 &&
+      platform::DefaultEnv().TickMs() - startMs_ >=
+          static_cast<std::uint64_t>(settings_.stopSeconds) * 1000u)
+    return 1;
+  if (settings_.stopAfter >= 0) return calls >= settings_.stopAfter ? 1 : 0;
+  return settings_.stop;
+}
 
-void* Host::Callback(int number) {
-  switch (number) {
-    case 5: return reinterpret_cast<void*>(&Stop);
-    case 6: return reinterpret_cast<void*>(&Parameter);
-    case 11: return reinterpret_cast<void*>(&Device);
-    case 12: return reinterpret_cast<void*>(&NewLine);
-    case 13: return reinterpret_cast<void*>(&ChangeLine);
-    case 14: return reinterpret_cast<void*>(&Barcode);
-    case 16: return reinterpret_cast<void*>(&Store);
-    default: return nullptr;
-  }
+void Host::OnParameter(int, const char* key, char* value) {
+  KopiujDoBufora(value, settings_.Parameter(key));
+}
+
+void Host::OnDevice(int, int* a, int* b, char* s1, char* s2, char* s3) {
+  *a = settings_.info1;
+  *b = settings_.info2;
+  KopiujDoBufora(s1, settings_.text1);
+  KopiujDoBufora(s2, settings_.text2);
+  KopiujDoBufora(s3, settings_.directory, kHostDirBufferSize);
+}
+
+int Host::OnBarcode(int, int index, char* text) {
+  const auto& b = settings_.barcodes;
+  if (index < 0 || index >= static_cast<int>(b.size())) return 0;
+  KopiujDoBufora(text, b[static_cast<std::size_t>(index)]);
+  return 1;
 }

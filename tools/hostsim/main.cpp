@@ -1,35 +1,53 @@
 // hostsim: a host for the driver. Loads the library by path, registers its
 // callbacks from a settings file and calls the exported functions.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "cp1250.h"
+#include "driver.h"
+#include "exitcodes.h"
 #include "host.h"
-#include "plugin/hostapi.h"
+#include "platform/platform.h"
 #include "terminal.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: hostsim LIBRARY COMMAND [ARGUMENTS] [--settings FILE] [--set KEY=VALUE]...\n"
-    "commands:\n"
-    "  catalogue                 parameters of every group with their list texts\n"
-    "  defaults                  the parameters' defaults as a settings file (param.KEY=...)\n"
-    "  properties                library type and properties, extra window, device answers\n"
-    "  property N                library property N\n"
-    "  device-property N         device property N\n"
-    "  window N                  title of extra window N\n"
-    "  show-window N [FLAG]      shows extra window N\n"
-    "  resource                  name of the device's shared resource\n"
-    "  receipt A B C             how to search for a receipt\n"
-    "  operation CODE [PARAM]    runs a host operation (-1 connection test, -2 export...)\n"
-    "  keepalive                 the session keep-alive\n"
-    "settings (key=value, UTF-8): param.KEY, device.number, device.int1, device.int2,\n"
-    "  device.text1, device.text2, device.dir, barcode (repeated), stop, stop.after,\n"
-    "  store, session, text, callbacks (numbers to register, default 5,6,11,12,13,14,16)\n"
-    "  stop.seconds (callback 5 says stop after N s), kill.seconds (hostsim ends after N s)\n";
+    "użycie: hostsim BIBLIOTEKA POLECENIE [ARGUMENTY] [--settings PLIK] [--set KLUCZ=WARTOŚĆ]...\n"
+    "        hostsim --help | --version\n"
+    "polecenia:\n"
+    "  check                     próba na sucho: parametry, katalogi i eksport jako PLIK\n"
+    "                            na kopiach plików; nic nie trafia do wagi\n"
+    "  catalogue                 parametry wszystkich grup z tekstami list\n"
+    "  defaults                  wartości domyślne parametrów jako plik ustawień (param.KLUCZ=...)\n"
+    "  properties                typ i właściwości biblioteki, okno dodatkowe, dane urządzenia\n"
+    "  property N                właściwość biblioteki N\n"
+    "  device-property N         właściwość urządzenia N\n"
+    "  window N                  tytuł okna dodatkowego N\n"
+    "  show-window N [FLAGA]     pokazuje okno dodatkowe N\n"
+    "  resource                  nazwa zasobu dzielonego urządzenia\n"
+    "  receipt A B C             jak szukać paragonu\n"
+    "  operation KOD [PARAM]     operacja hosta (-1 test połączenia, -2 eksport,\n"
+    "                            -8 funkcja dodatkowa: zapis dibctrl.txt...)\n"
+    "  keepalive                 podtrzymanie sesji\n"
+    "ustawienia (klucz=wartość, UTF-8, # zaczyna komentarz; późniejszy wiersz zastępuje wcześniejszy):\n"
+    "  param.KLUCZ (parametr, którego nie podano, ma wartość domyślną z katalogu),\n"
+    "  device.number, device.int1, device.int2, device.text1, device.text2,\n"
+    "  device.dir (katalog wymiany), barcode (raz dla każdego formatu kodu ważonego),\n"
+    "  stop, stop.after, stop.seconds (wywołanie 5 prosi o przerwanie po N wywołaniach\n"
+    "  albo N sekundach), kill.seconds (hostsim kończy się sam po N s), store, session,\n"
+    "  text, callbacks (numery do zarejestrowania, domyślnie 5,6,11,12,13,14,16)\n"
+    "kody wyjścia:\n"
+    "  0    bez błędów\n"
+    "  1    okno komunikatów pokazało wiersz błędu (operacja się nie powiodła albo\n"
+    "       odrzuciła towary); przy check: coś by się nie powiodło\n"
+    "  2    błędne wywołanie albo błędny plik ustawień\n"
+    "  3    nie można załadować biblioteki, brak w niej funkcji albo rejestracja\n"
+    "       się nie powiodła\n"
+    "  4    sterownik nie wykonał operacji: jej wynik nie jest 0 (np. otwarta sesja)\n"
+    "  124  hostsim zakończył się sam po kill.seconds\n";
 
 // A host text (CP1250) for the terminal: UTF-8, each CR LF a new indented line.
 std::string Show(const std::string& cp1250) {
@@ -45,47 +63,18 @@ std::string Show(const std::string& cp1250) {
   return out;
 }
 
-struct Buffer {
-  char b[301] = {0};
-  std::string str() const { return std::string(b, strnlen(b, 300)); }
-};
-
-class Session {
- public:
-  Session(const HostApi& api, Host& host) : api_(api), host_(host) {
-    lib_ = api.RejestrujBiblioteke(host.Context(), 0, 0, 0);
-    if (!lib_) return;
-    for (int n : host.Settings().callbacks) api.RejestrujCallback(lib_, Host::Callback(n), n);
-  }
-  ~Session() {
-    if (lib_) api_.ZwolnijBiblioteke(lib_);
-  }
-  HVXHandle lib() const { return lib_; }
-
- private:
-  const HostApi& api_;
-  Host& host_;
-  HVXHandle lib_;
-};
-
-void Catalogue(const HostApi& api) {
+void Catalogue(const std::vector<CatalogueEntry>& catalogue) {
   for (int group = 101; group <= 105; ++group) {
     std::printf("group %d\n", group);
-    for (int nr = 0;; ++nr) {
-      Buffer key, caption, def, t4, t5;
-      int number = 0;
-      int kind = api.Parametr(group, nr, key.b, caption.b, def.b, t4.b, t5.b, &number);
-      if (kind == 0) break;
-      std::printf("  %d %-18s kind %d  default \"%s\"  caption \"%s\"", nr, key.str().c_str(), kind,
-                  Show(def.str()).c_str(), Show(caption.str()).c_str());
-      if (!t4.str().empty()) std::printf("  text4 \"%s\"", Show(t4.str()).c_str());
+    for (const CatalogueEntry& e : catalogue) {
+      if (e.group != group) continue;
+      std::printf("  %d %-18s kind %d  default \"%s\"  caption \"%s\"", e.nr, e.key.c_str(), e.kind,
+                  Show(e.def).c_str(), Show(e.caption).c_str());
+      if (!e.text4.empty()) std::printf("  text4 \"%s\"", Show(e.text4).c_str());
       std::printf("\n");
       std::string list;
-      for (int i = 0;; ++i) {
-        Buffer item;
-        if (api.TekstListyParametru(key.b, i, item.b) != 1) break;
-        list += (i ? "  " : "") + std::to_string(i) + "=" + Show(item.str());
-      }
+      for (std::size_t i = 0; i < e.list.size(); ++i)
+        list += (i ? "  " : "") + std::to_string(i) + "=" + Show(e.list[i]);
       if (!list.empty()) std::printf("      list: %s\n", list.c_str());
     }
   }
@@ -93,38 +82,32 @@ void Catalogue(const HostApi& api) {
 
 // The catalogue's defaults as lines of a settings file, for a host file to
 // start from.
-void Defaults(const HostApi& api) {
+void Defaults(const std::vector<CatalogueEntry>& catalogue) {
   std::printf("# The driver's parameters with their defaults\n");
-  for (int group = 101; group <= 105; ++group) {
-    for (int nr = 0;; ++nr) {
-      Buffer key, caption, def, t4, t5;
-      int number = 0;
-      if (api.Parametr(group, nr, key.b, caption.b, def.b, t4.b, t5.b, &number) == 0) break;
-      std::printf("param.%s=%s\n", Cp1250ToUtf8(key.str()).c_str(), Cp1250ToUtf8(def.str()).c_str());
-    }
-  }
+  for (const CatalogueEntry& e : catalogue)
+    std::printf("param.%s=%s\n", Cp1250ToUtf8(e.key).c_str(), Cp1250ToUtf8(e.def).c_str());
 }
 
-int Run(const HostApi& api, Host& host, const std::vector<std::string>& args) {
+bool IntArg(const std::vector<std::string>& args, std::size_t i, int& v) {
+  v = 0;
+  if (i >= args.size() || ParseInt(args[i], v)) return true;
+  PrintError("hostsim: to nie jest liczba: " + SystemToCp1250(args[i]) + "\n");
+  return false;
+}
+
+int Run(const HostApi& api, Host& host, const std::vector<CatalogueEntry>& catalogue,
+        const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
-  auto intArg = [&](std::size_t i, int fallback, int& v) {
-    if (i >= args.size()) {
-      v = fallback;
-      return true;
-    }
-    if (ParseInt(args[i], v)) return true;
-    std::fprintf(stderr, "hostsim: not a number: %s\n", args[i].c_str());
-    return false;
-  };
   int device = host.Settings().device;
   if (cmd == "catalogue") {
-    Catalogue(api);
-    return 0;
+    Catalogue(catalogue);
+    return exitcode::kOk;
   }
   if (cmd == "defaults") {
-    Defaults(api);
-    return 0;
+    Defaults(catalogue);
+    return exitcode::kOk;
   }
+  if (cmd == "check") return Check(api, host.Settings(), catalogue);
   if (cmd == "properties") {
     std::printf("library type: %d\n", api.TypBiblioteki());
     for (int nr : {1, 2, 3, 105}) {
@@ -146,83 +129,96 @@ int Run(const HostApi& api, Host& host, const std::vector<std::string>& args) {
     Buffer r;
     api.SerKasNazwaZasobuDzielonego(s.lib(), device, r.b);
     std::printf("device %d shared resource: %s\n", device, Show(r.str()).c_str());
-    return 0;
+    return exitcode::kOk;
   }
   int n = 0;
   if (cmd == "property") {
-    if (!intArg(1, 0, n)) return 2;
+    if (!IntArg(args, 1, n)) return exitcode::kUsage;
     Buffer b;
     api.Wlasciwosci(b.b, n);
     std::printf("%s\n", Show(b.str()).c_str());
-    return 0;
+    return exitcode::kOk;
   }
   if (cmd == "window") {
-    if (!intArg(1, 0, n)) return 2;
+    if (!IntArg(args, 1, n)) return exitcode::kUsage;
     Buffer b;
     int answer = api.SerKasOpisOkna(b.b, n);
     std::printf("answer: %d\ntitle: %s\n", answer, Show(b.str()).c_str());
-    return 0;
+    return exitcode::kOk;
+  }
+  const char* const known[] = {"device-property", "show-window", "resource",
+                               "receipt",         "operation",   "keepalive"};
+  bool isKnown = false;
+  for (const char* k : known) isKnown = isKnown || cmd == k;
+  if (!isKnown) {
+    PrintError("hostsim: nieznane polecenie " + SystemToCp1250(cmd) + "\n" + kUsage);
+    return exitcode::kUsage;
   }
   Session s(api, host);
   if (!s.lib()) {
-    std::fprintf(stderr, "hostsim: registration failed\n");
-    return 3;
+    PrintError("hostsim: rejestracja biblioteki się nie powiodła\n");
+    return exitcode::kLibrary;
   }
+  auto done = [&](int rc) {
+    host.Window().Flush();
+    if (rc == exitcode::kOk && host.Window().ErrorShown()) return exitcode::kErrorShown;
+    return rc;
+  };
   if (cmd == "device-property") {
-    if (!intArg(1, 0, n)) return 2;
+    if (!IntArg(args, 1, n)) return exitcode::kUsage;
     Buffer b;
     api.WlasciwosciUrzadzenia(s.lib(), device, b.b, n);
     std::printf("%s\n", Show(b.str()).c_str());
-    return 0;
+    return done(exitcode::kOk);
   }
   if (cmd == "show-window") {
     int flag = 0;
-    if (!intArg(1, 0, n) || !intArg(2, 0, flag)) return 2;
+    if (!IntArg(args, 1, n) || !IntArg(args, 2, flag)) return exitcode::kUsage;
     Buffer b;
     int result = -1;
     int answer = api.SerKasPokazOkno(s.lib(), device, n, flag, &result, b.b);
-    host.Window().Interrupted();
+    host.Window().Flush();
     std::printf("answer: %d\nresult: %d\ntitle: %s\n", answer, result, Show(b.str()).c_str());
-    return 0;
+    return done(exitcode::kOk);
   }
   if (cmd == "resource") {
     Buffer b;
     api.SerKasNazwaZasobuDzielonego(s.lib(), device, b.b);
-    host.Window().Interrupted();
+    host.Window().Flush();
     std::printf("%s\n", Show(b.str()).c_str());
-    return 0;
+    return done(exitcode::kOk);
   }
   if (cmd == "receipt") {
     int a = 0, b = 0, c = 0;
-    if (!intArg(1, 0, a) || !intArg(2, 0, b) || !intArg(3, 0, c)) return 2;
+    if (!IntArg(args, 1, a) || !IntArg(args, 2, b) || !IntArg(args, 3, c)) return exitcode::kUsage;
     int answer = api.SerKasJakSzukacParagonu(s.lib(), device, a, b, c);
-    host.Window().Interrupted();
+    host.Window().Flush();
     std::printf("answer: %d\n", answer);
-    return 0;
+    return done(exitcode::kOk);
   }
-  if (cmd == "operation" || cmd == "keepalive") {
-    int code = 0, param = 0;
-    if (cmd == "operation" && (args.size() < 2 || !intArg(1, 0, code) || !intArg(2, 0, param))) {
-      std::fprintf(stderr, "hostsim: operation needs a code\n");
-      return 2;
-    }
+  if (cmd == "keepalive") {
     Buffer b;
-    std::memcpy(b.b, host.Settings().text.data(),
-                host.Settings().text.size() < 300 ? host.Settings().text.size() : 300);
+    std::string text = host.Settings().text.substr(0, kHostTextMax);
+    std::memcpy(b.b, text.data(), text.size());
     int session = host.Settings().session;
-    if (cmd == "keepalive") {
-      api.SerKasPodtrzymajSesje(s.lib(), &session, b.b, 0, 0);
-      std::printf("text: %s\n", Show(b.str()).c_str());
-      return 0;
-    }
-    std::printf("operation %d (param %d), device %d, session %d\n", code, param, device, session);
-    int result = api.SerKasOperacja(s.lib(), device, &session, b.b, code, param);
-    host.Window().Interrupted();
-    std::printf("result: %d\ntext: %s\n", result, Show(b.str()).c_str());
-    return 0;
+    api.SerKasPodtrzymajSesje(s.lib(), &session, b.b, 0, 0);
+    std::printf("text: %s\n", Show(b.str()).c_str());
+    return done(exitcode::kOk);
   }
-  std::fprintf(stderr, "hostsim: unknown command %s\n%s", cmd.c_str(), kUsage);
-  return 2;
+  // operation
+  int code = 0, param = 0;
+  if (args.size() < 2 || !IntArg(args, 1, code) || !IntArg(args, 2, param)) {
+    PrintError("hostsim: operation wymaga kodu operacji, np. operation -2\n");
+    return exitcode::kUsage;
+  }
+  std::printf("operation %d (param %d), device %d, session %d\n", code, param, device,
+              host.Settings().session);
+  std::fflush(stdout);
+  std::string text;
+  int result = RunOperation(api, s, host.Settings(), code, param, text);
+  host.Window().Flush();
+  std::printf("result: %d\ntext: %s\n", result, Show(text).c_str());
+  return done(result == 0 ? exitcode::kOk : exitcode::kNotDone);
 }
 
 }  // namespace
@@ -236,47 +232,61 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i], error;
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
+      Print(kUsage);
+      return exitcode::kOk;
+    }
+    if (a == "--version") {
+      std::printf("hostsim %s\n", MORVANE_VERSION);
+      return exitcode::kOk;
     }
     if (a == "--settings" || a == "--set") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "hostsim: %s needs a value\n", a.c_str());
-        return 2;
+        PrintError("hostsim: " + a + " wymaga wartości\n");
+        return exitcode::kUsage;
       }
       ++i;
       bool ok = a == "--settings" ? settings.Load(argv[i], error) : settings.Set(utf8[i], error);
       if (!ok) {
-        std::fprintf(stderr, "hostsim: %s\n", error.c_str());
-        return 2;
+        PrintError("hostsim: " + error + "\n");
+        return exitcode::kUsage;
       }
       continue;
     }
     positional.push_back(a);
   }
   if (positional.size() < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    PrintError(kUsage);
+    return exitcode::kUsage;
   }
-  platform::LibraryHandle lib = platform::LoadDynamicLibrary(positional[0]);
+  const std::string& path = positional[0];
+  platform::LibraryHandle lib = platform::LoadDynamicLibrary(path);
   if (!lib) {
-    std::fprintf(stderr, "hostsim: cannot load %s: %s\n", positional[0].c_str(),
-                 platform::DynamicLibraryError().c_str());
-    return 3;
+    PrintError("hostsim: nie można załadować " + SystemToCp1250(path) + ": " +
+               SystemToCp1250(platform::DynamicLibraryError()) + "\n");
+    return exitcode::kLibrary;
   }
   HostApi api;
   std::string missing;
   if (!api.Resolve(lib, &missing)) {
-    std::fprintf(stderr, "hostsim: %s lacks %s\n", positional[0].c_str(), missing.c_str());
-    return 3;
+    PrintError("hostsim: w " + SystemToCp1250(path) + " brak funkcji " + missing + "\n");
+    return exitcode::kLibrary;
   }
+  const std::vector<CatalogueEntry> catalogue = ReadCatalogue(api);
+  for (const CatalogueEntry& e : catalogue) settings.defaults[e.key] = e.def;
+  const std::string& cmd = positional[1];
+  if (cmd != "check")
+    for (const auto& [key, value] : settings.parameters)
+      if (!FindParameter(catalogue, key))
+        PrintError("hostsim: uwaga: param." + key +
+                   " nie jest parametrem sterownika (nie ma go w katalogu), sterownik go nie "
+                   "odczyta; sprawdź pisownię klucza (lista: polecenie catalogue)\n");
   MessageWindow window(stdout, StdoutIsTerminal());
   int rc;
   {
     Host host(settings, window);
-    rc = Run(api, host, std::vector<std::string>(positional.begin() + 1, positional.end()));
+    rc = Run(api, host, catalogue, std::vector<std::string>(positional.begin() + 1, positional.end()));
   }
-  std::fflush(stdout);
+  window.Flush();
   platform::FreeDynamicLibrary(lib);
   return rc;
 }

@@ -14,8 +14,19 @@ void PrepareConsole() {
   ::SetConsoleOutputCP(CP_UTF8);
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (::GetConsoleMode(out, &mode))
+  if (::GetConsoleMode(out, &mode)) {
     ::SetConsoleMode(out, mode | 0x0004 /* ENABLE_VIRTUAL_TERMINAL_PROCESSING */);
+    // The C library writes an unbuffered console stream a byte at a time,
+    // and the console cannot make a letter of half its UTF-8 bytes. A
+    // buffer hands it whole lines: hostsim flushes after each one, and no
+    // output of it between two flushes comes near the buffer's size.
+    static char buffer[1 << 20];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
+  if (::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode)) {
+    static char buffer[1 << 16];
+    std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+  }
 }
 
 bool StdoutIsTerminal() {

@@ -1,0 +1,189 @@
+// hostsim's dry run against the built library: a sound setup passes and
+// says what the export would send; each mistake an integrator makes is
+// named with what to do, and makes the run fail. No file of the real
+// folders changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "scale/dbfiles.h"
+#include "support/hostsim.h"
+#include "support/programs.h"
+#include "support/tempdir.h"
+#include "trial_folders.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// The release's example kasa.exp: weighed codes with the prefix 21, five
+// goods for this scale, two for others. And a goods whose code holds a
+// letter.
+std::string Kasa() { return ReadFileBytes(MORVANE_SOURCE_DIR "/docs/przyklad/kasa.exp"); }
+const char* const kZlyKod =
+    "PLU;8;0;21001x8000007;Śledź w oleju;1299;1100;1350;1299;23;1;T;3;F;F;F;0;;1;DOD\r\n";
+
+struct Case {
+  const char* name;
+  std::map<std::string, std::string> settings;  // over the sound ones; "" drops a key
+  std::function<void(const std::string& wymiana, const std::string& kat)> prepare;
+  int code;
+  std::vector<std::string> lines;  // each is in the output
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Check : public ::testing::TestWithParam<Case>, public e2e::TrialFolders {
+ protected:
+  Check() : TrialFolders(Kasa()) {
+    WriteFileBytes(kat + "dibctrl.txt", "stary\r\n");
+    settings = {{"device.dir", wymiana},
+                {"param.DibalKatalogDrv", dir / "Dibalcom"},
+                {"param.DibalSeria", "3"},
+                {"param.DibalAdres", "04"},
+                {"param.DibalPort", "10"},
+                {"param.DibalIPAddress", "192.168.1.50"},
+                {"param.DibalKodyKD", "1"},
+                {"barcode", "21SSSSSWWWWWC"}};
+  }
+
+  // Every file under the test's folder with its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> f;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+      if (e.is_regular_file()) f[e.path().string()] = ReadFileBytes(e.path().string());
+    return f;
+  }
+
+  TempDir out;  // hostsim's output
+  std::map<std::string, std::string> settings;
+};
+
+TEST_P(Check, SaysWhatTheExportWouldDo) {
+  const Case& c = GetParam();
+  for (const auto& [k, v] : c.settings) {
+    if (v.empty()) settings.erase(k);
+    else settings[k] = v;
+  }
+  if (c.prepare) c.prepare(wymiana, kat);
+  std::string ini = U8(u8"# próba\n");
+  for (const auto& [k, v] : settings) ini += k + "=" + v + "\n";
+  WriteFileBytes(dir / "check.ini", ini);
+  const auto before = Files();
+
+  testing_support::HostsimRun run =
+      testing_support::RunHostsim(out.path(), "check --settings \"" + dir / "check.ini" + "\"");
+  EXPECT_EQ(run.code, c.code) << run.out << run.err;
+  for (const std::string& line : c.lines) EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  EXPECT_NE(run.out.find(c.code == 0 ? U8(u8"\nWynik: wszystko w porządku") : U8(u8"\nWynik: problemów: ")),
+            std::string::npos)
+      << run.out;
+  // The real folders are as they were: nothing written, nothing marked.
+  auto after = Files();
+  EXPECT_EQ(after, before);
+}
+
+const std::string kRekord1 =
+    U8(u8"rekord L2: kod na wadze 000101, nazwa na wadze \"Ser żółty gouda         \", zapis na "
+       u8"wagę, cena 25,99, cena hurtowa 23,00, cena nocna 27,00, kod kreskowy 2100101000007 (PLU 1)");
+
+const Case kCases[] = {
+    {"sound",
+     {},
+     nullptr,
+     0,
+     {U8(u8"  OK     wartości parametrów pasują do katalogu sterownika\n"),
+      U8(u8"  towarów w kasa.exp: 7\n  trafiłoby na wagę: 5\n  odrzuconych: 0\n"
+         u8"  pominiętych, bo nie są dla tej wagi: 2\n"),
+      kRekord1, "-d 04#192.168.1.50", "-m 1 "}},
+    {"series_as_its_letter", {{"param.DibalSeria", "L"}}, nullptr, 0, {kRekord1}},
+    {"file_connection_without_DibalCom",
+     {{"param.DibalPort", "0"}},
+     [](const std::string&, const std::string& kat) {
+       platform::env().DeleteFile(kat + "dibalcom.exe");
+     },
+     0,
+     {U8(u8"złącze PLIK: eksport zapisuje tylko dibal.exp, nie zapisuje dibctrl.txt")}},
+    {"unknown_key", {{"param.DibalSzybkosc", "5"}}, nullptr, 0,
+     {U8(u8"  UWAGA  param.DibalSzybkosc: sterownik nie ma takiego parametru")}},
+    {"number_that_is_none", {{"param.Pojemnosc", U8(u8"dużo")}}, nullptr, 1,
+     {U8(u8"  BŁĄD   Pojemnosc = \"dużo\": to nie jest liczba całkowita, sterownik odczyta 0")}},
+    {"list_position_outside", {{"param.DibalPlZnaki", "3"}}, nullptr, 1,
+     {U8(u8"  BŁĄD   DibalPlZnaki = \"3\": nie ma takiej pozycji na liście; dozwolone: 0 Windows, "
+         u8"1 Latin II, 2 ASCII\n")}},
+    {"list_text_for_a_position", {{"param.PoziomCen", "Hurtowa"}}, nullptr, 1,
+     {U8(u8"  BŁĄD   PoziomCen = \"Hurtowa\": to nie jest numer pozycji listy; wpisz numer: 0 "
+         u8"Detaliczna")}},
+    {"connection_as_text", {{"param.DibalPort", "TCP/IP"}}, nullptr, 1,
+     {U8(u8"DibalPort = \"TCP/IP\": to nie jest numer pozycji listy"),
+      U8(u8"pliku sterującego nie da się zapisać: 'TCP/IP' is not a valid integer value")}},
+    {"no_exchange_folder_given", {{"device.dir", ""}}, nullptr, 1,
+     {U8(u8"  BŁĄD   nie podano katalogu wymiany urządzenia; dopisz device.dir=")}},
+    {"exchange_folder_missing",
+     {},
+     [](const std::string& wymiana, const std::string&) {
+       platform::env().DeleteFile(wymiana + "kasa.exp");
+       platform::env().RemoveDirectory(wymiana);
+     },
+     1,
+     {U8(u8"  BŁĄD   katalog wymiany "), U8(u8" nie istnieje; utwórz go albo popraw device.dir")}},
+    {"no_kasa_exp",
+     {},
+     [](const std::string& wymiana, const std::string&) {
+       platform::env().DeleteFile(wymiana + "kasa.exp");
+     },
+     1,
+     {U8(u8"  BŁĄD   w katalogu wymiany nie ma pliku kasa.exp")}},
+    {"DibalCom_folder_missing", {{"param.DibalKatalogDrv", "Z:\\brak\\Dibalcom"}}, nullptr, 1,
+     {U8(u8"  BŁĄD   katalog DibalCom \"Z:\\brak\\Dibalcom\" (DibalKatalogDrv) nie istnieje")}},
+    {"dibalcom_exe_missing",
+     {},
+     [](const std::string&, const std::string& kat) {
+       platform::env().DeleteFile(kat + "dibalcom.exe");
+     },
+     1,
+     {U8(u8"  BŁĄD   w katalogu DibalCom nie ma dibalcom.exe; wskaż w DibalKatalogDrv")}},
+    {"goods_refused",
+     {},
+     [](const std::string& wymiana, const std::string&) {
+       WriteFileBytes(wymiana + "kasa.exp", Kasa() + kZlyKod);
+     },
+     1,
+     {U8(u8"  odrzuconych: 1\n"),
+      U8(u8"         PLU: 8; KOD: 21001x8000007 (towar opatrzony kodem kreskowym niezgodnym z "
+         u8"konfiguracją kodów ważonych)\n")}},
+    {"export_fails", {{"param.DibalAdres", "123"}}, nullptr, 1,
+     {U8(u8"  BŁĄD   eksport by się nie powiódł: Niepoprawna wartość parametru DibalAdres")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Setups, Check, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder another export holds is named, and the check fails.
+TEST(CheckLock, AnotherExportInTheFolder) {
+  TempDir dir;
+  const char d = platform::PathDelimiter();
+  platform::env().CreateDirectory(dir / "wymiana");
+  platform::env().CreateDirectory(dir / "Dibalcom");
+  WriteFileBytes(dir / "wymiana" + d + "kasa.exp", Kasa());
+  WriteFileBytes(dir / "ini", "device.dir=" + dir / "wymiana" + "\nparam.DibalKatalogDrv=" +
+                                  dir / "Dibalcom" + "\nparam.DibalSeria=3\n");
+  auto held = dibal::ZablokujKatalog(dir / "Dibalcom" + d);
+  testing_support::HostsimRun run =
+      testing_support::RunHostsim(dir.path(), "check --settings \"" + dir / "ini" + "\"");
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find(U8(u8"  BŁĄD   W katalogu DibalCom trwa inny eksport: inny eksport pracuje")),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace
