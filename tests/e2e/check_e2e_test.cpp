@@ -161,6 +161,9 @@ const Case kCases[] = {
      {U8(u8"  odrzuconych: 1\n"),
       U8(u8"         PLU: 8; KOD: 21001x8000007 (towar opatrzony kodem kreskowym niezgodnym z "
          u8"konfiguracją kodów ważonych)\n")}},
+    {"nothing_for_this_scale", {{"param.DibalKodyKD", "0"}}, nullptr, 1,
+     {U8(u8"  trafiłoby na wagę: 0\n"),
+      U8(u8"  BŁĄD   żaden towar z kasa.exp nie trafiłby na wagę: wszystkie są dla innych wag")}},
     {"export_fails", {{"param.DibalAdres", "123"}}, nullptr, 1,
      {U8(u8"  BŁĄD   eksport by się nie powiódł: Niepoprawna wartość parametru DibalAdres")}},
 };

@@ -400,6 +400,12 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
   Print("  odrzuconych: " + std::to_string(refused) + "\n");
   Print("  pominiętych, bo nie są dla tej wagi: " + std::to_string(counts["nie dla tej wagi"]) +
         "\n");
+  // Settings that leave every goods to other scales send nothing, and the
+  // export itself would still end as a success.
+  if (counts["zapisane w dibal.exp"] == 0 && counts["nie dla tej wagi"] > 0)
+    report.Error("żaden towar z kasa.exp nie trafiłby na wagę: wszystkie są dla innych wag; "
+                 "sprawdź ustawienia wymienione w ostrzeżeniu eksportu (zakres kodów krótkich, "
+                 "prefiks kodów ważonych, podgrupa)");
   if (refused > 0) {
     report.Error("towary odrzucone (" + std::to_string(refused) +
                  ") nie trafiłyby na wagę; powody (z kasa.log eksportu próbnego):");
