@@ -106,11 +106,14 @@ function(morvane_add_driver name)
     configure_file("${rc}" "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc" @ONLY)
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
     target_sources(${name} PRIVATE "${def}" "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc")
-    # A driver ships as it is built: without symbols or debug sections, and
-    # without the link time in its header, so one source links to the same
-    # bytes.
+    # A driver ships as it is built: without symbols or debug sections,
+    # without the link time in its header, and at the linker's fixed base
+    # address rather than one hashed from the output path (the DLL carries
+    # its relocations, so the system can still move it), so one source links
+    # to the same bytes in any build folder.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
-      -Wl,--kill-at -Wl,--enable-stdcall-fixup -s -Wl,--no-insert-timestamp)
+      -Wl,--kill-at -Wl,--enable-stdcall-fixup -s -Wl,--no-insert-timestamp
+      -Wl,--disable-auto-image-base)
   else()
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
       VISIBILITY_INLINES_HIDDEN ON)
