@@ -8,6 +8,7 @@
 #include "exitcodes.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/sysutils.h"
 #include "scale/dbfiles.h"
 
 namespace {
@@ -27,13 +28,6 @@ class Report {
  private:
   int errors_ = 0;
 };
-
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-  return s.substr(a, b - a);
-}
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -67,16 +61,6 @@ bool WriteWhole(const std::string& path, const std::string& data) {
   bool ok = env.WriteFile(f, data.data(), static_cast<std::uint32_t>(data.size()), &written) &&
             written == data.size();
   return env.CloseFile(f) && ok;
-}
-
-// A file can be made in `folder` (and is removed again).
-bool Writable(const std::string& folder) {
-  platform::Env& env = platform::DefaultEnv();
-  const std::string probe = folder + "morvane-check.tmp";
-  if (env.FileExists(probe)) return true;
-  if (!WriteWhole(probe, "")) return false;
-  env.DeleteFile(probe);
-  return true;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -127,7 +111,7 @@ void CheckParameters(const HostSettings& settings, const std::vector<CatalogueEn
                      "(klucze pokazuje polecenie catalogue)");
       continue;
     }
-    const std::string v = Trim(value);
+    const std::string v = rtl::Trim(value);
     const std::string named = key + " = \"" + value + "\"";
     int n = 0;
     if (e->kind == 4 && !ParseInt(v, n)) {
@@ -144,7 +128,7 @@ void CheckParameters(const HostSettings& settings, const std::vector<CatalogueEn
       bool isText = false;
       for (const std::string& t : e->list)
         isText = isText || Lower(t) == Lower(v) || Lower(t.substr(0, t.find(' '))) == Lower(v);
-      if (!(isText && !ParseInt(Trim(e->def), n))) {
+      if (!(isText && !ParseInt(rtl::Trim(e->def), n))) {
         report.Error(named + ": to nie jest numer pozycji listy; wpisz numer: " + Allowed(*e));
         ++found;
       }
@@ -176,7 +160,7 @@ Folders CheckFolders(const HostSettings& settings, bool plik, Report& report) {
     report.Error("katalog wymiany " + wymiana + " nie istnieje; utwórz go albo popraw device.dir");
   } else {
     bool ok = true;
-    if (!Writable(wymiana)) {
+    if (!dibal::MoznaZapisac(wymiana)) {
       ok = false;
       report.Error("w katalogu wymiany " + wymiana +
                    " nie można zapisywać (wynik.exp, kasa.log, ARCH2.EXP); nadaj prawa zapisu");
@@ -201,7 +185,7 @@ Folders CheckFolders(const HostSettings& settings, bool plik, Report& report) {
     return f;
   }
   bool ok = true;
-  if (!Writable(kat)) {
+  if (!dibal::MoznaZapisac(kat)) {
     ok = false;
     report.Error("w katalogu DibalCom " + kat +
                  " nie można zapisywać (dibal.exp, dibctrl.txt, rozkaz.txt); nadaj prawa zapisu");
@@ -283,7 +267,7 @@ std::string Before01(const std::string& s) { return s.substr(0, s.find('\x01'));
 int Status(const std::string& s) {
   std::size_t p = s.find('\x01');
   int n = 0;
-  return p != std::string::npos && ParseInt(Trim(s.substr(p + 1)), n) ? n : 0;
+  return p != std::string::npos && ParseInt(rtl::Trim(s.substr(p + 1)), n) ? n : 0;
 }
 bool StartsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 
@@ -380,7 +364,7 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
                   "zawsze ze złączem PLIK, na kopiach");
   std::vector<Goods> goods;
   for (const std::string& line : SplitLines(kasa)) {
-    std::vector<std::string> w = Words(Trim(line));
+    std::vector<std::string> w = Words(rtl::Trim(line));
     if (w.size() > 3 && w[0] == "PLU") goods.push_back({w[1], w[3]});
   }
   std::string records;
@@ -388,7 +372,7 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
   std::vector<std::string> described;
   std::size_t next = 0;
   int plZnaki = 0;
-  ParseInt(Trim(settings.Parameter("DibalPlZnaki")), plZnaki);
+  ParseInt(rtl::Trim(settings.Parameter("DibalPlZnaki")), plZnaki);
   for (const std::string& line : SplitLines(records)) {
     std::string d;
     if (described.size() < 3 && DescribeRecord(line, plZnaki, goods, next, d))
@@ -468,7 +452,7 @@ int Check(const HostApi& api, const HostSettings& settings,
   Print("Próba na sucho: nic nie trafia do wagi, pliki katalogów wymiany i DibalCom się nie zmieniają\n\n");
   CheckParameters(settings, catalogue, report);
   int port = 0;
-  const bool plik = ParseInt(Trim(settings.Parameter("DibalPort")), port) && port == 0;
+  const bool plik = ParseInt(rtl::Trim(settings.Parameter("DibalPort")), port) && port == 0;
   const Folders folders = CheckFolders(settings, plik, report);
   Scratch scratch;
   if (!scratch.Ok()) {

@@ -8,15 +8,9 @@
 #include "exitcodes.h"
 #include "framework/kslib.h"
 #include "platform/platform.h"
+#include "rtl/sysutils.h"
 
 namespace {
-
-std::string TrimAscii(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-  return s.substr(a, b - a);
-}
 
 // Ends hostsim after `seconds` whatever the library is doing: the last
 // resort of a test run that must not hang.
@@ -50,12 +44,12 @@ bool HostSettings::Set(const std::string& line, std::string& error) {
     error = "to nie jest wiersz klucz=wartość: " + line;
     return false;
   }
-  std::string key = TrimAscii(line.substr(0, eq));
+  std::string key = rtl::Trim(line.substr(0, eq));
   std::string value = line.substr(eq + 1);
   if (!value.empty() && value.back() == '\r') value.pop_back();
   std::string text = Utf8ToCp1250(value);
   auto number = [&](int& target) {
-    if (ParseInt(TrimAscii(value), target)) return true;
+    if (ParseInt(rtl::Trim(value), target)) return true;
     error = key + ": to nie jest liczba całkowita: " + value;
     return false;
   };
@@ -95,7 +89,7 @@ bool HostSettings::Set(const std::string& line, std::string& error) {
     callbacks.clear();
     std::string v = value + ",";
     for (std::size_t a = 0, c; (c = v.find(',', a)) != std::string::npos; a = c + 1) {
-      std::string item = TrimAscii(v.substr(a, c - a));
+      std::string item = rtl::Trim(v.substr(a, c - a));
       if (item.empty()) continue;
       int n = 0;
       if (!ParseInt(item, n)) {
@@ -128,7 +122,7 @@ bool HostSettings::Load(const std::string& path, std::string& error) {
               "(w Notatniku: Zapisz jako, Kodowanie: UTF-8)";
       return false;
     }
-    std::string t = TrimAscii(line);
+    std::string t = rtl::Trim(line);
     if (t.empty() || t[0] == '#') continue;
     if (!Set(line, error)) {
       error = path + ":" + std::to_string(number) + ": " + error;
