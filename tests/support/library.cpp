@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/kslib.h"
 #include "support/programs.h"
 
 namespace testing_support {
@@ -38,9 +39,8 @@ Registration::~Registration() { Driver().ZwolnijBiblioteke(lib_); }
 
 int Registration::Operacja(int kod, int param, std::string& tekst, int typSesji,
                            int urzadzenie) const {
-  char bufor[301];
-  std::memset(bufor, 0, sizeof bufor);
-  std::memcpy(bufor, tekst.data(), tekst.size() < 300 ? tekst.size() : 300);
+  char bufor[kHostBufferSize] = {};
+  KopiujDoBufora(bufor, tekst);
   int wynik = Driver().SerKasOperacja(lib_, urzadzenie, &typSesji, bufor, kod, param);
   tekst.assign(bufor, strnlen(bufor, sizeof bufor));
   return wynik;
