@@ -8,6 +8,7 @@
 
 #include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
+#include "platform/bytescan.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -62,14 +63,6 @@ class LineSink {
   TMFile& file_;
   std::string buffer_;
 };
-
-// The first CR, LF or NUL in [p, end), else end.
-const char* FirstLineEnd(const char* p, const char* end) {
-  const char* e = end;
-  for (char c : {'\n', '\r', '\0'})
-    if (const void* f = std::memchr(p, c, static_cast<std::size_t>(e - p))) e = static_cast<const char*>(f);
-  return e;
-}
 
 // Opens path for writing with the pointer at its end.
 void OpenForAppend(TMFile& file, const std::string& path) {
@@ -213,7 +206,7 @@ void AppendArchive(TMFile& in, TMFile& out, bool eksport, int mode, bool withHea
         emptyLinePending = false;
         lineHasText = false;
       }
-      const char* q = FirstLineEnd(p, end);
+      const char* q = platform::FirstLineEnd(p, end);
       if (q > p) {
         sink.Bytes(p, static_cast<std::size_t>(q - p));
         lineHasText = true;
