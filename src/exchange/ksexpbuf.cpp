@@ -222,9 +222,11 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     if (Action) Action->RozpocznijEtap("Wczytywanie listy towarów", etTekst, 100);
     TLTools narzedzia;
     ZamknijArchiwum();
-    const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
-    if (narzedzia.ArchiveFileFlushing(path, archiwum, true, mode, true, "")) archiwum_ = archiwum;
+    // Read once, for the archive and the goods.
     TMFile::ReadWholeFile(path, text);
+    const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
+    narzedzia.ArchiveTextFlushing(text, archiwum, true, mode, true, "");
+    archiwum_ = archiwum;
     lines.reserve(text.size() / 128 + 16);
     TMLineSplitter splitter(text);
     for (std::string_view line; splitter.Next(line);) lines.push_back(line);

@@ -160,10 +160,8 @@ bool TLTools::IsFile(const std::string& path) { return platform::env().FileExist
 
 namespace {
 
-// The dated header, the mode and extra lines, then the source's lines.
-void AppendArchive(TMFile& in, TMFile& out, bool eksport, int mode, bool withHeader,
-                   const std::string& extraLine) {
-  LineSink sink(out);
+// The dated header, the mode and extra lines.
+void AppendHeader(LineSink& sink, bool eksport, int mode, bool withHeader, const std::string& extraLine) {
   if (withHeader) {
     if (eksport) {
       sink.Line("\r\n----------- [EKSPORT WYKONANY DNIA: " + NowAs(fmt4YDateTime) +
@@ -177,54 +175,82 @@ void AppendArchive(TMFile& in, TMFile& out, bool eksport, int mode, bool withHea
     }
   }
   if (!extraLine.empty()) sink.Line(extraLine);
-  // The source's lines, each ended by CR LF, as TMFile::ReadLine with CR
-  // and LF reads them: a line ends at CR, LF or NUL, and each of the other
-  // two right after it is swallowed once; an empty line whose swallowed end
-  // reaches the end of the file is no line. Read and written in blocks, a
-  // file already in CR LF lines going through unchanged.
-  bool swallowing = false;      // after a line's end
-  bool swallow[3] = {};         // CR, LF, NUL still to be swallowed
-  bool lineHasText = false;     // the current line has characters
-  bool emptyLinePending = false;  // an empty line is ended, not yet written
-  auto Which = [](char c) { return c == '\r' ? 0 : c == '\n' ? 1 : c == '\0' ? 2 : -1; };
-  std::vector<char> block(65536);
-  for (;;) {
-    const int n = in.Read(block.data(), static_cast<int>(block.size()));
-    if (n <= 0) break;
-    const char* p = block.data();
-    const char* const end = p + n;
+}
+
+// The source's lines, each ended by CR LF, as TMFile::ReadLine with CR and
+// LF reads them: a line ends at CR, LF or NUL, and each of the other two
+// right after it is swallowed once; an empty line whose swallowed end
+// reaches the end of the file is no line. Given in blocks of any size, a
+// file already in CR LF lines going through unchanged.
+class ArchiveLines {
+ public:
+  explicit ArchiveLines(LineSink& sink) : sink_(sink) {}
+  void Block(const char* p, const char* const end) {
     while (p < end) {
-      if (swallowing) {
+      if (swallowing_) {
         const int w = Which(*p);
-        if (w >= 0 && swallow[w]) {
-          swallow[w] = false;
+        if (w >= 0 && swallow_[w]) {
+          swallow_[w] = false;
           ++p;
           continue;
         }
-        swallowing = false;
-        if (emptyLinePending) sink.Bytes(kCrLf, 2);
-        emptyLinePending = false;
-        lineHasText = false;
+        swallowing_ = false;
+        if (emptyLinePending_) sink_.Bytes(kCrLf, 2);
+        emptyLinePending_ = false;
+        lineHasText_ = false;
       }
       const char* q = platform::FirstLineEnd(p, end);
       if (q > p) {
-        sink.Bytes(p, static_cast<std::size_t>(q - p));
-        lineHasText = true;
+        sink_.Bytes(p, static_cast<std::size_t>(q - p));
+        lineHasText_ = true;
       }
       if (q == end) break;
       // The line's end.
       const int w = Which(*q);
-      for (int k = 0; k < 3; ++k) swallow[k] = k != w;
-      swallowing = true;
-      if (lineHasText)
-        sink.Bytes(kCrLf, 2);
+      for (int k = 0; k < 3; ++k) swallow_[k] = k != w;
+      swallowing_ = true;
+      if (lineHasText_)
+        sink_.Bytes(kCrLf, 2);
       else
-        emptyLinePending = true;
+        emptyLinePending_ = true;
       p = q + 1;
     }
   }
-  if (!swallowing && lineHasText) sink.Bytes(kCrLf, 2);
-  sink.Flush();
+  void End() {
+    if (!swallowing_ && lineHasText_) sink_.Bytes(kCrLf, 2);
+    sink_.Flush();
+  }
+
+ private:
+  static int Which(char c) { return c == '\r' ? 0 : c == '\n' ? 1 : c == '\0' ? 2 : -1; }
+  LineSink& sink_;
+  bool swallowing_ = false;        // after a line's end
+  bool swallow_[3] = {};           // CR, LF, NUL still to be swallowed
+  bool lineHasText_ = false;       // the current line has characters
+  bool emptyLinePending_ = false;  // an empty line is ended, not yet written
+};
+
+// Appends to the archive what `lines` gives (its header and the source's
+// lines) and closes it with its flush started. A failed append leaves the
+// archive as long as it was: a partial copy would stay in it for good, with
+// the next export's whole one behind it.
+template <class Lines>
+void AppendToArchive(const std::string& archive, Lines lines) {
+  TMFile out;
+  OpenForAppend(out, archive);
+  const std::uint64_t length = out.GetSize();
+  try {
+    LineSink sink(out);
+    lines(sink);
+  } catch (...) {
+    try {
+      out.SetPointer(length);
+      out.SetEof();
+    } catch (...) {
+    }
+    throw;
+  }
+  out.CloseFlushing();
 }
 
 }  // namespace
@@ -243,24 +269,26 @@ bool TLTools::ArchiveFileFlushing(const std::string& source, const std::string& 
   in.SetPath(source);
   in.SetReadOnly(true);
   in.Open();
-  TMFile out;
-  OpenForAppend(out, archive);
-  const std::uint64_t length = out.GetSize();
-  try {
-    AppendArchive(in, out, eksport, mode, withHeader, extraLine);
-  } catch (...) {
-    // A partial copy would stay in the archive for good, with the next
-    // export's whole one behind it: the archive goes back to its length.
-    try {
-      out.SetPointer(length);
-      out.SetEof();
-    } catch (...) {
-    }
-    throw;
-  }
-  out.CloseFlushing();
+  AppendToArchive(archive, [&](LineSink& sink) {
+    AppendHeader(sink, eksport, mode, withHeader, extraLine);
+    ArchiveLines lines(sink);
+    std::vector<char> block(65536);
+    for (int n; (n = in.Read(block.data(), static_cast<int>(block.size()))) > 0;)
+      lines.Block(block.data(), block.data() + n);
+    lines.End();
+  });
   in.Close();
   return true;
+}
+
+void TLTools::ArchiveTextFlushing(std::string_view text, const std::string& archive, bool eksport,
+                                  int mode, bool withHeader, const std::string& extraLine) {
+  AppendToArchive(archive, [&](LineSink& sink) {
+    AppendHeader(sink, eksport, mode, withHeader, extraLine);
+    ArchiveLines lines(sink);
+    lines.Block(text.data(), text.data() + text.size());
+    lines.End();
+  });
 }
 
 std::string TLTools::plstring(std::string& text) {
