@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bytescan.h"
+
 namespace {
 const std::string kEmpty;
 }
@@ -40,8 +42,8 @@ int TLJWords::Split(std::string_view text) {
   if (Separator.size() == 1) {
     // The usual case. The words of a goods line are a few characters each,
     // too short for a search call per word to pay: the text is looked at
-    // eight characters at a time, and every separator among them taken
-    // from a mask of their places. The spans are written through locals, so
+    // a machine word at a time, and every separator in it taken from a
+    // mask of its places. The spans are written through locals, so
     // that nothing of the object is stored and read again per word.
     const char sep = Separator[0];
     const char* const d = text_.data();
@@ -59,20 +61,11 @@ int TLJWords::Split(std::string_view text) {
       from = to + 1;
     };
     std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-      constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-      const std::uint64_t pattern = kOnes * static_cast<unsigned char>(sep);
-      for (; size - i >= 8; i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, d + i, 8);
-        // The top bit of each byte that equals the separator, exactly
-        // (no carry crosses a byte).
-        const std::uint64_t x = v ^ pattern;
-        std::uint64_t m = ~(((x & kLow7) + kLow7) | x | kLow7);
-        for (; m != 0; m &= m - 1) word(i + static_cast<std::size_t>(std::countr_zero(m) >> 3));
-      }
-    }
+    constexpr std::size_t kWord = sizeof(platform::ScanWord);
+    const unsigned char s = static_cast<unsigned char>(sep);
+    for (; size - i >= kWord; i += kWord)
+      for (platform::ScanWord m = platform::EqualBytes(platform::LoadScanWord(d + i), s); m != 0; m &= m - 1)
+        word(i + static_cast<std::size_t>(std::countr_zero(m) >> 3));
     for (; i < size; ++i)
       if (d[i] == sep) word(i);
     if (from < size) word(size);

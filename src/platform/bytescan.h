@@ -15,40 +15,37 @@
 
 namespace platform {
 
-namespace detail {
-
+// The machine word the searches compare at a time, and the bytes of one
+// loaded from any place.
 using ScanWord = std::uintptr_t;
-constexpr ScanWord kScanOnes = ~ScanWord{0} / 0xFF;  // 0x0101...
-constexpr ScanWord kScanLow7 = kScanOnes * 0x7F;
+inline ScanWord LoadScanWord(const char* p) {
+  ScanWord v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 // The top bit of every byte of v equal to `byte`, and no other bit: the sum
-// of the low seven bits never carries into the next byte.
+// of the low seven bits never carries into the next byte. The places set,
+// lowest first, are (std::countr_zero(mask) >> 3) bytes from the word's start.
 inline ScanWord EqualBytes(ScanWord v, unsigned char byte) {
-  const ScanWord x = v ^ (kScanOnes * byte);
-  return ~(((x & kScanLow7) + kScanLow7) | x | kScanLow7);
+  constexpr ScanWord kOnes = ~ScanWord{0} / 0xFF;  // 0x0101...
+  constexpr ScanWord kLow7 = kOnes * 0x7F;
+  const ScanWord x = v ^ (kOnes * byte);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
-
-template <unsigned char... Bytes>
-inline bool IsOneOf(unsigned char c) {
-  return ((c == Bytes) || ...);
-}
-
-}  // namespace detail
 
 // The first byte of [p, end) that is one of Bytes, else end.
 template <unsigned char... Bytes>
 inline const char* FirstOf(const char* p, const char* end) {
   static_assert(std::endian::native == std::endian::little, "the masks are read from the lowest byte");
-  using detail::ScanWord;
   constexpr std::size_t kWord = sizeof(ScanWord);
   for (; static_cast<std::size_t>(end - p) >= kWord; p += kWord) {
-    ScanWord v;
-    std::memcpy(&v, p, kWord);
-    const ScanWord m = (detail::EqualBytes(v, Bytes) | ...);
+    const ScanWord v = LoadScanWord(p);
+    const ScanWord m = (EqualBytes(v, Bytes) | ...);
     if (m != 0) return p + (std::countr_zero(m) >> 3);
   }
   for (; p < end; ++p)
-    if (detail::IsOneOf<Bytes...>(static_cast<unsigned char>(*p))) return p;
+    if (((static_cast<unsigned char>(*p) == Bytes) || ...)) return p;
   return end;
 }
 
