@@ -100,6 +100,8 @@ run() {  # side (driver, floor, against), case, input, overrides...
   cp "$in/$input" "$dir/wymiana/kasa.exp"
   # The archive is appended to: an older one shows that it is kept.
   printf 'stare archiwum\r\n' >"$dir/wymiana/ARCH2.EXP"
+  # So is the log, but for the first cases: one the export makes.
+  ((cases < 3)) || printf 'stary dziennik\r\n' >"$dir/wymiana/kasa.log"
   settings "$dir" "$@" >"$dir/settings.ini"
   local outcome=ok
   case $side in

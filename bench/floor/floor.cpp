@@ -19,7 +19,7 @@
 //    code already given refused; the name cut and its letters converted;
 //    the records of every series; the capacity;
 //  - the folders tried for writing first; the export's entry in kasa.log
-//    (refused goods, warnings, counts) at its end; goods refused with a
+//    (refused goods as they come, warnings and counts at its end); goods refused with a
 //    reason left out of wynik.exp; dibal.exp through dibal.tmp, wynik.exp
 //    through wynik.tmp, each flushed to the disk and renamed; the archive's
 //    flush started when it is written and waited for before the result is
@@ -231,11 +231,23 @@ class Out {
   void Append(const std::string& path) {
     path_ = path;
     platform::Env& env = platform::env();
+    existed_ = env.FileExists(path);
     h_ = env.OpenFile(path, true, platform::Disposition::OpenAlways, false);
     std::uint64_t size = 0;
     if (h_ == platform::kInvalidFile || !env.FileSize(h_, &size) ||
         !env.SeekFile(h_, static_cast<std::int64_t>(size), platform::SeekFrom::Begin, nullptr))
       Fail(1, "cannot open " + path);
+    start_ = size;
+  }
+  // An appended file back to its length, closed; one it made, gone.
+  void Rewind() {
+    platform::Env& env = platform::env();
+    n_ = 0;
+    if (!existed_) return Discard();
+    if (!env.SeekFile(h_, static_cast<std::int64_t>(start_), platform::SeekFrom::Begin, nullptr) ||
+        !env.SetEndOfFile(h_) || !env.CloseFile(h_))
+      Fail(1, "cannot cut " + path_);
+    h_ = platform::kInvalidFile;
   }
   // Where the next bytes go; kGoods bytes fit there.
   char* Room() {
@@ -290,6 +302,8 @@ class Out {
 
   std::unique_ptr<char[]> buf_;
   std::size_t n_ = 0;
+  std::uint64_t start_ = 0;
+  bool existed_ = false;
   platform::FileHandle h_ = platform::kInvalidFile;
   std::string path_;
 };
@@ -584,9 +598,8 @@ class Export {
   char szablon_[132 + 69 + 5 * 132];
   std::size_t rekord_ = 0;
   bool fast_ = false;
-  Out archiwum_, dibal_, wynik_;
+  Out archiwum_, dibal_, wynik_, log_;
   Kody kody_;
-  std::string odrzucone_;
   std::string powodTekst_;
   int wyslane_ = 0;
   // The closing summary's counts.
@@ -655,14 +668,15 @@ void Export::ArchiveLine(View line, int k) {
 }
 
 void Export::Refuse(int plu, View kod, View powod) {
-  char n[16];
-  const auto r = std::to_chars(n, n + sizeof n, plu);
-  odrzucone_ += "PLU: ";
-  odrzucone_.append(n, r.ptr);
-  odrzucone_ += "; KOD: ";
-  odrzucone_ += kod;
-  odrzucone_ += powod;
-  odrzucone_ += kCrLf;
+  // Straight into the log's entry, whose head was written first.
+  char* d = log_.Room();
+  d = Copy(d, "PLU: ");
+  d = std::to_chars(d, d + 12, plu).ptr;
+  d = Copy(d, "; KOD: ");
+  log_.Advance(d);
+  log_.Put(kod);
+  log_.Put(powod);
+  log_.Put(kCrLf, 2);
   ++odrzucone_n_;
 }
 
@@ -1084,6 +1098,10 @@ void Export::Run() {
   archiwum_.Append(s_.dir + "ARCH2.EXP");
   archiwum_.Put("\r\n----------- [EKSPORT WYKONANY DNIA: " + Teraz() + "] ------------\r\n");
   wynik_.Create(s_.dir + "wynik.tmp");
+  // The export's entry in kasa.log: its head now, the refused goods as they
+  // come, the rest at the end; a refused file leaves none.
+  log_.Append(s_.dir + "kasa.log");
+  log_.Put(std::string(80, '-') + "\r\nEksport danych z dnia " + Teraz() + "\n\rTowary odrzucone:\r\n");
 
   // The file is read in blocks into one buffer; a line cut by a block's end
   // moves to the buffer's start and is read again whole. 16 bytes past the
@@ -1183,6 +1201,7 @@ void Export::Run() {
   if (refused_) {
     wynik_.Discard();
     if (dibal_.IsOpen()) dibal_.Discard();
+    log_.Rewind();
     archiwum_.Finish();
     lock.Finish();
     Fail(1, "kasa.exp refused");
@@ -1227,13 +1246,9 @@ void Export::Log() {
        "; zapisane w dibal.exp: " + std::to_string(przekazane_) +
        "; odrzucone: " + std::to_string(odrzucone_n_) +
        "; nie dla tej wagi: " + std::to_string(nieDlaWagi_) + "\r\n";
-  Out log;
-  log.Append(s_.dir + "kasa.log");
-  log.Put(std::string(80, '-') + "\r\nEksport danych z dnia " + Teraz() + "\n\rTowary odrzucone:\r\n");
-  log.Put(odrzucone_);
-  log.Put(w);
-  log.Put("\r\n\r\n");
-  log.Finish();
+  log_.Put(w);
+  log_.Put("\r\n\r\n");
+  log_.Finish();
 }
 
 }  // namespace
