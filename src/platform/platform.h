@@ -80,7 +80,7 @@ class Env {
   // Starts writing the file's data to the disk and returns at once, so that
   // a later FlushFile waits only for what is left; false only when the
   // system refused. Where the system has no such call it does nothing.
-  virtual bool StartFlush(FileHandle f) { return true; }
+  virtual bool StartFlush(FileHandle /*f*/) { return true; }
   virtual bool SetEndOfFile(FileHandle f) = 0;
   virtual bool CloseFile(FileHandle f) = 0;
 
