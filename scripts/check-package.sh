@@ -102,6 +102,21 @@ sent="$(tr -d '\r' <"$work/wymiana/wynik.exp" | grep -c '^PLU;' || true)"
 $shown"
 
 if [ "$platform" = linux ]; then
+  # docs/drivers.md names every name of the package that the example and
+  # the small programs use (those with a capital letter the installed
+  # headers hold, outside comments and literals, and not a class of the
+  # program's own).
+  users=("$root/examples/towarycsv/towarycsv.cpp" "$root/tests/package/consumer.cpp"
+    "$root/tests/package/napisy.cpp")
+  grep -ohE '\b[A-Za-z_][A-Za-z0-9_]*\b' $(find "$prefix/include/morvane" -name '*.h') |
+    sort -u >"$out/declared.txt"
+  sed -nE 's/.*\b(struct|class) ([A-Za-z_][A-Za-z0-9_]*).*/\2/p' "${users[@]}" | sort -u >"$out/own.txt"
+  undocumented="$(sed -E 's#//.*##; s/"([^"\\]|\\.)*"//g' "${users[@]}" |
+    grep -oE '\b[A-Za-z_]*[A-Z][A-Za-z0-9_]*\b' | sort -u | comm -12 - "$out/declared.txt" |
+    comm -23 - "$out/own.txt" |
+    while IFS= read -r name; do grep -qw -- "$name" "$root/docs/drivers.md" || echo "$name"; done)"
+  [ -z "$undocumented" ] || fail "docs/drivers.md does not name" $undocumented
+
   # Only GCC stores literals as CP1250: another compiler (clang here) is
   # stopped with a clear message unless the driver's sources are ASCII,
   # which is checked, the headers of their folders with them.
