@@ -8,8 +8,9 @@
 #     [RESOURCE file.rc.in]    a version resource of the driver's own instead
 #     [LIBRARIES target...]    what it links; default Morvane::exchange and
 #                              so every layer below
-#     [ASCII_SOURCES])         the sources hold ASCII only (Polish letters as
-#                              CP1250 escapes, "\xB3"): no code-page options
+#     [ASCII_SOURCES])         the sources and the headers of their folders
+#                              hold ASCII only (Polish letters as CP1250
+#                              escapes, "\xB3"): no code-page options
 #
 # On Windows NAME.dll: 32-bit, the 14 HVXDLL functions exported undecorated
 # and nothing else, the C++ run-time linked in, so it imports only system
