@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -243,19 +244,39 @@ class ScopedEnv {
   Env* replaced_;
 };
 
+// The character of the UTF-8 sequence that starts at s[i], and its length in
+// bytes (1 for ASCII); 0, and `c` untouched, when no well-formed sequence
+// starts there: a continuation byte, a sequence cut short, a longer form
+// than the character needs, a surrogate half or a value beyond U+10FFFF.
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c);
+
+// What a text is when read as UTF-8.
+struct Utf8Reading {
+  bool wellFormed = true;  // every byte belongs to a well-formed sequence
+  // One of its characters is one that Polish or Western text holds:
+  // U+00A0..U+017F (every Polish letter) or U+2010..U+20AC (dashes,
+  // quotes, the euro sign).
+  bool western = false;
+  // Whether the text is Polish or Western text saved in UTF-8. Code page
+  // 1250 capitals often pair up into well-formed sequences ("ÓŁ" are the
+  // bytes of U+04E3, "ĘŚ" of U+028C) but never into such characters.
+  bool IsText() const { return wellFormed && western; }
+};
+// Reads a text as UTF-8 in one pass. `character`, when given, is called with
+// the offset and the character of every well-formed sequence of two bytes or
+// more, in order; after a byte of no sequence the reading goes on.
+Utf8Reading ScanUtf8(std::string_view s,
+                     const std::function<void(std::size_t, char32_t)>& character = nullptr);
+// ScanUtf8(s).IsText().
+bool IsUtf8Text(std::string_view s);
+
+namespace detail {
 // The order that CompareStringA gives CP1250 text under a Polish user
 // locale, for systems that have no such comparison: blanks and symbols,
 // digits, then letters in Polish alphabet order (a ą b c ć ...) with every
 // other accented letter beside its base letter (é with e); accents, then
 // case (lower first) decide between otherwise equal texts, and hyphens and
 // apostrophes only after them. -1, 0 or 1.
-
-// Whether a text is UTF-8 holding at least one character beyond ASCII. A
-// code page 1250 text with Polish letters is not: its letters stand alone
-// where UTF-8 needs a lead byte followed by continuation bytes.
-bool IsUtf8Text(std::string_view s);
-
-namespace detail {
 int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Text between code page 1250 and UTF-8, the encoding of file names on
 // POSIX systems. The conversion to 1250 writes '?' for a character the code
