@@ -24,6 +24,14 @@ enum class Disposition {
 
 enum class SeekFrom { Begin, Current, End };
 
+// The size of an open file and the time of its last change, in the system's
+// own units: two that differ are two versions of the file.
+struct FileVersion {
+  std::uint64_t size = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
 // Local calendar time with milliseconds.
 struct LocalTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
@@ -77,6 +85,12 @@ class Env {
   virtual bool SeekFile(FileHandle f, std::int64_t offset, SeekFrom from,
                         std::uint64_t* position) = 0;
   virtual bool FileSize(FileHandle f, std::uint64_t* size) = 0;
+  // What tells one version of an open file from another: its size and the
+  // time of its last change (0 where the system keeps none).
+  virtual bool FileVersionOf(FileHandle f, FileVersion* version) {
+    version->changed = 0;
+    return FileSize(f, &version->size);
+  }
   virtual bool FlushFile(FileHandle f) = 0;
   // Starts writing the file's data to the disk and returns at once, so that
   // a later FlushFile waits only for what is left; false only when the
@@ -146,6 +160,23 @@ class Env {
 
 // The real services of this system.
 Env& DefaultEnv();
+
+// A whole file read or written through an Env, without raising: the answer
+// says what failed, and env.LastError() the system's reason.
+enum class WholeFile : std::uint8_t {
+  Ok = 0,
+  NotOpened,   // missing, held by a writer, or not a file
+  NotRead,     // a read failed; the bytes hold what came before it
+  Changed,     // its size or time of change moved while it was read: another
+               // program rewrote it meanwhile, and the bytes may mix versions
+  NotWritten,  // a write or the close failed, or not every byte went
+};
+// Reads the file at `path` (shared with other readers) into `bytes`, in one
+// buffer of about its size; a system that answers short reads before the
+// end loses nothing.
+WholeFile ReadWholeFile(Env& env, const std::string& path, std::string& bytes);
+// Makes `bytes` the whole file at `path`, created or truncated.
+WholeFile WriteWholeFile(Env& env, const std::string& path, std::string_view bytes);
 // The Env in force; tests may replace it (nullptr restores the default).
 // SetEnv answers the Env it replaced, null for the default.
 Env& env();
@@ -182,6 +213,7 @@ class EnvWrapper : public Env {
     return target_.SeekFile(f, o, s, p);
   }
   bool FileSize(FileHandle f, std::uint64_t* s) override { return target_.FileSize(f, s); }
+  bool FileVersionOf(FileHandle f, FileVersion* v) override { return target_.FileVersionOf(f, v); }
   bool FlushFile(FileHandle f) override { return target_.FlushFile(f); }
   bool StartFlush(FileHandle f) override { return target_.StartFlush(f); }
   bool SetEndOfFile(FileHandle f) override { return target_.SetEndOfFile(f); }
