@@ -74,18 +74,12 @@ Utf8Reading ScanUtf8(std::string_view s,
   Utf8Reading r;
   for (std::size_t i = 0; i < s.size();) {
     // Runs of ASCII, the bulk of an export file, eight bytes at a time.
-    if (i + 8 <= s.size()) {
-      std::uint64_t w;
+    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
       std::memcpy(&w, s.data() + i, 8);
-      if ((w & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
+      if ((w & 0x8080808080808080ULL) != 0) break;
     }
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    if (i == s.size()) break;
     char32_t c = 0;
     const std::size_t n = DecodeUtf8(s, i, c);
     if (n == 0) {  // a byte of no sequence: the reading goes on after it
