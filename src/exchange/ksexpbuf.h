@@ -324,6 +324,10 @@ class KSExpBuf : public TLQuickSort {
   int IloscTowZKontr = 0;
   int IloscKontrahentow = 0;
   int IloscWynikow = 0;
+  // Lines read that are neither blank nor a comment nor a section, of any
+  // kind: a file that has them and gives no goods is not what the host
+  // writes for goods.
+  int IloscWierszyDanych = 0;
   bool KontrKON = false;
   long double KursEUR = 0;
   std::string SzukanyKod;
