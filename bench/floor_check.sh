@@ -78,6 +78,13 @@ iconv -f CP1250 -t UTF-8 "$edge" >"$in/bad-utf8.exp"
 printf '\xFF\xFE' | cat - "$edge" >"$in/bad-utf16.exp"
 refused bomline 's/^PLU;20;28;/PLU;20;28;\xEF\xBB\xBF/'
 sed 's/^KASA;1/# komentarz \xEF\xBB\xBF znacznik\r/' "$edge" >"$in/bom-comment.exp"
+# UTF-16 without its mark; a Polish letter pasted in UTF-8 into a goods line
+# (refused) and into a comment (only text); capitals of code page 1250 whose
+# bytes pair up into UTF-8 sequences of no Polish or Western text (read).
+iconv -f CP1250 -t UTF-16LE "$edge" >"$in/bad-utf16nomark.exp"
+refused pasted 's/^\(PLU;20;28;[^;]*;\)Kilogram/\1Kilogram \xC4\x85/'
+sed 's/^KASA;1/# wklejone \xC4\x85 w komentarzu\r/' "$edge" >"$in/pasted-comment.exp"
+sed 's/^\(PLU;2;11;[^;]*;\)Ser/\1\xD3\xA3\xCA\x8C Ser/' "$edge" >"$in/capitals.exp"
 printf '[TOWARY]\r\nVAT;23\r\n' >"$in/empty.exp"
 
 # ---- the settings
@@ -203,7 +210,9 @@ check plain-dup-L-prefix plain-dup.exp DibalSeria=L DibalKodyKD=1
 for v in lf cr nul crlfnul noend; do check "edge-$v" "edge-$v.exp" DibalSeria=L; done
 check edge-cr-M edge-cr.exp DibalSeria=M
 check bom-comment bom-comment.exp DibalSeria=L
-for b in status flag emptyflag plu asort pluop bom utf8 utf16 bomline; do check "bad-$b" "bad-$b.exp" DibalSeria=L; done
+check pasted-comment pasted-comment.exp DibalSeria=L
+check capitals capitals.exp DibalSeria=M
+for b in status flag emptyflag plu asort pluop bom utf8 utf16 utf16nomark bomline pasted; do check "bad-$b" "bad-$b.exp" DibalSeria=L; done
 check empty empty.exp DibalSeria=M
 # Settings the driver refuses as it builds the records, which the floor
 # does not take: only against another build.

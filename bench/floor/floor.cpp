@@ -421,9 +421,9 @@ Settings ReadSettings(const char* path) {
 
 // ----------------------------------------------------------- the scan
 
-// The bytes a line's reading stops at: the field separator, the three line
-// ends and the first byte of a UTF-8 byte-order mark.
-inline bool Special(unsigned char c) { return c == ';' || c == '\r' || c == '\n' || c == '\0' || c == 0xEF; }
+// The bytes a line's reading stops at: the field separator and the three
+// line ends.
+inline bool Special(unsigned char c) { return c == ';' || c == '\r' || c == '\n' || c == '\0'; }
 
 // Bits of the special bytes of the 16 bytes at p, lowest first.
 inline unsigned SpecialMask(const char* p) {
@@ -431,8 +431,7 @@ inline unsigned SpecialMask(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i m = _mm_or_si128(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
-                   _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xEF)))));
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
   return static_cast<unsigned>(_mm_movemask_epi8(m));
 #else
   unsigned m = 0;
@@ -574,7 +573,8 @@ class Export {
 
   void Templates();
   void ArchiveLine(View line, int end);
-  void Line(const char* from, const char* to, Words& w, const char* bom);
+  void Line(const char* from, const char* to, Words& w);
+  void Encoding(View line, std::uint64_t at);
   void Goods(const Words& w);
   // The scale code (true), or false with the refusal's reason, if any, in powod.
   bool Code(View kod, char* code, std::uint64_t& value, const char*& powod, std::string& powodTekst);
@@ -604,13 +604,18 @@ class Export {
   int wyslane_ = 0;
   // The closing summary's counts.
   int wczytane_ = 0, doWagi_ = 0, nieDlaWagi_ = 0, odrzucone_n_ = 0, przekazane_ = 0;
+  // Lines that are neither blank, comments nor section headers.
+  int wierszeDanych_ = 0;
   // The archive's line ends: the other two right after one are swallowed once.
   bool swallow_[3] = {}, swallowing_ = false, hasText_ = false, emptyPending_ = false;
   // The reader's: the LF right after a CR ends no line.
   bool afterCR_ = false;
   bool refused_ = false;
-  // The text so far is UTF-8 beyond ASCII (utf8_), or can no longer be (notUtf8_).
-  bool utf8_ = false, notUtf8_ = false;
+  // The encoding as far as read: every byte in a well-formed UTF-8 sequence,
+  // one of them Western or Polish text, a UTF-8 mark at the very start, the
+  // zeros at even and odd places.
+  bool wellFormed_ = true, western_ = false, markAtStart_ = false;
+  std::uint64_t zeros_[2] = {0, 0};
 };
 
 // The local date and time as the driver's headers write them here.
@@ -1011,9 +1016,8 @@ void Export::Goods(const Words& w) {
   }
 }
 
-// One line [from, to) with its raw fields in w; bom the first byte-order
-// mark in it, if any.
-void Export::Line(const char* from, const char* to, Words& w, const char* bom) {
+// One line [from, to) with its raw fields in w.
+void Export::Line(const char* from, const char* to, Words& w) {
   // Trimmed as a whole: blanks off the first field's start and the last's end.
   if (w.n == 0) return;
   View& first = w.w[0];
@@ -1032,12 +1036,8 @@ void Export::Line(const char* from, const char* to, Words& w, const char* bom) {
   if (w.n == 1 && first.empty()) return;  // a blank line
   if (w.n <= Words::kMost && w.n > 1 && w.w[last].empty()) --w.n;  // a separator at the very end
   const char c0 = first.empty() ? ';' : first[0];
-  if (bom) {
-    // A mark inside a line: an appended UTF-8 text, but in a comment or a
-    // section header after its first character.
-    if (!((c0 == '#' || c0 == '[') && first.data() < bom)) throw Refused();
-  }
   if (c0 == '#' || c0 == '[') return;
+  ++wierszeDanych_;
   const View kind = first;
   if (kind == "PLU") {
     Goods(w);
@@ -1072,18 +1072,27 @@ bool Writable(const std::string& dir) {
   return env.DeleteFile(f);
 }
 
-// Whether a line's bytes (a line end never falls inside a character) leave
-// the text UTF-8 beyond ASCII (utf8) or make it no UTF-8 at all (notUtf8).
-void Utf8(View s, bool& utf8, bool& notUtf8) {
-  if (platform::IsUtf8Text(s)) {
-    utf8 = true;
-    return;
-  }
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      notUtf8 = true;
-      return;
+// One line's part of the encoding checks, `at` its place in the file (a
+// line end never falls inside a UTF-8 sequence): a UTF-8 mark inside a line,
+// or a Polish letter in UTF-8 (pasted from another program), refuses the
+// file, but in a comment or a section header after its first character;
+// what the whole file is decides at the end.
+void Export::Encoding(View line, std::uint64_t at) {
+  std::size_t lead = 0;
+  while (lead < line.size() && static_cast<unsigned char>(line[lead]) <= 32) ++lead;
+  const bool comment = lead < line.size() && (line[lead] == '#' || line[lead] == '[');
+  const platform::Utf8Reading r = platform::ScanUtf8(line, [&](std::size_t p, char32_t c) {
+    const bool text = !(comment && lead < p);
+    if (c == 0xFEFF) {
+      if (at + p == 0) markAtStart_ = true;
+      else if (text) refused_ = true;
+    } else if (text && ((c >= 0x104 && c <= 0x107) || c == 0x118 || c == 0x119 || (c >= 0x141 && c <= 0x144) ||
+                        c == 0xD3 || c == 0xF3 || c == 0x15A || c == 0x15B || (c >= 0x179 && c <= 0x17C))) {
+      refused_ = true;
     }
+  });
+  wellFormed_ = wellFormed_ && r.wellFormed;
+  western_ = western_ || r.western;
 }
 
 void Export::Run() {
@@ -1109,7 +1118,8 @@ void Export::Run() {
   std::size_t size = 1 << 20;
   std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(size + 16);
   std::size_t have = 0;
-  bool eof = false, start = true;
+  std::uint64_t base = 0;  // the place in the file of the buffer's start
+  bool eof = false;
   Words w;
   while (!eof) {
     std::uint32_t got = 0;
@@ -1125,13 +1135,12 @@ void Export::Run() {
     eof = got == 0;
     have += got;
     char* const b = buf.get();
-    if (start && have >= 2 && ((b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF')))
-      refused_ = true;  // UTF-16
+    if (base == 0 && have >= 2 && ((b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF')))
+      refused_ = true;  // UTF-16 by its mark
     std::memset(b + have, 0, 16);
     const char* const end = b + have;
     const char* line = b;
     const char* field = b;
-    const char* bom = nullptr;
     w.n = 0;
     // Every special byte in turn, sixteen bytes at a time.
     for (const char* p = b; p < end; p += 16) {
@@ -1145,30 +1154,23 @@ void Export::Run() {
           field = q + 1;
           continue;
         }
-        if (c == '\xEF') {
-          // A mark cut by the block's end is in a line read again whole.
-          if (q + 2 < end && q[1] == '\xBB' && q[2] == '\xBF' && !bom) bom = q;
-          continue;
-        }
         // A line's end: CR, LF or NUL.
+        if (c == '\0') ++zeros_[(base + static_cast<std::uint64_t>(q - b)) & 1];
         if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
         ++w.n;
         const View text(line, static_cast<std::size_t>(q - line));
         ArchiveLine(text, c == '\r' ? 0 : c == '\n' ? 1 : 2);
         const bool lfOfCrLf = c == '\n' && afterCR_ && q == line;
         afterCR_ = c == '\r';
-        if (!notUtf8_) Utf8(text, utf8_, notUtf8_);
-        if (bom == b && start) refused_ = true;  // the file's own mark: UTF-8
-        start = false;
+        Encoding(text, base + static_cast<std::uint64_t>(line - b));
         if (!lfOfCrLf && !refused_) {
           try {
-            Line(line, q, w, bom);
+            Line(line, q, w);
           } catch (const Refused&) {
             refused_ = true;
           }
         }
         line = field = q + 1;
-        bom = nullptr;
         w.n = 0;
       }
     }
@@ -1179,25 +1181,30 @@ void Export::Run() {
       ++w.n;
       const View text(line, static_cast<std::size_t>(q - line));
       ArchiveLine(text, -1);
-      if (!notUtf8_) Utf8(text, utf8_, notUtf8_);
-      if (bom == b && start) refused_ = true;
+      Encoding(text, base + static_cast<std::uint64_t>(line - b));
       if (!text.empty() && !refused_) {
         try {
-          Line(line, q, w, bom);
+          Line(line, q, w);
         } catch (const Refused&) {
           refused_ = true;
         }
       }
+      base += have;
       break;
     }
     // The cut line goes to the start.
+    base += static_cast<std::uint64_t>(line - b);
     have = static_cast<std::size_t>(end - line);
     std::memmove(b, line, have);
   }
   env.CloseFile(h);
   archiwum_.StartFlush();
-  // UTF-8, with its mark or without, is no export file.
-  if (utf8_ && !notUtf8_) refused_ = true;
+  // UTF-8, with its mark or without, is no export file; nor UTF-16 without
+  // its mark, a zero in nearly every second byte and nearly none between.
+  if (markAtStart_ || (wellFormed_ && western_)) refused_ = true;
+  const std::uint64_t pary = base / 2;
+  for (int s = 0; s < 2 && base >= 2 && zeros_[0] + zeros_[1] > 0; ++s)
+    if (zeros_[s] * 2 >= pary && zeros_[1 - s] * 16 <= zeros_[s]) refused_ = true;
   if (refused_) {
     wynik_.Discard();
     if (dibal_.IsOpen()) dibal_.Discard();
@@ -1223,6 +1230,9 @@ void Export::Run() {
 void Export::Log() {
   // The export's one entry: the refused goods, the warnings, the counts.
   std::string w;
+  if (wczytane_ == 0 && wierszeDanych_ > 0)
+    w += "Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); do wagi nic nie "
+         "wysłano\r\n";
   if (doWagi_ == 0 && nieDlaWagi_ > 0) {
     w += "Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: ";
     if (s_.kodyKD == 0) {
