@@ -40,28 +40,63 @@ constexpr unsigned char kLetterTable[kRows][kLetters] = {
 const char kCrLf[] = "\r\n";
 
 // Lines collected into large writes: an archive of a big export file costs
-// a few hundred writes instead of two per line.
+// a few hundred writes instead of two per line. Bytes given one right after
+// the other in the caller's memory are kept as one run and written from
+// there, so a source already in CR LF lines goes to the file uncopied.
 class LineSink {
  public:
   explicit LineSink(TMFile& file) : file_(file) {}
   void Line(const std::string& line) {
+    Commit();
     buffer_ += line;
     buffer_ += kCrLf;
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (buffer_.size() >= kFlushAt) WriteBuffer();
   }
+  // The bytes at p stay readable until Commit or Flush.
   void Bytes(const char* p, std::size_t n) {
-    buffer_.append(p, n);
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (runN_ > 0 && p == runP_ + runN_) {
+      runN_ += n;
+      return;
+    }
+    Commit();
+    runP_ = p;
+    runN_ = n;
+  }
+  // The bytes given so far are taken over: the caller may reuse them.
+  void Commit() {
+    if (runN_ == 0) return;
+    const char* p = runP_;
+    std::size_t n = runN_;
+    runN_ = 0;
+    if (n < kFlushAt) {
+      buffer_.append(p, n);
+      if (buffer_.size() >= kFlushAt) WriteBuffer();
+      return;
+    }
+    WriteBuffer();
+    for (; n > 0;) {
+      const std::size_t k = std::min<std::size_t>(n, kPiece);
+      file_.Write(p, static_cast<int>(k));
+      p += k, n -= k;
+    }
   }
   void Flush() {
-    file_.Write(buffer_);
-    buffer_.clear();
+    Commit();
+    WriteBuffer();
   }
 
  private:
+  void WriteBuffer() {
+    if (buffer_.empty()) return;
+    file_.Write(buffer_);
+    buffer_.clear();
+  }
   static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kPiece = 8 << 20;
   TMFile& file_;
   std::string buffer_;
+  const char* runP_ = nullptr;
+  std::size_t runN_ = 0;
 };
 
 // Opens path for writing with the pointer at its end.
@@ -209,12 +244,16 @@ class ArchiveLines {
       const int w = Which(*q);
       for (int k = 0; k < 3; ++k) swallow_[k] = k != w;
       swallowing_ = true;
-      if (lineHasText_)
-        sink_.Bytes(kCrLf, 2);
-      else
+      if (!lineHasText_)
         emptyLinePending_ = true;
+      else if (w == 0 && end - q >= 2 && q[1] == '\n')
+        sink_.Bytes(q, 2);  // the source's own CR LF, the LF swallowed next
+      else
+        sink_.Bytes(kCrLf, 2);
       p = q + 1;
     }
+    // The block may be read over next.
+    sink_.Commit();
   }
   void End() {
     if (!swallowing_ && lineHasText_) sink_.Bytes(kCrLf, 2);
