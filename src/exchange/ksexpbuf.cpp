@@ -305,7 +305,8 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
       if (line.empty() || line[0] == '#' || line[0] == '[') continue;
       ++IloscWierszyDanych;
       try {
-        words.SetText(line);
+        // The text stays in place for the whole read.
+        words.UstawWidok(line);
         ReadLine(words, tow);
       } catch (rtl::Exception& e) {
         e.Message += "\r\n" + LineInfo(i, std::string(raw));

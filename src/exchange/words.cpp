@@ -11,17 +11,29 @@ const std::string kEmpty;
 }
 
 int TLJWords::SetText(std::string_view text) {
-  const int n = Split(text);
-  // Room for every word's own string now, so that a word asked for later
-  // never moves one handed out before.
+  text_.assign(text.data(), text.size());
+  widok_ = text_;
+  const int n = Split();
+  MiejsceNaSlowa();
+  return n;
+}
+
+int TLJWords::UstawWidok(std::string_view text) {
+  widok_ = text;
+  const int n = Split();
+  MiejsceNaSlowa();
+  return n;
+}
+
+void TLJWords::MiejsceNaSlowa() {
+  // Now, so that a word asked for later never moves one handed out before.
   if (words_.size() < spans_.size()) {
     words_.resize(spans_.size());
     made_.resize(spans_.size(), 0);
   }
-  return n;
 }
 
-int TLJWords::Split(std::string_view text) {
+int TLJWords::Split() {
   count_ = 0;
   PastEnd = false;
   if (++split_ == 0) {
@@ -29,7 +41,6 @@ int TLJWords::Split(std::string_view text) {
     std::fill(made_.begin(), made_.end(), 0);
     split_ = 1;
   }
-  text_.assign(text.data(), text.size());
   auto add = [this](std::size_t from, std::size_t size) {
     if (count_ < static_cast<int>(spans_.size()))
       spans_[static_cast<std::size_t>(count_)] = Span{from, size};
@@ -37,7 +48,7 @@ int TLJWords::Split(std::string_view text) {
       spans_.push_back(Span{from, size});
     ++count_;
   };
-  const std::string_view all(text_);
+  const std::string_view all = widok_;
   std::size_t from = 0;
   if (Separator.size() == 1) {
     // The usual case. The words of a goods line are a few characters each,
@@ -46,8 +57,8 @@ int TLJWords::Split(std::string_view text) {
     // mask of its places. The spans are written through locals, so
     // that nothing of the object is stored and read again per word.
     const char sep = Separator[0];
-    const char* const d = text_.data();
-    const std::size_t size = text_.size();
+    const char* const d = widok_.data();
+    const std::size_t size = widok_.size();
     Span* out = spans_.data();
     std::size_t room = spans_.size();
     std::size_t n = 0;
@@ -93,7 +104,7 @@ const std::string& TLJWords::Word(int i) {
   const std::size_t k = static_cast<std::size_t>(i);
   if (made_[k] != split_) {
     const Span& s = spans_[k];
-    words_[k].assign(text_, s.from, s.size);
+    words_[k].assign(widok_.data() + s.from, s.size);
     made_[k] = split_;
   }
   return words_[k];
