@@ -78,9 +78,9 @@ struct TowarEksportu {
   std::uint32_t kodOd = 0, kodDlugosc = 0;  // its barcode as read, in the export's list of them
   std::size_t rekordOd = 0, rekordDlugosc = 0;  // its records in TekstWyjsciowy; 0: none
   stTow status = stBrak;
-  stTow orgStatus = stBrak;
+  stTow org_status = stBrak;
   TWerdykt werdykt = wdDoWagi;  // what the barcode rules and the capacity decided
-  bool trOk = false;  // dealt with as far as this scale goes
+  bool tr_ok = false;  // dealt with as far as this scale goes
 };
 
 // The scale driver's operation object for one device call.
@@ -172,21 +172,13 @@ class MorvaneAction : public KSAction {
   // series L and H).
   static std::string KluczTowaru(const std::string& seria, const std::string& rekord);
 
-  // Builds the scale records of every goods of Bufor into TekstWyjsciowy and
-  // the rows' plu_rec; refused goods go to Odrzucone. Every row starts not
-  // transferred; another scale's goods and, without a connection, every
-  // goods with a record are marked transferred.
-  void PrzygotujTowary();
   // The records of one goods appended to TekstWyjsciowy (a refused goods
   // gets none, its refusal line goes to Odrzucone); what is kept of it goes
-  // to the end of TowaryEksportu.
+  // to the end of TowaryEksportu. The goods of an export come here through
+  // PrzygotowanieTowarow, which starts them afresh.
   void PrzygotujTowar(KSTowRec& towar);
   // Makes room in TekstWyjsciowy for the records of up to n goods.
   void MiejsceNaRekordy(long long n);
-  // The stage of PrzygotujTowary for n goods whose records were built as
-  // they were read: its positions up to n, or up to the goods (0-based
-  // bladPrzy) whose records raised `blad`, which then passes on.
-  void EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad);
   // While the records of an export stream to dibal.tmp (no connection: no
   // result check needs them afterwards): TekstWyjsciowy goes on to the file
   // once a block of it has gathered (all of it with `wszystkie`). A failure
@@ -217,7 +209,7 @@ class MorvaneAction : public KSAction {
   std::vector<TowarEksportu> TowaryEksportu;
   std::string KodyEksportu;
   // The scale codes given in this export so far.
-  dibal::GivenCodes KodyWagi;
+  dibal::NadaneKody KodyWagi;
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
@@ -263,10 +255,7 @@ class MorvaneAction : public KSAction {
   int Pojemnosc();
   // Scratch of PrzygotujTowar, kept from goods to goods.
   std::string kodTowaru_;
-  dibal::RecordFields pola_;
-  // TowaryEksportu are the rows of Bufor's goods table (PrzygotujTowary),
-  // whose marks the result check then sets as well.
-  bool towaryWTabeli_ = false;
+  dibal::PolaRekordu pola_;
   // The records stream to dibal.tmp (PrzekazRekordy): the file once opened,
   // the failure that stopped them.
   bool strumienRekordow_ = false;
@@ -282,7 +271,7 @@ class MorvaneAction : public KSAction {
   bool opis2Podzielony_ = false;
   // Working storage of the L4 lines, kept from goods to goods.
   std::vector<std::string_view> pozycje_;  // views into przecinki_
-  dibal::L4Texts teksty_;
+  dibal::TekstyL4 teksty_;
   int pojemnosc_ = 0;
   bool pojemnoscCzytana_ = false;
   // The DibalCom process started by this export, while it is kept.

@@ -18,6 +18,7 @@
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
+#include "scale/dbprzygotowanie.h"
 
 namespace {
 
@@ -103,42 +104,6 @@ bool Oznaczona(const std::string& wPliku, const std::string& zapisana) {
          wPliku.compare(3, std::string::npos, zapisana, 3, std::string::npos) == 0;
 }
 
-// Builds each goods' records as the reader reads its line, so the goods
-// table is never filled and read back. A failure of the records waits for
-// the end of the read: a line the reader refuses later in the file ends the
-// export first, as it did when the records followed the read.
-class Przygotowanie : public KSOdbiorcaTowarow {
- public:
-  explicit Przygotowanie(MorvaneAction& akcja) : akcja_(akcja) {}
-  void Linie(int liczba) override {
-    linie_ = liczba;
-    // At most one goods a line: what is kept of them never moves.
-    akcja_.TowaryEksportu.reserve(static_cast<std::size_t>(liczba));
-    akcja_.KodyEksportu.reserve(static_cast<std::size_t>(liczba) * 13);
-  }
-  void Towar(KSTowRec& towar) override {
-    const int i = liczba_++;
-    if (blad_) return;
-    try {
-      if (i == 0) akcja_.MiejsceNaRekordy(linie_);
-      akcja_.PrzygotujTowar(towar);
-      akcja_.PrzekazRekordy(false);
-    } catch (...) {
-      blad_ = std::current_exception();
-      bladPrzy_ = i;
-    }
-  }
-  // The stage of the records, after the read.
-  void Etap() { akcja_.EtapPrzygotowania(liczba_, bladPrzy_, blad_); }
-
- private:
-  MorvaneAction& akcja_;
-  int linie_ = 0;
-  int liczba_ = 0;
-  int bladPrzy_ = 0;
-  std::exception_ptr blad_;
-};
-
 }  // namespace
 
 std::string MorvaneAction::KluczTowaru(const std::string& seria, const std::string& rekord) {
@@ -182,24 +147,9 @@ void MorvaneAction::EksportTowarow() {
       Bufor = nullptr;
     });
     UtworzKatalog();
-    Wyslane = 0;
-    OczekiwaneLinie = 0;
-    Liczby = TLiczbyEksportu();
-    TowaryEksportu.clear();
-    KodyEksportu.clear();
-    Przygotowanie przygotowanie(*this);
-    Bufor->UstawOdbiorceTowarow(&przygotowanie);
-    {
-      // A file that is not read has no goods: nothing of it was refused.
-      rtl::OnFailure nieWczytany([this] {
-        Bufor->UstawOdbiorceTowarow(nullptr);
-        Odrzucone.Clear();
-        Liczby = TLiczbyEksportu();
-      });
-      Bufor->ReadFromFile(PlikEksportu(), false, -1);
-    }
-    Bufor->UstawOdbiorceTowarow(nullptr);
-    przygotowanie.Etap();
+    // Each goods gets its records as its line is read.
+    PrzygotowanieTowarow przygotowanie(*this);
+    przygotowanie.Wczytaj(*Bufor, PlikEksportu());
     RozpocznijEtap(" - do wysłania", etLicznik, 100);
     UstawPozycje(Wyslane);
     if (CzytajParametrInt("Pojemnosc") < Wyslane)
@@ -210,8 +160,8 @@ void MorvaneAction::EksportTowarow() {
                              const TowarEksportu& t = TowaryEksportu[static_cast<std::size_t>(i)];
                              w.plu = t.plu;
                              w.koldod = t.koldod;
-                             w.org_status = t.orgStatus;
-                             w.tr_ok = t.trOk;
+                             w.org_status = t.org_status;
+                             w.tr_ok = t.tr_ok;
                              w.org_barcode =
                                  std::string_view(KodyEksportu).substr(t.kodOd, t.kodDlugosc);
                            });
@@ -564,8 +514,7 @@ void MorvaneAction::SprawdzWyniki() {
     UstawPozycje(j);
     const char w = wynik[static_cast<std::size_t>(j)];
     if (w == kBezRekordu) continue;
-    TowaryEksportu[static_cast<std::size_t>(j)].trOk = w == kPrzeslany;
-    if (towaryWTabeli_) Bufor->SetTrOk(j, w == kPrzeslany);
+    TowaryEksportu[static_cast<std::size_t>(j)].tr_ok = w == kPrzeslany;
   }
   UstawTrybEtapu(etOK);
   f.Close();

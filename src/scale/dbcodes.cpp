@@ -12,7 +12,7 @@ constexpr std::size_t kCyfry = 7;
 
 }  // namespace
 
-bool GivenCodes::Give(const std::string& kod, int plu, int& first) {
+bool NadaneKody::Nadaj(const std::string& kod, int plu, int& first) {
   std::size_t value = 0;
   bool digits = !kod.empty() && kod.size() <= kCyfry;
   for (char c : kod) {
@@ -23,20 +23,20 @@ bool GivenCodes::Give(const std::string& kod, int plu, int& first) {
     value = value * 10 + static_cast<std::size_t>(c - '0');
   }
   if (!digits) {
-    auto [it, added] = others_.emplace(kod, plu);
+    auto [it, added] = inne_.emplace(kod, plu);
     first = it->second;
     return added;
   }
-  if (value >= taken_.size()) {
-    taken_.resize(value + 1, false);
-    owner_.resize(value + 1, 0);
+  if (value >= zajete_.size()) {
+    zajete_.resize(value + 1, false);
+    wlasciciele_.resize(value + 1, 0);
   }
-  if (taken_[value]) {
-    first = owner_[value];
+  if (zajete_[value]) {
+    first = wlasciciele_[value];
     return false;
   }
-  taken_[value] = true;
-  owner_[value] = plu;
+  zajete_[value] = true;
+  wlasciciele_[value] = plu;
   return true;
 }
 

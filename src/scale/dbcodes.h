@@ -9,19 +9,19 @@
 
 namespace dibal {
 
-class GivenCodes {
+class NadaneKody {
  public:
   // Gives `kod` (a scale code as it goes into the records) to the goods
   // `plu` and answers true; false when an earlier goods has it already,
-  // whose PLU is then in `first`.
-  bool Give(const std::string& kod, int plu, int& first);
+  // whose PLU is then in `pierwszy`.
+  bool Nadaj(const std::string& kod, int plu, int& pierwszy);
 
  private:
   // The codes of digits only (every code the barcode rules give) by value;
   // any other text by itself.
-  std::vector<bool> taken_;
-  std::vector<int> owner_;
-  std::unordered_map<std::string, int> others_;
+  std::vector<bool> zajete_;
+  std::vector<int> wlasciciele_;
+  std::unordered_map<std::string, int> inne_;
 };
 
 // The reason of a goods refused because an earlier goods of the export,

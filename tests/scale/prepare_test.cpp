@@ -1,5 +1,5 @@
-// The record builder over the goods of an export buffer: which goods get
-// records, what each row keeps, the refused goods and the counters.
+// The record builder as the export feeds it, one goods at a time: which
+// goods get records, what is kept of each, the refused goods and the counters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "exchange/ksexpbuf.h"
+#include "scale/dbprzygotowanie.h"
 #include "rtl/sysutils.h"
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
@@ -43,23 +44,26 @@ class ScalePrepare : public ::testing::Test, public scale_test::ScaleHost {
          {"DibalAdres", "02"}});
   }
 
-  // Reads the settings, fills a buffer with `towary` and builds the records.
-  // `ustaw` changes settings after the read, for values the read refuses.
+  // Reads the settings and hands `towary` to the export's preparation, as
+  // the reader hands over the goods of kasa.exp. `ustaw` changes settings
+  // after the read, for values the read refuses.
   void Przygotuj(const std::vector<KSTowRec>& towary,
                  const std::function<void(MorvaneAction&)>& ustaw = {}) {
     akcja = std::make_unique<MorvaneAction>(lib, 1);
     akcja->CzytajUstawienia();
     if (ustaw) ustaw(*akcja);
-    bufor = std::make_unique<KSExpBuf>(nullptr);
-    for (KSTowRec t : towary) bufor->DodajRec(&t);
-    akcja->Bufor = bufor.get();
-    akcja->PrzygotujTowary();
+    PrzygotowanieTowarow przygotowanie(*akcja);
+    przygotowanie.Linie(static_cast<int>(towary.size()));
+    for (KSTowRec t : towary) przygotowanie.Towar(t);
+    przygotowanie.Etap();
   }
-  KSTowRec Wiersz(int i) {
-    KSTowRec t;
-    bufor->CzytajRec(i, &t);
-    return t;
+  // The records built for goods i, "" for none.
+  std::string Rekord(int i) {
+    const TowarEksportu& t = akcja->TowaryEksportu.at(static_cast<std::size_t>(i));
+    return akcja->TekstWyjsciowy.substr(t.rekordOd, t.rekordDlugosc);
   }
+  // Goods i counts as dealt with for this scale (listed in wynik.exp).
+  bool Przeslany(int i) { return akcja->TowaryEksportu.at(static_cast<std::size_t>(i)).tr_ok; }
   std::vector<std::string> Odrzucone() {
     std::vector<std::string> v;
     for (int i = 0; i < akcja->Odrzucone.Count(); ++i) v.push_back(akcja->Odrzucone[i]);
@@ -67,7 +71,6 @@ class ScalePrepare : public ::testing::Test, public scale_test::ScaleHost {
   }
 
   std::unique_ptr<MorvaneAction> akcja;
-  std::unique_ptr<KSExpBuf> bufor;
 };
 
 TEST_F(ScalePrepare, OneGoodsOfEachSeries) {
@@ -105,8 +108,8 @@ TEST_F(ScalePrepare, OneGoodsOfEachSeries) {
     t.TerminW = 15;
     Przygotuj({t});
     EXPECT_EQ(akcja->TekstWyjsciowy, c.rekord);
-    EXPECT_EQ(Wiersz(0).plu_rec, c.rekord);
-    EXPECT_TRUE(Wiersz(0).tr_ok);  // no connection: nothing more will come
+    EXPECT_EQ(Rekord(0), c.rekord);
+    EXPECT_TRUE(Przeslany(0));  // no connection: nothing more will come
     EXPECT_EQ(akcja->Wyslane, 1);
     EXPECT_EQ(akcja->OczekiwaneLinie, c.linie);
   }
@@ -117,9 +120,9 @@ TEST_F(ScalePrepare, ActionLettersAndGoodsWithoutWork) {
   Przygotuj({Towar(1, "1", stDod), Towar(2, "2", stAkt), Towar(3, "3", stCen),
              Towar(4, "4", stUsu), Towar(5, "5", stBrak)});
   const char litery[] = {'M', 'M', 'M', 'B'};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Wiersz(i).plu_rec.substr(6, 1), std::string(1, litery[i]));
-  EXPECT_EQ(Wiersz(4).plu_rec, "");
-  EXPECT_FALSE(Wiersz(4).tr_ok);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Rekord(i).substr(6, 1), std::string(1, litery[i]));
+  EXPECT_EQ(Rekord(4), "");
+  EXPECT_FALSE(Przeslany(4));
   EXPECT_EQ(akcja->Wyslane, 4);
   EXPECT_EQ(akcja->TekstWyjsciowy.size(), 4u * 35u);
 }
@@ -237,8 +240,8 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
       if (!przyjety)
         oczekiwane.push_back("PLU: " + std::to_string(i) + "; KOD: " + std::to_string(i) +
                              " (towar nie zmieści się w wadze)");
-      EXPECT_EQ(Wiersz(i - 1).plu_rec.empty(), !przyjety) << i;
-      EXPECT_EQ(Wiersz(i - 1).tr_ok, przyjety) << i;
+      EXPECT_EQ(Rekord(i - 1).empty(), !przyjety) << i;
+      EXPECT_EQ(Przeslany(i - 1), przyjety) << i;
     }
     EXPECT_EQ(Odrzucone(), oczekiwane);
   }
@@ -247,10 +250,10 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
 TEST_F(ScalePrepare, RefusedCodesAreDealtWithAndTheRestGoesOn) {
   Set({{"DibalSeria", "M"}, {"DibalPort", "3"}});
   Przygotuj({Towar(1, "501"), Towar(2, ""), Towar(3, "7")});
-  EXPECT_TRUE(Wiersz(0).tr_ok);   // another scale's goods
-  EXPECT_FALSE(Wiersz(1).tr_ok);  // refused with a reason: not sent
-  EXPECT_FALSE(Wiersz(2).tr_ok);  // with a connection DibalCom decides
-  EXPECT_EQ(Wiersz(2).plu_rec.substr(0, 12), "0222" "00" "M" "00007");
+  EXPECT_TRUE(Przeslany(0));   // another scale's goods
+  EXPECT_FALSE(Przeslany(1));  // refused with a reason: not sent
+  EXPECT_FALSE(Przeslany(2));  // with a connection DibalCom decides
+  EXPECT_EQ(Rekord(2).substr(0, 12), "0222" "00" "M" "00007");
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 2; KOD:  (towar bez kodu kreskowego)"});
   EXPECT_EQ(akcja->Wyslane, 1);
 }
@@ -306,10 +309,10 @@ TEST_F(ScalePrepare, ASecondGoodsWithAScaleCodeAlreadyGivenIsRefused) {
       for (int i = 0; i < static_cast<int>(c.towary.size()); ++i) {
         const bool przyjety =
             std::find(c.przyjete.begin(), c.przyjete.end(), i) != c.przyjete.end();
-        EXPECT_EQ(Wiersz(i).plu_rec.empty(), !przyjety) << i;
+        EXPECT_EQ(Rekord(i).empty(), !przyjety) << i;
         // Not transferred, whatever the mode.
         if (std::find(c.powtorzone.begin(), c.powtorzone.end(), i) != c.powtorzone.end()) {
-          EXPECT_FALSE(Wiersz(i).tr_ok) << i;
+          EXPECT_FALSE(Przeslany(i)) << i;
         }
       }
     }
@@ -334,7 +337,7 @@ TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
   EXPECT_EQ(akcja->TekstWyjsciowy.substr(0, 13), "02X1" "00" "M" "120450");
   // The goods refused with a line are not sent and stay out of the result;
   // those of another subgroup or format are another scale's.
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Wiersz(i).tr_ok, i >= 3) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Przeslany(i), i >= 3) << i;
   EXPECT_EQ(akcja->Liczby.odrzucone, 3);
   EXPECT_EQ(akcja->Liczby.nieDlaWagi, 2);
   EXPECT_EQ(akcja->Liczby.doWagi, 1);
@@ -344,7 +347,7 @@ TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
   Przygotuj({Towar(4, "2900000000001")});
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 4; KOD: 2900000000001" +
                                                   dibal::PowodFormatBezPol("29xxxxxxxxxxx")});
-  EXPECT_FALSE(Wiersz(0).tr_ok);
+  EXPECT_FALSE(Przeslany(0));
 }
 
 TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
