@@ -160,9 +160,9 @@ void AppendFixed(std::string& out, long double v, int decimals, std::size_t widt
   Padded(out, p, static_cast<std::size_t>(end - p), width, true);
 }
 
-void AppendWhole(std::string& out, long double v) {
+void AppendWhole(std::string& out, long double v, std::size_t width) {
   // Round answers an unsigned 0 for everything that rounds to zero.
-  AppendFixed(out, TxfTools(v).Round(0), 0);
+  AppendFixed(out, TxfTools(v).Round(0), 0, width);
 }
 
 void AppendDecimals(std::string& out, long double v, int minDecimals, int maxDecimals) {

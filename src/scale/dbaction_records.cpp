@@ -31,9 +31,9 @@ void WyrownajDoLewej(std::string& out, const std::string& s, std::size_t width) 
 // An integer as "%0*d" prints it.
 void LiczbaZZerami(std::string& out, long long v, std::size_t width) { numtext::AppendInt(out, v, width); }
 
-// A price as "%0*.0Lf" prints it: rounded to the nearest whole unit, a tie
-// to the even one.
-void CenaZZerami(std::string& out, long double v, std::size_t width) { numtext::AppendFixed(out, v, 0, width); }
+// A price in whole units, zero-padded to the field: rounded as every money
+// amount of the exchange files is, a tie away from zero.
+void CenaZZerami(std::string& out, long double v, std::size_t width) { numtext::AppendWhole(out, v, width); }
 
 void KoniecLinii(std::string& out) { out += "\r\n"; }
 

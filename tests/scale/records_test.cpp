@@ -100,20 +100,34 @@ TEST(ScaleRecords, EachKindByteForByte) {
   }
 }
 
-TEST(ScaleRecords, PricesRoundToWholeUnits) {
+// Money rounds as the exchange files round it: a tie away from zero, and
+// what rounds to zero prints without a sign. Every price field of every
+// record kind.
+TEST(ScaleRecords, PricesRoundToWholeUnitsATieAwayFromZero) {
   const struct {
     long double price;
     const char* printed;
-  } cases[] = {{1299.4L, "01299"}, {1299.6L, "01300"}, {1298.5L, "01298"}, {1299.5L, "01300"},
-                {0, "00000"},       {-12, "-0012"},     {-0.4L, "-0000"},  {1e20L, "100000000000000000000"}};
+  } cases[] = {{1299.4L, "01299"}, {1299.6L, "01300"}, {1298.5L, "01299"}, {1299.5L, "01300"},
+               {2.5L, "00003"},    {0, "00000"},       {-12, "-0012"},     {-0.4L, "00000"},
+               {-2.5L, "-0003"},   {1e20L, "100000000000000000000"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.price));
     PolaRekordu f = Fields();
     f.kod = "00001";
     f.cena = c.price;
     std::string line;
     dibal::Dopisz22(line, f);
-    EXPECT_EQ(line.substr(28, line.size() - 30), c.printed) << static_cast<double>(c.price);
+    EXPECT_EQ(line.substr(28, line.size() - 30), c.printed);
   }
+  PolaRekordu f = Fields();
+  f.cena = 1298.5L;
+  f.cenaHurt = 0.5L;
+  f.cenaNoc = 10.5L;
+  std::string x1, l2;
+  dibal::DopiszX1(x1, f);
+  dibal::DopiszL2(l2, f);
+  EXPECT_EQ(x1.substr(64, 18), "001299" "000001" "000011");
+  EXPECT_EQ(l2.substr(88, 24), "00001299" "00000001" "00000011");
 }
 
 TekstyL4 BlankTexts() {
