@@ -41,6 +41,87 @@ void KoniecLinii(std::string& out) { out += "\r\n"; }
 
 void DopiszZZerami(std::string& out, long long v, std::size_t width) { LiczbaZZerami(out, v, width); }
 
+namespace {
+
+// The largest value of a field of `cyfry` digits.
+constexpr long long Najwiecej(int cyfry) {
+  long long v = 1;
+  for (int i = 0; i < cyfry; ++i) v *= 10;
+  return v - 1;
+}
+
+// Whether a whole number fits a field of digits; `w` takes it when not.
+bool Miesci(TPoleRekordu pole, long long v, int cyfry, WartoscPozaPolem& w) {
+  if (v >= 0 && v <= Najwiecej(cyfry)) return true;
+  w.pole = pole;
+  w.wartosc = static_cast<long double>(v);
+  w.najwiecej = Najwiecej(cyfry);
+  return false;
+}
+
+// The same for a price, rounded to whole units as it prints.
+bool MiesciCena(TPoleRekordu pole, long double v, int cyfry, WartoscPozaPolem& w) {
+  const long double r = TxfTools(v).Round(0);
+  // NaN fits nothing.
+  if (r >= 0 && r <= static_cast<long double>(Najwiecej(cyfry))) return true;
+  w.pole = pole;
+  w.wartosc = r;
+  w.najwiecej = Najwiecej(cyfry);
+  return false;
+}
+
+}  // namespace
+
+WartoscPozaPolem SprawdzPola(const std::string& seria, const PolaRekordu& f) {
+  WartoscPozaPolem w;
+  if (seria == "M") {
+    // "22": group 2, N1 2, price 5.
+    (void)(Miesci(prGrupa, f.grupa, 2, w) && Miesci(prOpis2Pozycja1, f.n1, 2, w) &&
+           MiesciCena(prCena, f.cena, 5, w));
+  } else if (seria == "A" || seria == "K" || seria == "L" || seria == "H") {
+    // "X1": N1 3, three prices of 6, shelf life 6, N2 2. "L2": N1 3, three
+    // prices of 8; "L3": shelf life 6, N2 2, N3 2.
+    const bool grupaL = seria == "L" || seria == "H";
+    const int cyfryCeny = grupaL ? 8 : 6;
+    (void)(Miesci(prOpis2Pozycja1, f.n1, 3, w) && MiesciCena(prCena, f.cena, cyfryCeny, w) &&
+           MiesciCena(prCenaHurt, f.cenaHurt, cyfryCeny, w) &&
+           MiesciCena(prCenaNoc, f.cenaNoc, cyfryCeny, w) && Miesci(prTerminW, f.terminW, 6, w) &&
+           Miesci(prOpis2Pozycja2, f.n2, 2, w) && (!grupaL || Miesci(prOpis2Pozycja3, f.n3, 2, w)));
+  }
+  return w;
+}
+
+const char* KolumnaCeny(int poziomCen) {
+  switch (poziomCen) {
+    case 1: return "cena_hurt";
+    case 2: return "cena_noc";
+    case 3: return "cena_dod";
+    default: return "cena";
+  }
+}
+
+std::string PowodPozaPolem(const WartoscPozaPolem& w, const std::string& seria,
+                           const char* kolumnaCeny) {
+  std::string gdzie;
+  switch (w.pole) {
+    case prBrak: return std::string();
+    case prCena: gdzie = std::string("w polu ") + kolumnaCeny; break;
+    case prCenaHurt: gdzie = "w polu cena_hurt"; break;
+    case prCenaNoc: gdzie = "w polu cena_noc"; break;
+    case prTerminW: gdzie = "w polu TerminW"; break;
+    case prOpis2Pozycja1: gdzie = "w pozycji 1 pola opis2"; break;
+    case prOpis2Pozycja2: gdzie = "w pozycji 2 pola opis2"; break;
+    case prOpis2Pozycja3: gdzie = "w pozycji 3 pola opis2"; break;
+    case prGrupa: gdzie = "w parametrze DibalGrupa"; break;
+  }
+  std::string s = " (wartość ";
+  numtext::AppendFixed(s, w.wartosc, 0);
+  s += " " + gdzie + " nie mieści się w rekordzie wagi serii " + seria + ": dozwolone od 0 do ";
+  LiczbaZZerami(s, w.najwiecej, 0);
+  s += ")";
+  return s;
+}
+
 int SzerokoscKodu(const std::string& seria) { return seria == "M" ? 5 : 6; }
 int SzerokoscNazwy(const std::string& seria) { return seria == "M" ? 14 : 24; }
 
@@ -314,6 +395,14 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
     case stCen: f.akcja = 'M'; break;
     case stUsu: f.akcja = 'B'; break;
     default: return;  // nothing to do with this goods
+  }
+  // A value wider than its field would shift the columns after it: the
+  // scale would read another price, or nothing it can use.
+  const dibal::WartoscPozaPolem poza = dibal::SprawdzPola(Seria, f);
+  if (poza.pole != dibal::prBrak) {
+    t.werdykt = OdrzucTowar(
+        towar, dibal::PowodPozaPolem(poza, Seria, dibal::KolumnaCeny(PoziomCen)));
+    return;
   }
   // Barcodes such as "1", "01" and "001" give one scale code; the scale
   // would keep only the last of those goods. The later ones are refused

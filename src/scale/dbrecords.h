@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ int SzerokoscNazwy(const std::string& seria);
 
 // The values of one goods as they go into its records. Every number is
 // printed as the C formats of the records print it: a value wider than its
-// field makes the line longer, nothing is cut.
+// field makes the line longer, nothing is cut (SprawdzPola finds such a
+// value first).
 struct PolaRekordu {
   std::string adres;        // scale address
   int grupa = 0;            // scale group ("22" only)
@@ -32,6 +34,39 @@ struct PolaRekordu {
   long double cenaNoc = 0;
   int flagaDziesietna = 0;  // 1 for goods without decimal quantity
 };
+
+// The fields of PolaRekordu that carry a number into fixed columns.
+enum TPoleRekordu : std::uint8_t {
+  prBrak = 0,       // none: every value fits
+  prCena,           // the price at the chosen level
+  prCenaHurt,
+  prCenaNoc,
+  prTerminW,
+  prOpis2Pozycja1,  // N1, N2, N3: items 1 to 3 of opis2
+  prOpis2Pozycja2,
+  prOpis2Pozycja3,
+  prGrupa,          // the setting DibalGrupa
+};
+
+// A value that the records of a series cannot hold in its fixed columns:
+// printed, it would push every later column of the line aside.
+struct WartoscPozaPolem {
+  TPoleRekordu pole = prBrak;
+  long double wartosc = 0;  // as the record would print it: a price in whole units
+  long long najwiecej = 0;  // the largest value the field holds; none is below 0
+};
+
+// The first value of `f` that does not fit its field in the records of
+// `seria` ("22" for M, "X1" for A and K, "L2" and "L3" for L and H): too many
+// digits, or a sign in a field of digits. prBrak when all fit, and for a
+// series without records.
+WartoscPozaPolem SprawdzPola(const std::string& seria, const PolaRekordu& f);
+// The goods table's column of the price at price level `poziomCen`.
+const char* KolumnaCeny(int poziomCen);
+// The reason of a goods refused for `w`, naming the field (the price by
+// `kolumnaCeny`), the value and what the field holds.
+std::string PowodPozaPolem(const WartoscPozaPolem& w, const std::string& seria,
+                           const char* kolumnaCeny);
 
 // Appends v as "%0*d" prints it: the sign, zeros up to the width, digits.
 void DopiszZZerami(std::string& tekst, long long v, std::size_t width);

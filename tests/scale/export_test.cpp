@@ -261,19 +261,25 @@ TEST_F(ScaleExport, GoodsRefusedWithAReasonStayOutOfTheResult) {
     return "PLU;" + std::to_string(plu) + ";0;" + kod +
            ";Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n";
   };
+  // 6: a price the "22" record cannot hold in its five digits.
   WriteFileBytes(dir / "kasa.exp", towar(1, "2800012000001") + towar(2, "2812A45000001") +
                                        towar(3, "2812345000001") + towar(4, "2912345000001") +
-                                       towar(5, "123"));
+                                       towar(5, "123") +
+                                       "PLU;6;0;2800013000001;Ser;123456;1100;1250;1400;8;1;T;0;F;"
+                                       "F;F;0;;3;DOD\r\n");
   for (int eksport = 0; eksport < 2; ++eksport) {
     SCOPED_TRACE(eksport);
     host.Linie.clear();
     EXPECT_EQ(Operacja(-2), 0);
-    // 1 sent; 2 and 3 refused with their reasons; 4 (no format of its
+    // 1 sent; 2, 3 and 6 refused with their reasons; 4 (no format of its
     // prefix) and 5 (no weighed code) are another scale's.
     EXPECT_EQ(ReadFileBytes(dir / "wynik.exp"),
               "PLU;1;0;2800012000001;DOD\r\nPLU;4;0;2912345000001;DOD\r\nPLU;5;0;123;DOD\r\n");
     EXPECT_TRUE(WOknie(std::string("...PLU: 2; KOD: 2812A45000001") + dibal::kPowodNiezgodnyKod));
     EXPECT_TRUE(WOknie(std::string("...PLU: 3; KOD: 2812345000001") + dibal::kPowodKonfliktFormatow));
+    EXPECT_TRUE(WOknie("...PLU: 6; KOD: 2800013000001 (wartość 123456 w polu cena nie mieści się "
+                       "w rekordzie wagi serii M: dozwolone od 0 do 99999)"));
+    EXPECT_EQ(ReadFileBytes(kat + "dibal.exp").size(), 35u);
   }
 }
 

@@ -136,8 +136,8 @@ TEST_F(ScalePrepare, PriceLevelsAndOpis2Numbers) {
       {"0", "5,12,3", "0012305Ser" + Blanks(11) + "01299"},
       {"1", "", "0012300Ser" + Blanks(11) + "01100"},
       {"2", "x,1", "0012300Ser" + Blanks(11) + "01250"},
-      {"3", "123", "00123123Ser" + Blanks(11) + "01400"},
-      {"7", "-4", "00123-4Ser" + Blanks(11) + "01299"},
+      {"3", "99", "0012399Ser" + Blanks(11) + "01400"},
+      {"7", "4", "0012304Ser" + Blanks(11) + "01299"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.poziom);
@@ -147,6 +147,106 @@ TEST_F(ScalePrepare, PriceLevelsAndOpis2Numbers) {
     // A level outside the list (which the settings refuse) takes the retail price.
     Przygotuj({t}, [&c](MorvaneAction& a) { a.PoziomCen = rtl::StrToInt(c.poziom); });
     EXPECT_EQ(akcja->TekstWyjsciowy.substr(7), c.poczatek + "\r\n");
+  }
+}
+
+// A value the fixed columns of its record cannot hold would shift every
+// later column, and the scale would read a wrong price: the goods is refused
+// with a line naming the field, gets no record and stays out of the result.
+// Prices are checked as they print, rounded to whole units.
+TEST_F(ScalePrepare, AValueWiderThanItsFieldRefusesTheGoods) {
+  const auto za = [](const std::string& wartosc, const std::string& gdzie, const char* seria,
+                     const std::string& najwiecej) {
+    return "PLU: 1; KOD: 123 (wartość " + wartosc + " " + gdzie +
+           " nie mieści się w rekordzie wagi serii " + seria + ": dozwolone od 0 do " + najwiecej +
+           ")";
+  };
+  const struct {
+    const char* nazwa;
+    const char* seria;
+    std::function<void(KSTowRec&)> towar;
+    std::function<void(MorvaneAction&)> ustaw;
+    std::string odmowa;  // "" when the goods goes to the scale
+  } cases[] = {
+      {"M price fills its field", "M", [](KSTowRec& t) { t.cena = 99999; }, {}, ""},
+      {"M price rounds into its field", "M", [](KSTowRec& t) { t.cena = 99999.4L; }, {}, ""},
+      {"M price", "M", [](KSTowRec& t) { t.cena = 123456; }, {},
+       za("123456", "w polu cena", "M", "99999")},
+      {"M price rounds out of its field", "M", [](KSTowRec& t) { t.cena = 99999.5L; }, {},
+       za("100000", "w polu cena", "M", "99999")},
+      {"M negative price", "M", [](KSTowRec& t) { t.cena = -1; }, {},
+       za("-1", "w polu cena", "M", "99999")},
+      {"M price rounding to zero", "M", [](KSTowRec& t) { t.cena = -0.4L; }, {}, ""},
+      {"M wholesale level", "M", [](KSTowRec& t) { t.cena_hurt = 100000; },
+       [](MorvaneAction& a) { a.PoziomCen = 1; }, za("100000", "w polu cena_hurt", "M", "99999")},
+      {"M prints one price only", "M", [](KSTowRec& t) { t.cena = 123456; },
+       [](MorvaneAction& a) { a.PoziomCen = 2; }, ""},
+      {"M three-digit N1", "M", [](KSTowRec& t) { t.opis2 = "123"; }, {},
+       za("123", "w pozycji 1 pola opis2", "M", "99")},
+      {"M negative N1", "M", [](KSTowRec& t) { t.opis2 = "-4"; }, {},
+       za("-4", "w pozycji 1 pola opis2", "M", "99")},
+      {"M has no N2", "M", [](KSTowRec& t) { t.opis2 = "1,123"; }, {}, ""},
+      {"M group", "M", {}, [](MorvaneAction& a) { a.Grupa = 100; },
+       za("100", "w parametrze DibalGrupa", "M", "99")},
+      {"M negative group", "M", {}, [](MorvaneAction& a) { a.Grupa = -1; },
+       za("-1", "w parametrze DibalGrupa", "M", "99")},
+      {"M deletion", "M",
+       [](KSTowRec& t) {
+         t.status = stUsu;
+         t.cena = 1e6L;
+       },
+       {}, za("1000000", "w polu cena", "M", "99999")},
+      {"A prices fill their fields", "A",
+       [](KSTowRec& t) { t.cena = t.cena_hurt = t.cena_noc = 999999; }, {}, ""},
+      {"A price", "A", [](KSTowRec& t) { t.cena = 1234567; }, {},
+       za("1234567", "w polu cena", "A", "999999")},
+      {"A second price", "K", [](KSTowRec& t) { t.cena_hurt = 1000000; }, {},
+       za("1000000", "w polu cena_hurt", "K", "999999")},
+      {"A negative third price", "A", [](KSTowRec& t) { t.cena_noc = -5; }, {},
+       za("-5", "w polu cena_noc", "A", "999999")},
+      {"A shelf life", "A", [](KSTowRec& t) { t.TerminW = 1000000; }, {},
+       za("1000000", "w polu TerminW", "A", "999999")},
+      {"A three-digit N1", "A", [](KSTowRec& t) { t.opis2 = "999"; }, {}, ""},
+      {"A four-digit N1", "A", [](KSTowRec& t) { t.opis2 = "1000"; }, {},
+       za("1000", "w pozycji 1 pola opis2", "A", "999")},
+      {"A N2", "A", [](KSTowRec& t) { t.opis2 = "1,100"; }, {},
+       za("100", "w pozycji 2 pola opis2", "A", "99")},
+      {"A has no group", "A", {}, [](MorvaneAction& a) { a.Grupa = 100; }, ""},
+      {"L prices fill their fields", "L",
+       [](KSTowRec& t) { t.cena = t.cena_hurt = t.cena_noc = 99999999; }, {}, ""},
+      {"L price", "H", [](KSTowRec& t) { t.cena = 100000000; }, {},
+       za("100000000", "w polu cena", "H", "99999999")},
+      {"L negative shelf life", "L", [](KSTowRec& t) { t.TerminW = -1; }, {},
+       za("-1", "w polu TerminW", "L", "999999")},
+      {"L N3", "L", [](KSTowRec& t) { t.opis2 = "1,2,100"; }, {},
+       za("100", "w pozycji 3 pola opis2", "L", "99")},
+      {"L N3 fills its field", "L", [](KSTowRec& t) { t.opis2 = "999,99,99"; }, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    Podstawowe();
+    Set({{"DibalSeria", c.seria}});
+    KSTowRec t = Towar(1, "123");
+    if (c.towar) c.towar(t);
+    // The next goods is sent whatever became of the first, unless a setting
+    // is what does not fit.
+    Przygotuj({t, Towar(2, "124")}, c.ustaw);
+    const bool odrzucony = !c.odmowa.empty();
+    const bool ustawienie = c.odmowa.find("DibalGrupa") != std::string::npos;
+    std::vector<std::string> odmowy;
+    if (odrzucony) odmowy.push_back(c.odmowa);
+    if (ustawienie) odmowy.push_back("PLU: 2; KOD: 124" + c.odmowa.substr(16));
+    EXPECT_EQ(Odrzucone(), odmowy);
+    EXPECT_EQ(akcja->Liczby.odrzucone, static_cast<int>(odmowy.size()));
+    EXPECT_EQ(Rekord(0).empty(), odrzucony);
+    EXPECT_EQ(Przeslany(0), !odrzucony);
+    EXPECT_EQ(Rekord(1).empty(), ustawienie);
+    const int wyslane = 2 - static_cast<int>(odmowy.size());
+    EXPECT_EQ(akcja->Wyslane, wyslane);
+    // What is sent has every line at its length.
+    const bool grupaL = c.seria[0] == 'L' || c.seria[0] == 'H';
+    const std::size_t towaru = c.seria[0] == 'M' ? 35u : grupaL ? 6u * 132u + 69u : 132u;
+    EXPECT_EQ(akcja->TekstWyjsciowy.size(), towaru * static_cast<std::size_t>(wyslane));
   }
 }
 
