@@ -51,6 +51,9 @@ enum TWerdykt : std::uint8_t {
   wdNieDlaWagi = 1,  // another scale's goods: dealt with here, listed in wynik.exp
   wdOdrzucony = 2,   // refused with a reason line: not sent and left out of
                      // wynik.exp, so the host offers it again next time
+  wdPominiety = 3,   // a deletion with nothing to send: its barcode gives no
+                     // scale code, or an addition of this export takes its
+                     // code; dealt with, listed in wynik.exp
 };
 
 // What one export did with its goods, for its closing summary.
@@ -59,6 +62,7 @@ struct TLiczbyEksportu {
   int doWagi = 0;        // goods the barcode rules give to this scale
   int nieDlaWagi = 0;    // left out without a line: another scale's goods
   int odrzucone = 0;     // refused with a reason line
+  int pominieteUsuniecia = 0;  // deletions dealt with without a record (wdPominiety)
   int przekazane = 0;    // goods whose records went into dibal.exp
   int potwierdzone = 0;  // goods whose every line DibalCom marked
   bool sprawdzone = false;  // DibalCom's marks were read
@@ -81,6 +85,9 @@ struct TowarEksportu {
   stTow org_status = stBrak;
   TWerdykt werdykt = wdDoWagi;  // what the barcode rules and the capacity decided
   bool tr_ok = false;  // dealt with as far as this scale goes
+  // Its scale code, -1 for none: the line that decides the code
+  // (KodyWagi) settles the others under it (RozstrzygnijWspolneKody).
+  std::int32_t kodWagi = -1;
 };
 
 // The scale driver's operation object for one device call.
@@ -184,10 +191,12 @@ class MorvaneAction : public KSAction {
   // once a block of it has gathered (all of it with `wszystkie`). A failure
   // is kept for ZapiszBufor, where writing the whole text would have met it.
   void PrzekazRekordy(bool wszystkie);
-  // wdDoWagi with the scale code of a goods, wdNieDlaWagi when the rules
-  // leave it to another scale, or wdOdrzucony (through OdrzucTowar) when
-  // they refuse it with a reason.
-  TWerdykt SprawdzKod(KSTowRec& towar, std::string& kod);
+  // wdDoWagi with the scale code of a goods (as text and as a number),
+  // wdNieDlaWagi when the rules leave it to another scale, or wdOdrzucony
+  // (through OdrzucTowar) when they refuse it with a reason; a deletion they
+  // refuse with a reason is wdPominiety, with a warning in
+  // OstrzezeniaTowarow that nothing was deleted on the scale.
+  TWerdykt SprawdzKod(KSTowRec& towar, std::string& kod, std::uint32_t& numer);
   // Refuses a goods for `powod`: its line "PLU: …; KOD: …<powod>" in
   // Odrzucone, counted. Its row is left as the preparation started it, not
   // transferred, so wynik.exp leaves it out. Answers wdOdrzucony.
@@ -208,8 +217,17 @@ class MorvaneAction : public KSAction {
   // left them; the barcodes they were read with, one after another.
   std::vector<TowarEksportu> TowaryEksportu;
   std::string KodyEksportu;
-  // The scale codes given in this export so far.
+  // The scale codes given in this export so far, with the goods that
+  // decides each.
   dibal::NadaneKody KodyWagi;
+  // Once the goods sent are decided: every goods under a scale code that a
+  // later line decides (a deletion beside an addition, the earlier line of
+  // a goods given again) is dealt with only as that line is. Refused goods
+  // stay refused.
+  void RozstrzygnijWspolneKody();
+  // Warnings about single goods (a deletion that sends nothing), for the
+  // export's close.
+  rtl::TStringList OstrzezeniaTowarow;
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export

@@ -18,6 +18,9 @@ const char* const kPowodPustyKod = " (towar bez kodu kreskowego)";
 const char* const kPowodPodgrupa =
     " (numer podgrupy w kodzie kreskowym nie jest liczbą)";
 const char* const kPowodPojemnosc = " (towar nie zmieści się w wadze)";
+const char* const kUsuniecieBezKodu =
+    "Usunięcie zaliczone bez wysyłania: z kodu kreskowego nie powstaje kod wagi, więc w wadze "
+    "nic nie usunięto; ";
 
 std::string PowodFormatBezPol(const std::string& format) {
   return " (format kodów ważonych \"" + format + "\" nie określa podgrupy ani numeru towaru)";
@@ -32,6 +35,7 @@ bool SameCyfry(std::string_view s) {
 DecyzjaKodu Przyjmij(long long value, int width) {
   DecyzjaKodu d;
   d.przyjety = true;
+  d.numer = static_cast<std::uint32_t>(value);
   DopiszZZerami(d.kod, value, static_cast<std::size_t>(width));
   return d;
 }
@@ -105,7 +109,7 @@ DecyzjaKodu RozstrzygnijKod(const RegulyKodu& rules, const std::string& kod) {
 
 // ---------------------------------------------------------------- MorvaneAction
 
-TWerdykt MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod) {
+TWerdykt MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod, std::uint32_t& numer) {
   dibal::RegulyKodu r;
   r.kodyKD = KodyKD;
   r.kodPocz = KodPocz;
@@ -116,8 +120,20 @@ TWerdykt MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod) {
   r.formaty = FormatyKodow;
   r.iloscFormatow = FormatyKodowIlosc;
   dibal::DecyzjaKodu d = dibal::RozstrzygnijKod(r, towar.kod);
-  if (!d.przyjety) return d.powod.empty() ? wdNieDlaWagi : OdrzucTowar(towar, d.powod);
+  if (!d.przyjety) {
+    if (d.powod.empty()) return wdNieDlaWagi;
+    // No scale code comes from this barcode, so nothing of the goods can be
+    // on the scale; kept back, the deletion would come again with every
+    // export, and nobody can mend the barcode of a goods being deleted.
+    if (towar.status == stUsu) {
+      OstrzezeniaTowarow.Add(std::string(dibal::kUsuniecieBezKodu) +
+                             dibal::LiniaOdrzucenia(towar.plu, towar.kod, d.powod));
+      return wdPominiety;
+    }
+    return OdrzucTowar(towar, d.powod);
+  }
   kod = std::move(d.kod);
+  numer = d.numer;
   return wdDoWagi;
 }
 

@@ -155,6 +155,7 @@ void MorvaneAction::EksportTowarow() {
     if (CzytajParametrInt("Pojemnosc") < Wyslane)
       DodajKomunikat(rkBlad, "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!");
     if (Wyslane != 0) GenerujIWyslij();
+    RozstrzygnijWspolneKody();
     Bufor->ZapiszWynikEksp(PlikWyniku(), static_cast<int>(TowaryEksportu.size()),
                            [this](int i, KSWynikTowaru& w) {
                              const TowarEksportu& t = TowaryEksportu[static_cast<std::size_t>(i)];

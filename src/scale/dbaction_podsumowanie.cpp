@@ -48,15 +48,19 @@ std::vector<std::pair<std::string, int>> MorvaneAction::LiczbyPodsumowania() con
   }
   l.emplace_back("odrzucone", Liczby.odrzucone);
   l.emplace_back("nie dla tej wagi", Liczby.nieDlaWagi);
+  // Only where there are any: the other counts add up to the goods read
+  // without them.
+  if (Liczby.pominieteUsuniecia > 0)
+    l.emplace_back("usunięcia zaliczone bez wysyłania", Liczby.pominieteUsuniecia);
   return l;
 }
 
 void MorvaneAction::ZakonczEksport(bool udany) {
+  // The warnings about single goods first, then those of the whole export.
   std::vector<std::string> ostrzezenia;
-  if (udany) {
-    ostrzezenia = OstrzezeniaEksportu();
-    for (const std::string& o : ostrzezenia) Ostrzezenia.Add(o);
-  }
+  if (udany) ostrzezenia = OstrzezeniaEksportu();
+  for (int i = 0; i < OstrzezeniaTowarow.Count(); ++i) Ostrzezenia.Add(OstrzezeniaTowarow[i]);
+  for (const std::string& o : ostrzezenia) Ostrzezenia.Add(o);
   PokazOdrzucone();
   std::string liczby;
   if (udany) {
@@ -71,6 +75,7 @@ void MorvaneAction::ZakonczEksport(bool udany) {
   // DibalCom did not confirm, the warnings and the counts. A failed export
   // that refused nothing and never got to DibalCom's marks leaves none.
   for (int i = 0; i < Niepotwierdzone.Count(); ++i) Odrzucone.Add(Niepotwierdzone[i]);
+  for (int i = 0; i < OstrzezeniaTowarow.Count(); ++i) Odrzucone.Add(OstrzezeniaTowarow[i]);
   for (const std::string& o : ostrzezenia) Odrzucone.Add(o);
   if (!liczby.empty()) Odrzucone.Add(liczby);
   if (udany || Liczby.sprawdzone || !Odrzucone.Empty())

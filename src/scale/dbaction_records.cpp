@@ -351,6 +351,7 @@ void MorvaneAction::MiejsceNaRekordy(long long n) {
 }
 
 void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
+  const int ten = static_cast<int>(TowaryEksportu.size());
   TowaryEksportu.emplace_back();
   TowarEksportu& t = TowaryEksportu.back();
   t.plu = towar.plu;
@@ -362,12 +363,18 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   KodyEksportu += towar.org_barcode;
 
   std::string& kod = kodTowaru_;
-  t.werdykt = SprawdzKod(towar, kod);
+  std::uint32_t numer = 0;
+  t.werdykt = SprawdzKod(towar, kod, numer);
   switch (t.werdykt) {
     case wdNieDlaWagi:
       // Not for this scale: dealt with as far as this device goes.
       t.tr_ok = true;
       ++Liczby.nieDlaWagi;
+      return;
+    case wdPominiety:
+      // A deletion of something the scale cannot hold.
+      t.tr_ok = true;
+      ++Liczby.pominieteUsuniecia;
       return;
     case wdOdrzucony:
       // Not sent: the host keeps it and offers it again.
@@ -396,6 +403,30 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
     case stUsu: f.akcja = 'B'; break;
     default: return;  // nothing to do with this goods
   }
+  // The scale keeps one goods per code. Barcodes such as "1", "01" and "001"
+  // give one code: a second goods added under a code that an addition of
+  // this export holds is refused and stays out of the result. A deletion
+  // takes no code from anybody: after such an addition it is left out (sent,
+  // it would delete the new goods), and before one it is sent first. A
+  // goods given again, or deleted after it was added, is sent again: its
+  // last line is what the scale ends with.
+  const int rozstrzyga = KodyWagi.Rozstrzyga(numer);
+  if (rozstrzyga != dibal::NadaneKody::kBrak) {
+    const TowarEksportu& wczesniejszy = TowaryEksportu[static_cast<std::size_t>(rozstrzyga)];
+    if (wczesniejszy.status != stUsu && wczesniejszy.plu != towar.plu) {
+      if (towar.status == stUsu) {
+        t.werdykt = wdPominiety;
+        t.kodWagi = static_cast<std::int32_t>(numer);
+        ++Liczby.pominieteUsuniecia;
+        return;
+      }
+      t.werdykt = OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, wczesniejszy.plu));
+      return;
+    }
+  }
+  KodyWagi.Ustaw(numer, ten);
+  t.kodWagi = static_cast<std::int32_t>(numer);
+
   // A value wider than its field would shift the columns after it: the
   // scale would read another price, or nothing it can use.
   const dibal::WartoscPozaPolem poza = dibal::SprawdzPola(Seria, f);
@@ -404,15 +435,6 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
         towar, dibal::PowodPozaPolem(poza, Seria, dibal::KolumnaCeny(PoziomCen)));
     return;
   }
-  // Barcodes such as "1", "01" and "001" give one scale code; the scale
-  // would keep only the last of those goods. The later ones are refused
-  // and stay out of the result.
-  int pierwszy = 0;
-  if (!KodyWagi.Nadaj(kod, towar.plu, pierwszy)) {
-    t.werdykt = OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, pierwszy));
-    return;
-  }
-
   const bool grupaL = Seria == "L" || Seria == "H";
   const std::size_t od = TekstWyjsciowy.size();
   try {
@@ -444,4 +466,16 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   t.rekordDlugosc = TekstWyjsciowy.size() - od;
   // Without a connection no result will come from DibalCom.
   if (Zlacze == zlPlik) t.tr_ok = true;
+}
+
+void MorvaneAction::RozstrzygnijWspolneKody() {
+  // The line that decides a code is never changed here, so the order of
+  // the walk does not matter.
+  for (std::size_t i = 0; i < TowaryEksportu.size(); ++i) {
+    TowarEksportu& t = TowaryEksportu[i];
+    if (t.kodWagi < 0 || t.werdykt == wdOdrzucony) continue;
+    const int rozstrzyga = KodyWagi.Rozstrzyga(static_cast<std::uint32_t>(t.kodWagi));
+    if (rozstrzyga != dibal::NadaneKody::kBrak && static_cast<std::size_t>(rozstrzyga) != i)
+      t.tr_ok = TowaryEksportu[static_cast<std::size_t>(rozstrzyga)].tr_ok;
+  }
 }

@@ -10,6 +10,7 @@ PrzygotowanieTowarow::PrzygotowanieTowarow(MorvaneAction& akcja) : akcja_(akcja)
   akcja_.TowaryEksportu.clear();
   akcja_.KodyEksportu.clear();
   akcja_.KodyWagi = dibal::NadaneKody();
+  akcja_.OstrzezeniaTowarow.Clear();
 }
 
 void PrzygotowanieTowarow::Wczytaj(KSExpBuf& bufor, const std::string& plik) {
@@ -18,6 +19,7 @@ void PrzygotowanieTowarow::Wczytaj(KSExpBuf& bufor, const std::string& plik) {
     rtl::OnFailure nieWczytany([this, &bufor] {
       bufor.UstawOdbiorceTowarow(nullptr);
       akcja_.Odrzucone.Clear();
+      akcja_.OstrzezeniaTowarow.Clear();
       akcja_.Liczby = TLiczbyEksportu();
     });
     bufor.ReadFromFile(plik, false, -1);

@@ -111,6 +111,7 @@ struct RegulyKodu {
 struct DecyzjaKodu {
   bool przyjety = false;
   std::string kod;     // scale code when accepted
+  std::uint32_t numer = 0;  // the same as a number
   std::string powod;   // reason text of the refusal line, "" for a silent refusal
 };
 
@@ -122,6 +123,9 @@ extern const char* const kPowodKonfliktFormatow;
 extern const char* const kPowodPustyKod;
 extern const char* const kPowodPodgrupa;
 extern const char* const kPowodPojemnosc;
+// The start of the warning of a deletion whose barcode gives no scale code,
+// before its refusal line.
+extern const char* const kUsuniecieBezKodu;
 // Reason naming a weighed-barcode format that has neither "G" nor "S".
 std::string PowodFormatBezPol(const std::string& format);
 

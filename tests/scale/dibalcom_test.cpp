@@ -856,6 +856,53 @@ TEST_F(DibalComExport, OneLogEntryWithTheRefusedTheUnconfirmedAndTheCounts) {
   EXPECT_EQ(std::vector<std::string>(okno.end() - static_cast<long>(koniec.size()), okno.end()), koniec);
 }
 
+// Lines under one scale code are settled by what the scale ends with: the
+// last line that decides the code. A deletion next to an addition under its
+// code, and the earlier line of a goods given again, count as dealt with
+// only once that last line is confirmed; otherwise the host offers them
+// again, and the next export never deletes the new goods from the scale.
+TEST_F(DibalComExport, LinesUnderOneScaleCodeSettleAsTheLastOne) {
+  auto linia = [](int plu, const char* kod, const char* status, int cena, const char* nazwa) {
+    return "PLU;" + std::to_string(plu) + ";0;" + kod + ";" + nazwa + ";" + std::to_string(cena) +
+           ";1100;1250;1400;8;1;T;0;F;F;F;0;;3;" + status + "\r\n";
+  };
+  const struct {
+    const char* nazwa;
+    std::string kasa;
+    std::string zostaw;  // lines holding it stay unmarked
+    std::vector<int> wynik;
+  } cases[] = {
+      {"deletion, then addition: all marked",
+       linia(7, "46", "USU", 500, "Stary") + linia(8, "46", "DOD", 700, "Nowy"), "", {7, 8}},
+      {"deletion, then addition: the addition unmarked",
+       linia(7, "46", "USU", 500, "Stary") + linia(8, "46", "DOD", 700, "Nowy"), "Nowy", {}},
+      {"deletion, then addition: the deletion unmarked",
+       linia(7, "46", "USU", 500, "Stary") + linia(8, "46", "DOD", 700, "Nowy"), "Stary", {7, 8}},
+      {"addition, then deletion: marked",
+       linia(8, "46", "DOD", 700, "Nowy") + linia(7, "46", "USU", 500, "Stary"), "", {8, 7}},
+      {"addition, then deletion: unmarked",
+       linia(8, "46", "DOD", 700, "Nowy") + linia(7, "46", "USU", 500, "Stary"), "Nowy", {}},
+      {"a new price unmarked",
+       linia(8, "46", "DOD", 700, "Ser") + linia(8, "46", "CEN", 750, "Ser"), "00750", {}},
+      {"the old price unmarked",
+       linia(8, "46", "DOD", 700, "Ser") + linia(8, "46", "CEN", 750, "Ser"), "00700", {8, 8}},
+      {"other codes keep their own marks",
+       linia(7, "46", "USU", 500, "Stary") + linia(8, "46", "DOD", 700, "Nowy") +
+           linia(9, "47", "DOD", 700, "Inny"),
+       "Nowy", {9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    dibalcom.Reset();
+    dibalcom.leave = c.zostaw;
+    WriteFileBytes(dir / "kasa.exp", c.kasa);
+    platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(), 0);
+    EXPECT_EQ(Wynik(), c.wynik);
+  }
+}
+
 // A folder the export cannot write in is found before any file is written
 // and before DibalCom starts: the export ends naming it, and nothing has
 // been sent that the host would have to send again.

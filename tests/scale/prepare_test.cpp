@@ -358,10 +358,11 @@ TEST_F(ScalePrepare, RefusedCodesAreDealtWithAndTheRestGoesOn) {
   EXPECT_EQ(akcja->Wyslane, 1);
 }
 
-// Barcodes that give one scale code: the first goods keeps it, every later
-// one is refused with a line naming the code and the first goods' PLU, gets
-// no record and stays out of the result, whatever its status, in both
-// modes. Goods refused otherwise take no code.
+// Barcodes that give one scale code: the first goods added keeps it, every
+// later one added is refused with a line naming the code and the first
+// goods' PLU, gets no record and stays out of the result, in both modes. A
+// deletion under that code is left out without a line. Goods refused
+// otherwise take no code.
 TEST_F(ScalePrepare, ASecondGoodsWithAScaleCodeAlreadyGivenIsRefused) {
   host.Formaty = {"21SSSSSxxxxxx"};
   const struct {
@@ -375,9 +376,8 @@ TEST_F(ScalePrepare, ASecondGoodsWithAScaleCodeAlreadyGivenIsRefused) {
       {"short codes", {},
        {Towar(11, "1"), Towar(12, "01"), Towar(13, "2"), Towar(14, "001", stUsu)},
        {0, 2},
-       {1, 3},
-       {"PLU: 12; KOD: 01 (kod wagi 000001 ma już w tym eksporcie towar PLU: 11)",
-        "PLU: 14; KOD: 001 (kod wagi 000001 ma już w tym eksporcie towar PLU: 11)"}},
+       {1},
+       {"PLU: 12; KOD: 01 (kod wagi 000001 ma już w tym eksporcie towar PLU: 11)"}},
       {"series M", {{"DibalSeria", "M"}},
        {Towar(11, "7"), Towar(12, "007"), Towar(13, "0007")},
        {0},
