@@ -10,6 +10,7 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "scale/dbfiles.h"
+#include "scale/dbrecords.h"
 
 namespace {
 
@@ -384,6 +385,16 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
   Print("  odrzuconych: " + std::to_string(refused) + "\n");
   Print("  pominiętych, bo nie są dla tej wagi: " + std::to_string(counts["nie dla tej wagi"]) +
         "\n");
+  // Deletions whose barcode gives no scale code (each with its warning in
+  // the log), and deletions an addition under their code replaces.
+  const int deletions = counts["usunięcia zaliczone bez wysyłania"];
+  if (deletions > 0) {
+    Print("  usunięć zaliczonych bez wysyłania: " + std::to_string(deletions) + "\n");
+    std::string log;
+    ReadWhole(Folder(scratch.Exchange()) + "kasa.log", log);
+    for (const std::string& line : SplitLines(log))
+      if (StartsWith(line, dibal::kUsuniecieBezKodu)) report.Note(line);
+  }
   // Settings that leave every goods to other scales send nothing, and the
   // export itself would still end as a success.
   if (counts["zapisane w dibal.exp"] == 0 && counts["nie dla tej wagi"] > 0)
