@@ -269,6 +269,12 @@ class MorvaneAction : public KSAction {
   // teksty_ from the chosen description as a list of numbers; false when it
   // is no such list or no description is chosen.
   bool TekstyL4Liczby(KSTowRec& towar);
+  // Gives goods `ten` (t, the kept part of `towar`) its scale code `numer`
+  // (`kod` as text) to decide from now on; false when it goes no further:
+  // refused, as a second goods added under a code an addition holds, or
+  // left out, as a deletion after such an addition.
+  bool ZajmijKodWagi(const KSTowRec& towar, TowarEksportu& t, int ten, std::uint32_t numer,
+                     const std::string& kod);
   // The capacity of the scale, read once per export when first needed.
   int Pojemnosc();
   // Scratch of PrzygotujTowar, kept from goods to goods.

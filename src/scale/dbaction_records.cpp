@@ -1,10 +1,9 @@
-// The scale records of the DIBAL driver: the line layouts of every series.
+// The scale records of the DIBAL driver: the line layouts of every series,
+// what their fixed columns hold, and each goods of an export built into them.
 #include <algorithm>
 #include <vector>
 
-#include "baselib/kelfield.h"
 #include "baselib/keltools.h"
-#include "baselib/mdataset.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
@@ -350,6 +349,34 @@ void MorvaneAction::MiejsceNaRekordy(long long n) {
   TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
 }
 
+bool MorvaneAction::ZajmijKodWagi(const KSTowRec& towar, TowarEksportu& t, int ten,
+                                  std::uint32_t numer, const std::string& kod) {
+  // Barcodes such as "1", "01" and "001" give one code, and the scale keeps
+  // one goods per code: a second goods added under a code that an addition
+  // of this export holds is refused. A deletion takes no code from anybody:
+  // after such an addition it is left out (sent, it would delete the new
+  // goods); before one, it is sent first. A goods given again, or deleted
+  // after it was added, is sent again: its last line is what the scale ends
+  // with.
+  const int rozstrzyga = KodyWagi.Rozstrzyga(numer);
+  if (rozstrzyga != dibal::NadaneKody::kBrak) {
+    const TowarEksportu& wczesniejszy = TowaryEksportu[static_cast<std::size_t>(rozstrzyga)];
+    if (wczesniejszy.status != stUsu && wczesniejszy.plu != towar.plu) {
+      if (towar.status != stUsu) {
+        t.werdykt = OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, wczesniejszy.plu));
+        return false;
+      }
+      t.werdykt = wdPominiety;
+      t.kodWagi = static_cast<std::int32_t>(numer);
+      ++Liczby.pominieteUsuniecia;
+      return false;
+    }
+  }
+  KodyWagi.Ustaw(numer, ten);
+  t.kodWagi = static_cast<std::int32_t>(numer);
+  return true;
+}
+
 void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   const int ten = static_cast<int>(TowaryEksportu.size());
   TowaryEksportu.emplace_back();
@@ -403,29 +430,7 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
     case stUsu: f.akcja = 'B'; break;
     default: return;  // nothing to do with this goods
   }
-  // The scale keeps one goods per code. Barcodes such as "1", "01" and "001"
-  // give one code: a second goods added under a code that an addition of
-  // this export holds is refused and stays out of the result. A deletion
-  // takes no code from anybody: after such an addition it is left out (sent,
-  // it would delete the new goods), and before one it is sent first. A
-  // goods given again, or deleted after it was added, is sent again: its
-  // last line is what the scale ends with.
-  const int rozstrzyga = KodyWagi.Rozstrzyga(numer);
-  if (rozstrzyga != dibal::NadaneKody::kBrak) {
-    const TowarEksportu& wczesniejszy = TowaryEksportu[static_cast<std::size_t>(rozstrzyga)];
-    if (wczesniejszy.status != stUsu && wczesniejszy.plu != towar.plu) {
-      if (towar.status == stUsu) {
-        t.werdykt = wdPominiety;
-        t.kodWagi = static_cast<std::int32_t>(numer);
-        ++Liczby.pominieteUsuniecia;
-        return;
-      }
-      t.werdykt = OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, wczesniejszy.plu));
-      return;
-    }
-  }
-  KodyWagi.Ustaw(numer, ten);
-  t.kodWagi = static_cast<std::int32_t>(numer);
+  if (!ZajmijKodWagi(towar, t, ten, numer, kod)) return;
 
   // A value wider than its field would shift the columns after it: the
   // scale would read another price, or nothing it can use.

@@ -329,7 +329,8 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
     SCOPED_TRACE(c.pojemnosc);
     Set({{"DibalSeria", "M"}, {"Pojemnosc", c.pojemnosc}});
     std::vector<KSTowRec> towary;
-    for (int i = 1; i <= 5; ++i) towary.push_back(Towar(i, std::to_string(i)));
+    // A deletion beyond the capacity is refused as any other goods.
+    for (int i = 1; i <= 5; ++i) towary.push_back(Towar(i, std::to_string(i), i == 4 ? stUsu : stDod));
     Przygotuj(towary);
     EXPECT_EQ(akcja->Wyslane, 5);
     EXPECT_EQ(akcja->OczekiwaneLinie, c.przyjete);
