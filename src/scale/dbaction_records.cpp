@@ -60,6 +60,8 @@ bool Miesci(TPoleRekordu pole, long long v, int cyfry, WartoscPozaPolem& w) {
 
 // The same for a price, rounded to whole units as it prints.
 bool MiesciCena(TPoleRekordu pole, long double v, int cyfry, WartoscPozaPolem& w) {
+  // Below the largest value, rounding cannot take it out of the field.
+  if (v >= 0 && v < static_cast<long double>(Najwiecej(cyfry))) return true;
   const long double r = TxfTools(v).Round(0);
   // NaN fits nothing.
   if (r >= 0 && r <= static_cast<long double>(Najwiecej(cyfry))) return true;
