@@ -23,6 +23,7 @@ void PrzygotowanieTowarow::Wczytaj(KSExpBuf& bufor, const std::string& plik) {
       akcja_.Liczby = TLiczbyEksportu();
     });
     bufor.ReadFromFile(plik, false, -1);
+    akcja_.Liczby.wierszeDanych = bufor.IloscWierszyDanych;
   }
   bufor.UstawOdbiorceTowarow(nullptr);
   Etap();
