@@ -209,6 +209,7 @@ class PosixEnv : public Env {
     int flags = O_CLOEXEC | (write ? O_RDWR : O_RDONLY);
     if (disposition == Disposition::OpenAlways) flags |= O_CREAT;
     if (disposition == Disposition::CreateAlways) flags |= O_CREAT;
+    if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       t_lastError = err::kAccessDenied;
