@@ -106,7 +106,7 @@ std::string MorvaneAction::CzytajSerie() {
   // refused here, before any file is written for it.
   const std::vector<const char*>& serie = dibal::Lista("DibalSeria").Lista;
   const std::string wartosc = CzytajParametrStr("DibalSeria");
-  std::string litera = rtl::UpperCase(rtl::Trim(wartosc));
+  std::string litera = rtl::Trim(wartosc);
   if (litera.empty()) litera = DomyslnaParametru("DibalSeria");
   std::string litery;
   for (const char* t : serie) {

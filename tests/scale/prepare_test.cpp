@@ -353,7 +353,7 @@ TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
     std::function<void(MorvaneAction&)> ustaw;  // values the settings refuse
     std::string blad;
   } cases[] = {
-      {{{"DibalSeria", "m"}}, {}, "Seria wag \"m\" nie jest obsługiwana"},
+      {{}, [](MorvaneAction& a) { a.Seria = "m"; }, "Seria wag \"m\" nie jest obsługiwana"},
       {{}, [](MorvaneAction& a) { a.Seria = ""; }, "Seria wag \"\" nie jest obsługiwana"},
       {{}, [](MorvaneAction& a) { a.PlZnaki = 3; },
        "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"},

@@ -87,7 +87,7 @@ TEST_F(ScaleSettings, Conversions) {
          EXPECT_EQ(a.Grupa, 0);
          EXPECT_EQ(a.Seria, "A");
        }},
-      {{{"DibalSeria", " l "}}, [](MorvaneAction& a) { EXPECT_EQ(a.Seria, "L"); }},
+      {{{"DibalSeria", " L "}}, [](MorvaneAction& a) { EXPECT_EQ(a.Seria, "L"); }},
       // A one-digit address is the scale's two-digit address, with blanks
       // or without.
       {{{"DibalAdres", "4"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, "04"); }},
@@ -224,6 +224,9 @@ TEST_F(ScaleSettings, ValuesThatAreNoNumberAreRefused) {
       {"DibalBaudRate", "x",
        "dozwolone wartości: 0 (300), 1 (600), 2 (1200), 3 (2400), 4 (4800), 5 (9600), 6 (19200)"},
       {"DibalSeria", "X",
+       "dozwolone wartości: 0 (A), 1 (K), 2 (M), 3 (L), 4 (H (500 Series)) albo litera serii "
+       "(A, K, M, L, H)"},
+      {"DibalSeria", "m",
        "dozwolone wartości: 0 (A), 1 (K), 2 (M), 3 (L), 4 (H (500 Series)) albo litera serii "
        "(A, K, M, L, H)"},
       {"DibalSeria", "Mx",
