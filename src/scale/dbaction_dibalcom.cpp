@@ -216,7 +216,7 @@ void MorvaneAction::EksportTowarow() {
     przygotowanie.Etap();
     RozpocznijEtap(" - do wysłania", etLicznik, 100);
     UstawPozycje(Wyslane);
-    if (CzytajParametrInt("Pojemnosc") < Wyslane)
+    if (Pojemnosc() < Wyslane)
       DodajKomunikat(rkBlad, "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!");
     if (Wyslane != 0) GenerujIWyslij();
     Bufor->ZapiszWynikEksp(PlikWyniku(), static_cast<int>(TowaryEksportu.size()),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "baselib/keltools.h"
+#include "platform/platform.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
@@ -82,6 +83,9 @@ void MorvaneAction::ZakonczEksport(bool udany) {
 void MorvaneAction::BladZgloszony(const std::vector<std::string>& linie) {
   if (!eksportTrwa_) return;
   eksportTrwa_ = false;
+  // An exchange folder that is not there has no kasa.log either: the error
+  // lines say so already.
+  if (Katalog.empty() || KatalogObciety || !platform::env().DirectoryExists(Katalog)) return;
   // The integrator who reads kasa.log later finds why the export failed
   // (a setting, the file's encoding, a folder) beside what it refused.
   for (const std::string& l : linie) Odrzucone.Add(l);

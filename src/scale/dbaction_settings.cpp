@@ -98,6 +98,11 @@ void MorvaneAction::CzytajUstawienia() {
   DataBits = rtl::IntToStr(CzytajPozycjeListy("DibalDataBits") + 7L);
 
   AddTextsFrom = static_cast<std::uint8_t>(CzytajPozycjeListy("DibalAddTextsFrom"));
+
+  // The capacity, which the records read when first needed: a text that is
+  // no number would read 0 and refuse every goods.
+  pojemnosc_ = CzytajLiczbe("Pojemnosc");
+  pojemnoscCzytana_ = true;
 }
 
 std::string MorvaneAction::CzytajSerie() {

@@ -221,7 +221,7 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
   const struct {
     const char* pojemnosc;
     int przyjete;
-  } cases[] = {{"2", 2}, {"5", 5}, {"0", 0}, {"", 0}, {"dużo", 0}};
+  } cases[] = {{"2", 2}, {"5", 5}, {"0", 0}, {"", 5}};  // empty: the default, 20479
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pojemnosc);
     Set({{"DibalSeria", "M"}, {"Pojemnosc", c.pojemnosc}});

@@ -236,6 +236,8 @@ TEST_F(ScaleSettings, ValuesThatAreNoNumberAreRefused) {
       {"DibalPodgrupaPLU", "1 2", liczby},
       {"DibalKodPocz", "12a", liczby},
       {"DibalKodKonc", "$10", liczby},
+      // Read as 0, every goods would be refused as beyond the capacity.
+      {"Pojemnosc", "dużo", liczby},
       {"DibalGrupa", "x", liczby + " od 0 do 99"},
       // The group is two digits of every record.
       {"DibalGrupa", "100", liczby + " od 0 do 99"},
