@@ -149,9 +149,12 @@ TEST_F(ScaleSettings, EveryValueOfTheCataloguesListsIsTaken) {
 }
 
 // A list parameter holds the position of a text of its list: any other
-// number would reach DibalCom or the records as something nobody chose, so
-// the read ends with the key, the value and every position allowed.
-TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
+// number, or a text, would reach DibalCom or the records as something nobody
+// chose (the retail price for "Hurtowa", 7 bits), so the read ends with the
+// key, the value and every position allowed. So does a number that is no
+// number (read as none, the subgroup filter would let every subgroup's goods
+// through) and an address that names no scale.
+TEST_F(ScaleSettings, ValuesOutsideWhatTheParameterTakesAreRefused) {
   const std::string seria =
       "dozwolone wartości: 0 (A), 1 (K), 2 (M), 3 (L), 4 (H (500 Series)) albo litera serii "
       "(A, K, M, L, H)";
@@ -161,6 +164,8 @@ TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
   const std::string predkosc =
       "dozwolone wartości: 0 (300), 1 (600), 2 (1200), 3 (2400), 4 (4800), 5 (9600), 6 (19200)";
   const std::string tak = "dozwolone wartości: 0 (Nie), 1 (Tak)";
+  const std::string bity = "dozwolone wartości: 0 (7 bitów), 1 (8 bitów)";
+  const std::string liczby = "dozwolone wartości: liczby całkowite";
   const struct {
     const char* klucz;
     const char* wartosc;
@@ -186,52 +191,19 @@ TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
        "5 (Długie z prefixem 25 (np.250123??????\?)), 6 (Długie z prefixem 26 (np.260123??????\?)), "
        "7 (Długie z prefixem 27 (np.270123??????\?)), 8 (Długie z prefixem 28 (np.280123??????\?)), "
        "9 (Długie z prefixem 29 (np.290123??????\?)), 10 (Długie w zależności od podgrupy)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.klucz) + "=" + c.wartosc);
-    Set({{c.klucz, c.wartosc}});
-    MorvaneAction a(lib, 1);
-    EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }),
-              "Niepoprawna wartość parametru " + std::string(c.klucz) + ": \"" + c.wartosc +
-                  "\"; " + c.dozwolone);
-    Reset();
-  }
-}
-
-// A text where a list wants its position, a number that is no number and
-// an address that names no scale would each be read as something nobody
-// chose (the retail price for "Hurtowa", 7 bits, every subgroup's goods):
-// each is refused, naming the parameter, the value and what it takes.
-TEST_F(ScaleSettings, ValuesThatAreNoNumberAreRefused) {
-  const std::string bity = "dozwolone wartości: 0 (7 bitów), 1 (8 bitów)";
-  const std::string liczby = "dozwolone wartości: liczby całkowite";
-  const struct {
-    const char* klucz;
-    const char* wartosc;
-    std::string dozwolone;
-  } cases[] = {
       {"PoziomCen", "Hurtowa",
        "dozwolone wartości: 0 (Detaliczna), 1 (Hurtowa), 2 (Nocna), 3 (Dodatkowa)"},
       {"DibalDataBits", "x", bity},
       {"DibalDataBits", "8 bitów", bity},
-      {"DibalPluExact", "Tak", "dozwolone wartości: 0 (Nie), 1 (Tak)"},
+      {"DibalPluExact", "Tak", tak},
       {"DibalPlZnaki", "0x1", "dozwolone wartości: 0 (Windows), 1 (Latin II), 2 (ASCII)"},
       {"DibalAddTextsFrom", "Opis 1",
        "dozwolone wartości: 0 ((nie wysyłaj opisów)), 1 (Opis 1), 2 (Opis 3), 3 (Opis 4)"},
-      {"DibalPort", "COM1",
-       "dozwolone wartości: 0 (PLIK), 1 (COM1), 2 (COM2), 3 (COM3), 4 (COM4), 5 (COM5), "
-       "6 (COM6), 7 (COM7), 8 (COM8), 9 (UDP), 10 (TCP/IP)"},
-      {"DibalBaudRate", "x",
-       "dozwolone wartości: 0 (300), 1 (600), 2 (1200), 3 (2400), 4 (4800), 5 (9600), 6 (19200)"},
-      {"DibalSeria", "X",
-       "dozwolone wartości: 0 (A), 1 (K), 2 (M), 3 (L), 4 (H (500 Series)) albo litera serii "
-       "(A, K, M, L, H)"},
-      {"DibalSeria", "m",
-       "dozwolone wartości: 0 (A), 1 (K), 2 (M), 3 (L), 4 (H (500 Series)) albo litera serii "
-       "(A, K, M, L, H)"},
-      {"DibalSeria", "Mx",
-       "dozwolone wartości: 0 (A), 1 (K), 2 (M), 3 (L), 4 (H (500 Series)) albo litera serii "
-       "(A, K, M, L, H)"},
+      {"DibalPort", "COM1", port},
+      {"DibalBaudRate", "x", predkosc},
+      {"DibalSeria", "X", seria},
+      {"DibalSeria", "m", seria},
+      {"DibalSeria", "Mx", seria},
       {"DibalPodgrupaPLU", "x", liczby},
       {"DibalPodgrupaPLU", "1 2", liczby},
       {"DibalKodPocz", "12a", liczby},
