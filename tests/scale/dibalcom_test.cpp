@@ -884,11 +884,14 @@ TEST_F(DibalComExport, OneExportAtATimePerExchangeFolder) {
   drugi.host.Parametry = host.Parametry;
   drugi.host.Parametry["DibalKatalogDrv"] = drugi.kat;
   drugi.host.Katalog = dir.path();
-  WriteFileBytes(drugi.kat + "dibalcom.exe", "program");
+  // No program in its DibalCom folder: an export that got past the folders
+  // would end there, not wait for a DibalCom.
   std::vector<std::string> bledyDrugiego;
+  bool drugiByl = false;
   dibalcom.perPass = 1;
   dibalcom.onPass = [&](FakeDibalCom& d) {
-    if (d.marked != 1 || !bledyDrugiego.empty()) return;
+    if (d.marked != 1 || drugiByl) return;
+    drugiByl = true;
     int typ = 0;
     char tekst[kHostBufferSize] = "";
     EXPECT_EQ(SerKasOperacja(&drugi.lib, 1, &typ, tekst, -2, 0), 0);
