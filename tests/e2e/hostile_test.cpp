@@ -13,6 +13,7 @@
 
 #include "framework/ksaction.h"
 #include "plugin/parametry.h"
+#include "support/case_name.h"
 #include "support/host.h"
 #include "support/library.h"
 #include "support/tempdir.h"
@@ -95,8 +96,10 @@ const std::string kBrakKatalogu = "Brak katalogu sterownika DibalCom";
 const std::string kPojemnosc = "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!";
 
 const Case kCases[] = {
+    // Random bytes hold the UTF-8 form of a Polish letter here and there,
+    // as a name pasted in UTF-8 would: refused, naming its line.
     {"noise", [](Stand& s) { WriteFileBytes(s.dir / "kasa.exp", Noise(1 << 16)); },
-     Outcome::Nothing},
+     Outcome::Error, "Wiersz "},
     {"million lines", [](Stand& s) { WriteFileBytes(s.dir / "kasa.exp", ManyLines(1000000)); },
      Outcome::Export},
     // More goods than the scale holds: those beyond its capacity are refused.
@@ -294,14 +297,9 @@ TEST_P(Hostile, EndsWithAnErrorOrAnExport) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string n;
-  for (char ch : std::string(info.param.name))
-    n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(kCases), CaseName);
-INSTANTIATE_TEST_SUITE_P(Parameters, Hostile, ::testing::ValuesIn(kParams), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(kCases),
+                         testing_support::CaseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Parameters, Hostile, ::testing::ValuesIn(kParams),
+                         testing_support::CaseName<Case>);
 
 }  // namespace
