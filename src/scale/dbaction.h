@@ -107,10 +107,12 @@ class MorvaneAction : public KSAction {
   // Tells the host that the scale cannot be tested.
   void TestPolaczenia();
 
-  // Reads every setting from the driver's parameters; raises when the
-  // DibalCom directory is missing, DibalPort / DibalBaudRate is no number, a
-  // list parameter is no position of its list or DibalAdres is no scale
-  // address. A one-digit address gets its leading zero.
+  // Reads every setting from the driver's parameters through the checked
+  // reads of the catalogue; raises when the DibalCom directory is missing,
+  // a list parameter is no position of its list (the series also takes its
+  // letter), a number is no number (DibalGrupa: from 0 to 99) or
+  // DibalAdres is no scale address. A one-digit address gets its leading
+  // zero; an empty list or number parameter reads its default.
   void CzytajUstawienia();
   // Writes DibalCom's control file dibctrl.txt (through a temporary name);
   // raises "Niewłaściwy typ złącza!" without a connection.
@@ -151,7 +153,8 @@ class MorvaneAction : public KSAction {
   // host asks to stop (EAbort through SprawdzPrzerwanie) or 30 seconds have
   // passed since the started DibalCom was seen ended.
   TKoniecCzekania CzekajNaPlik(const std::string& plik, bool doZnikniecia);
-  // Polls the record file once a second until DibalCom has marked
+  // Polls the record file once a second (a pass that finds it held by
+  // DibalCom tries again within its second) until DibalCom has marked
   // OczekiwaneLinie lines, 30 seconds pass without a new mark (the end of
   // the started DibalCom counts as one) or the host asks to stop.
   void CzekajNaDane();
@@ -160,8 +163,8 @@ class MorvaneAction : public KSAction {
   // when the file cannot be opened or read whole.
   static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
   // Opens the record file for reading in `f`; while DibalCom holds it the
-  // open is tried again once a second, asking the host about a stop each
-  // time, for up to 30 seconds.
+  // open is tried again several times a second, asking the host about a
+  // stop each time, for up to 30 seconds.
   void OtworzRekordy(TMFile& f);
   // Decides every goods row from the record file: transferred only when
   // each record line written for it is there, in its place, marked and
@@ -170,8 +173,12 @@ class MorvaneAction : public KSAction {
   void SprawdzWyniki();
   // The close of every export: the refused goods and the warnings in the
   // host's window, then (for an export that ended well) what became of the
-  // goods; and the export's one kasa.log entry.
+  // goods and the export's one kasa.log entry; a failed export leaves the
+  // entry's lines for BladZgloszony.
   void ZakonczEksport(bool udany);
+  // The failed export's one kasa.log entry: its refused goods and the
+  // error lines the host was shown.
+  void BladZgloszony(const std::vector<std::string>& linie) override;
   // The key that matches a record line of `seria` with its goods row; false
   // for a line the result check does not consider (L3, L4).
   static bool KluczRekordu(const std::string& seria, const std::string& linia,
@@ -261,10 +268,9 @@ class MorvaneAction : public KSAction {
   std::vector<std::string> OstrzezeniaEksportu() const;
   // The counts of the closing summary, each with its label.
   std::vector<std::pair<std::string, int>> LiczbyPodsumowania() const;
-  // The position the list parameter `klucz` holds, converted strictly (a
-  // text that is no number raises) or as an integer parameter (such a text
-  // reads 0); raises naming the values allowed when it is outside the list.
-  int PozycjaListy(const char* klucz, bool scisle);
+  // The series letter DibalSeria gives: its list position or the letter
+  // itself; raises naming both kinds of value for anything else.
+  std::string CzytajSerie();
   // The description chosen by AddTextsFrom; null for none.
   const std::string* OpisL4(const KSTowRec& towar) const;
   // teksty_ from the chosen description as a list of numbers; false when it
@@ -278,6 +284,10 @@ class MorvaneAction : public KSAction {
                      const std::string& kod);
   // The capacity of the scale, read once per export when first needed.
   int Pojemnosc();
+  // The header of the export's kasa.log entry, with the date and time.
+  static std::string NaglowekLogu();
+  // An export has started and its kasa.log entry is not written yet.
+  bool eksportTrwa_ = false;
   // Scratch of PrzygotujTowar, kept from goods to goods.
   std::string kodTowaru_;
   dibal::PolaRekordu pola_;

@@ -125,7 +125,8 @@ const Case kCases[] = {
          u8"Detaliczna")}},
     {"connection_as_text", {{"param.DibalPort", "TCP/IP"}}, nullptr, 1,
      {U8(u8"DibalPort = \"TCP/IP\": to nie jest numer pozycji listy"),
-      U8(u8"pliku sterującego nie da się zapisać: 'TCP/IP' is not a valid integer value")}},
+      U8(u8"pliku sterującego nie da się zapisać: Niepoprawna wartość parametru DibalPort: "
+         u8"\"TCP/IP\"; dozwolone wartości: 0 (PLIK), 1 (COM1)")}},
     {"no_exchange_folder_given", {{"device.dir", ""}}, nullptr, 1,
      {U8(u8"  BŁĄD   nie podano katalogu wymiany urządzenia; dopisz device.dir=")}},
     {"exchange_folder_missing",

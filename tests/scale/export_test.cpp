@@ -79,7 +79,7 @@ TEST_F(ScaleExport, TheArchiveReachesTheDiskBeforeTheHostGetsTheResult) {
     if (s.find("write") == std::string::npos) e.push_back(s);
   EXPECT_EQ(e, (std::vector<std::string>{"ARCH2.EXP start", "dibal.tmp start", "dibal.tmp flush",
                                          "wynik.tmp flush", "ARCH2.EXP flush", "host",
-                                         "kasa.log flush", "dibal.lck flush"}));
+                                         "kasa.log flush", "kasa.lck flush", "dibal.lck flush"}));
   EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"),
             "0222" "03" "M" "00123" "07" "Ser" + std::string(11, ' ') + "01299\r\n");
 }
@@ -129,15 +129,18 @@ TEST_F(ScaleExport, NothingToSendWritesNoRecordFile) {
 }
 
 // The scale address fills the first two characters of every record line;
-// anything longer or other than digits and blanks is refused before a
-// single file is written, in either mode.
+// anything longer or other than digits (blanks around them are trimmed), or
+// nothing at all, is refused before a single file but kasa.log is written,
+// in either mode.
 TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
+  const std::string dwie = "adres wagi to najwyżej dwie cyfry";
+  const std::string pusty = "adres wagi to jedna albo dwie cyfry";
   struct Case {
     std::string adres;
-    bool dobry;
+    std::string blad;  // "" for an address the export takes
   } cases[] = {
-      {"00*", false}, {"123", false}, {"0a", false}, {"*", false}, {std::string(300, '9'), false},
-      {"0\t", false}, {"02", true}, {"7", true}, {" 4", true}, {"", true},
+      {"00*", dwie}, {"123", dwie}, {"0a", dwie}, {"*", dwie}, {std::string(300, '9'), dwie},
+      {"0 1", dwie}, {"", pusty}, {"  ", pusty}, {"02", ""}, {"7", ""}, {" 4", ""}, {"0\t", ""},
   };
   for (const char* port : {"0", "10"}) {
     for (const Case& c : cases) {
@@ -150,22 +153,23 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
       EXPECT_EQ(Operacja(-2), 0);
       // The window shows the value with its control bytes blanked.
       const std::string blad = "Niepoprawna wartość parametru DibalAdres: \"" +
-                               rtl::BlankControlChars(c.adres) +
-                               "\"; adres wagi to najwyżej dwie cyfry";
+                               rtl::BlankControlChars(c.adres) + "\"; " + c.blad;
       bool odmowa = false;
       // A long value makes a long line: its start is enough.
       for (const auto& l : host.Okno())
         odmowa = odmowa || (l.rodzaj == rkBlad && (l.tekst == blad || (c.adres.size() > 50 &&
                                                                      l.tekst.substr(0, 80) == blad.substr(0, 80))));
-      EXPECT_EQ(odmowa, !c.dobry);
-      if (c.dobry) {
+      EXPECT_EQ(odmowa, !c.blad.empty());
+      if (c.blad.empty()) {
         // With a connection the export ends later, on DibalCom missing.
         EXPECT_TRUE(PathExists(kat + "dibal.exp"));
         continue;
       }
-      for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+      for (const char* f : {"ARCH2.EXP", "wynik.exp"}) EXPECT_FALSE(PathExists(dir / f)) << f;
       for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
         EXPECT_FALSE(PathExists(kat + f)) << f;
+      EXPECT_NE(ReadFileBytes(dir / "kasa.log").find("Niepoprawna wartość parametru DibalAdres"),
+                std::string::npos);
     }
   }
 }
@@ -431,7 +435,7 @@ TEST_F(ScaleExport, ADeletionHoldsNoScaleCode) {
 
 // A list parameter outside its list ends the export before any file is
 // written: no archive, no result (the host keeps every goods as not sent),
-// nothing in the DibalCom folder.
+// nothing in the DibalCom folder; kasa.log keeps why.
 TEST_F(ScaleExport, AListValueOutsideItsListIsRefusedBeforeAnyFile) {
   const struct {
     const char* klucz;
@@ -453,9 +457,11 @@ TEST_F(ScaleExport, AListValueOutsideItsListIsRefusedBeforeAnyFile) {
     for (const auto& l : host.Okno())
       odmowa = odmowa || (l.rodzaj == rkBlad && l.tekst.rfind(blad, 0) == 0);
     EXPECT_TRUE(odmowa) << testing::PrintToString(host.TekstyOkna());
-    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+    for (const char* f : {"ARCH2.EXP", "wynik.exp"}) EXPECT_FALSE(PathExists(dir / f)) << f;
     for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
       EXPECT_FALSE(PathExists(kat + f)) << f;
+    EXPECT_NE(ReadFileBytes(dir / "kasa.log").find("\r\n" + blad), std::string::npos);
+    platform::env().DeleteFile(dir / "kasa.log");
   }
 }
 
@@ -524,9 +530,15 @@ TEST_F(ScaleExport, ControlBytesOfTheHostsTextsAreBlankedInTheWindow) {
        "PLU;6;0;210\t\a12000001;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
        "...PLU: 6; KOD: 210  12000001" + std::string(dibal::kPowodNiezgodnyKod),
        "PLU: 6; KOD: 210\t\a12000001" + std::string(dibal::kPowodNiezgodnyKod)},
-      {"error naming a setting", {{"DibalSeria", "Z\x01OK"}},
+      {"refused barcode with DEL", {{"DibalKodyKD", "1"}},
+       "PLU;7;0;210A\x7F" "12000001;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
+       "...PLU: 7; KOD: 210A 12000001" + std::string(dibal::kPowodNiezgodnyKod),
+       "PLU: 7; KOD: 210A\x7F" "12000001" + std::string(dibal::kPowodNiezgodnyKod)},
+      {"error naming a setting", {{"DibalSeria", "Z\x01O\x7FK"}},
        "PLU;1;0;123;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
-       "Seria wag \"Z OK\" nie jest obsługiwana", ""},
+       "Niepoprawna wartość parametru DibalSeria: \"Z O K\"; dozwolone wartości: 0 (A), 1 (K), "
+       "2 (M), 3 (L), 4 (H (500 Series)) albo litera serii (A, K, M, L, H)",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nazwa);

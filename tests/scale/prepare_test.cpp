@@ -324,7 +324,7 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
   const struct {
     const char* pojemnosc;
     int przyjete;
-  } cases[] = {{"2", 2}, {"5", 5}, {"0", 0}, {"", 0}, {"dużo", 0}};
+  } cases[] = {{"2", 2}, {"5", 5}, {"0", 0}, {"", 5}};  // empty: the default, 20479
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pojemnosc);
     Set({{"DibalSeria", "M"}, {"Pojemnosc", c.pojemnosc}});
@@ -457,7 +457,7 @@ TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
     std::function<void(MorvaneAction&)> ustaw;  // values the settings refuse
     std::string blad;
   } cases[] = {
-      {{{"DibalSeria", "m"}}, {}, "Seria wag \"m\" nie jest obsługiwana"},
+      {{}, [](MorvaneAction& a) { a.Seria = "m"; }, "Seria wag \"m\" nie jest obsługiwana"},
       {{}, [](MorvaneAction& a) { a.Seria = ""; }, "Seria wag \"\" nie jest obsługiwana"},
       {{}, [](MorvaneAction& a) { a.PlZnaki = 3; },
        "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"},

@@ -6,6 +6,8 @@
 
 #include "cp1250.h"
 #include "exitcodes.h"
+#include "framework/ksaction.h"
+#include "framework/kspliki.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -146,7 +148,7 @@ Folders CheckFolders(const HostSettings& settings, bool plik, Report& report) {
     report.Error("katalog wymiany " + wymiana + " nie istnieje; utwórz go albo popraw device.dir");
   } else {
     bool ok = true;
-    if (!dibal::MoznaZapisac(wymiana)) {
+    if (!MoznaZapisac(wymiana, kNajdluzszaNazwaWymiany)) {
       ok = false;
       report.Error("w katalogu wymiany " + wymiana +
                    " nie można zapisywać (wynik.exp, kasa.log, ARCH2.EXP); nadaj prawa zapisu");
@@ -171,7 +173,7 @@ Folders CheckFolders(const HostSettings& settings, bool plik, Report& report) {
     return f;
   }
   bool ok = true;
-  if (!dibal::MoznaZapisac(kat)) {
+  if (!MoznaZapisac(kat, dibal::kNajdluzszaNazwa)) {
     ok = false;
     report.Error("w katalogu DibalCom " + kat +
                  " nie można zapisywać (dibal.exp, dibctrl.txt, rozkaz.txt); nadaj prawa zapisu");
