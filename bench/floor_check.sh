@@ -141,6 +141,13 @@ run() {  # side (driver, floor, against), case, input, overrides...
     [[ -e "$f" ]] || continue
     sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/<date>/' "$f" >"$out/$(basename "$f")"
   done
+  # A failed export's kasa.log entry says why in the driver's words, which
+  # the floor does not repeat: the entry is compared up to that text.
+  if [[ -e "$out/kasa.log" ]]; then
+    awk 'skip && /^\r?$/ { print "<why>\r"; skip = 0 } !skip { print } /^Podczas wykonywania operacji/ { skip = 1 }' \
+      "$out/kasa.log" >"$out/kasa.log.masked"
+    mv "$out/kasa.log.masked" "$out/kasa.log"
+  fi
 }
 
 cases=0
@@ -195,7 +202,6 @@ check edge-L-subgroup-exact edge.exp DibalSeria=L DibalPodgrupaPLU=1 DibalPluExa
 check edge-M-subgroup edge.exp DibalSeria=M DibalPodgrupaPLU=2 DibalPluExact=0
 check edge-L-address edge.exp DibalSeria=L DibalAdres=5 DibalGrupa=3
 check edge-M-group edge.exp DibalSeria=M DibalAdres=5 DibalGrupa=12
-check edge-A-address-empty edge.exp DibalSeria=A DibalAdres=
 check all-refused edge.exp DibalSeria=L DibalKodyKD=3
 for s in M A L; do
   check "dup-$s" dup.exp DibalSeria=$s
@@ -214,9 +220,11 @@ check pasted-comment pasted-comment.exp DibalSeria=L
 check capitals capitals.exp DibalSeria=M
 for b in status flag emptyflag plu asort pluop bom utf8 utf16 utf16nomark bomline pasted; do check "bad-$b" "bad-$b.exp" DibalSeria=L; done
 check empty empty.exp DibalSeria=M
-# Settings the driver refuses as it builds the records, which the floor
-# does not take: only against another build.
+# Settings the driver refuses (an empty scale address, before anything is
+# written; an unknown series or letter code page as it builds the records),
+# which the floor does not take: only against another build.
 if [[ -n $against ]]; then
+  check edge-A-address-empty edge.exp DibalSeria=A DibalAdres=
   check series-unknown edge.exp DibalSeria=m
   check series-unknown-bad-line bad-status.exp DibalSeria=m
   check letters-unknown shop.exp DibalSeria=L DibalPlZnaki=3

@@ -15,11 +15,16 @@
 //  - a kasa.exp in UTF-16 or UTF-8, or with a UTF-8 byte-order mark inside
 //    a line that is not a comment, refused;
 //  - the barcode rules with the host's weighed-barcode formats, short codes
-//    from a range, the associated subgroup; a second goods under a scale
-//    code already given refused; the name cut and its letters converted;
-//    the records of every series; the capacity;
+//    from a range, the associated subgroup; a deletion from which no scale
+//    code comes dealt with and told; a second goods added under a scale
+//    code another goods is added under refused, a deletion after it left
+//    out, the last line of a code deciding what its earlier ones end as; a
+//    value wider than its record field refused, naming it; prices rounded
+//    half away from zero; the name cut and its letters converted; the
+//    records of every series; the capacity;
 //  - the folders tried for writing first; the export's entry in kasa.log
-//    (refused goods as they come, warnings and counts at its end); goods refused with a
+//    (refused goods as they come, warnings and counts at its end; for a
+//    refused file an entry that says so); goods refused with a
 //    reason left out of wynik.exp; dibal.exp through dibal.tmp, wynik.exp
 //    through wynik.tmp, each flushed to the disk and renamed; the archive's
 //    flush started when it is written and waited for before the result is
@@ -341,13 +346,13 @@ char* IntZ(char* d, long long v, std::size_t w) {
   return Zeros(d, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v),
                v < 0, w);
 }
-// "%0*.0Lf": to the nearest unit, a tie to the even one.
+// A money amount in whole units: a tie away from zero, zeros to the width.
 char* PriceZ(char* d, long double v, std::size_t w) {
-  const long double r = std::nearbyint(v);
+  const long double r = RoundHalfUp(v);
   if (std::fabs(r) < 1e18L)
-    return Zeros(d, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r), w);
+    return Zeros(d, static_cast<unsigned long long>(std::fabs(r)), r < 0, w);
   char t[5000];
-  const int n = std::snprintf(t, sizeof t, "%0*.0Lf", static_cast<int>(w), v);
+  const int n = std::snprintf(t, sizeof t, "%0*.0Lf", static_cast<int>(w), r);
   return Copy(d, View(t, static_cast<std::size_t>(n)));
 }
 
@@ -509,32 +514,24 @@ inline bool Digits(char* d, long long v, std::size_t w) {
   for (std::size_t i = w; i-- > 0;) d[i] = static_cast<char>('0' + u % 10), u /= 10;
   return true;
 }
-// A price as "%0*.0Lf" prints it, in place, when it fits.
+// A price in whole units, in place, when it fits.
 inline bool PriceDigits(char* d, long double v, std::size_t w) {
-  // A tie goes to the even unit; the fraction of such a number is exact.
-  if (!(v >= 0.5L && v < 1e8L)) return v >= 0 && v < 0.5L && !std::signbit(v) && Digits(d, 0, w);
-  long long r = static_cast<long long>(v);
-  const long double f = v - static_cast<long double>(r);
-  if (f > 0.5L || (f == 0.5L && (r & 1))) ++r;
-  return Digits(d, r, w);
+  const long double r = RoundHalfUp(v);
+  return r >= 0 && r < 1e8L && Digits(d, static_cast<long long>(r), w);
 }
 
-// The scale codes given within the export: a scale keeps one goods per code.
+// The scale codes of the export: for each, the goods whose line decides it
+// (the last that writes or deletes it), by its place among the goods.
 class Kody {
  public:
-  // Gives the code to plu; false with the first owner when it is taken.
-  bool Daj(unsigned kod, int plu, int& pierwszy) {
-    if (!wlasciciel_) {
-      wlasciciel_.reset(static_cast<int*>(std::calloc(kMost, sizeof(int))));
-      zajete_.reset(static_cast<unsigned char*>(std::calloc(kMost / 8, 1)));
-      if (!wlasciciel_ || !zajete_) Fail(1, "out of memory");
+  static constexpr int kBrak = -1;
+  int Rozstrzyga(unsigned kod) const { return towar_ ? towar_.get()[kod] - 1 : kBrak; }
+  void Ustaw(unsigned kod, int towar) {
+    if (!towar_) {
+      towar_.reset(static_cast<int*>(std::calloc(kMost, sizeof(int))));
+      if (!towar_) Fail(1, "out of memory");
     }
-    unsigned char& bajt = zajete_.get()[kod >> 3];
-    const unsigned char bit = static_cast<unsigned char>(1u << (kod & 7));
-    if (bajt & bit) return pierwszy = wlasciciel_.get()[kod], false;
-    bajt |= bit;
-    wlasciciel_.get()[kod] = plu;
-    return true;
+    towar_.get()[kod] = towar + 1;
   }
 
  private:
@@ -543,8 +540,7 @@ class Kody {
   struct Free {
     void operator()(void* p) const { std::free(p); }
   };
-  std::unique_ptr<int, Free> wlasciciel_;
-  std::unique_ptr<unsigned char, Free> zajete_;
+  std::unique_ptr<int, Free> towar_;  // 0 for none
 };
 
 class Export {
@@ -584,6 +580,9 @@ class Export {
   bool Fast(char* d, const Words& w, View code, char akcja, const long double ceny[4], int dziesietna,
             int terminW, const int n123[3], View name, long double cena);
   char* L4(char* d, View code, View opis);
+  static void N123(const Words& w, int n123[3]);
+  bool Szerokosc(const Words& w, const long double ceny[4], int terminW, std::string& why);
+  void Wynik();
   bool L4Texts(char* r, View opis);
   View Opis(const Words& w) const;
   void Log();
@@ -600,6 +599,20 @@ class Export {
   bool fast_ = false;
   Out archiwum_, dibal_, wynik_, log_;
   Kody kody_;
+  // What wynik.exp needs of each goods, written at the end: a goods whose
+  // scale code a later line decides ends as that line does.
+  struct Wpis {
+    int plu, koldod;
+    std::uint32_t kodOd, kodDlugosc;
+    int kodWagi;  // -1 for none
+    char status;  // the index into kStatusy
+    bool usu, odrzucony, trOk;
+  };
+  std::vector<Wpis> wpisy_;
+  std::string kodyKreskowe_;
+  // Deletions dealt with without a scale code, told after the refused goods.
+  std::string ostrzezenia_;
+  int pominiete_ = 0;
   std::string powodTekst_;
   int wyslane_ = 0;
   // The closing summary's counts.
@@ -860,15 +873,20 @@ bool Export::Fast(char* d, const Words& w, View code, char akcja, const long dou
   return true;
 }
 
-char* Export::Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
-                      int precyzja, int terminW) {
-  // N1..N3: the first three items of opis2.
-  int n123[3] = {0, 0, 0};
+// N1..N3: the first three items of opis2.
+void Export::N123(const Words& w, int n123[3]) {
+  n123[0] = n123[1] = n123[2] = 0;
   if (w.n > 20)
-    EachItem(w[21], [&n123](View item, std::size_t i) {
+    EachItem(w[21], [n123](View item, std::size_t i) {
       if (!ShortDigits(item, n123[i])) n123[i] = IntDef(item, 0);
       return i + 1 < 3;
     });
+}
+
+char* Export::Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
+                      int precyzja, int terminW) {
+  int n123[3];
+  N123(w, n123);
   char nazwa[24];
   const View pelna = w[4];
   const std::size_t most = seriaM_ ? 14 : 24;
@@ -944,12 +962,7 @@ void Export::Goods(const Words& w) {
   if (!w[17].empty()) Int(w[17]);
   Int(w[18]);
   const View st = w[19];
-  const char* status;
-  if (st == "DOD") status = "DOD";
-  else if (st == "AKT") status = "AKT";
-  else if (st == "CEN") status = "CEN";
-  else if (st == "USU") status = "USU";
-  else throw Refused();
+  if (st != "DOD" && st != "AKT" && st != "CEN" && st != "USU") throw Refused();
   const std::size_t n = w.n;
   const int terminW = n > 24 ? LeadingInt(w[24]) : 0;
   const int poziom = n > 25 ? IntDef(w[25], -1) : -1;
@@ -961,59 +974,135 @@ void Export::Goods(const Words& w) {
   if (ile != 1000)
     for (long double& c : ceny) c = RoundHalfUp(c * static_cast<long double>(ile)) / 1000;
 
-  // The barcode rules, the capacity, the records.
+  // The barcode rules, the code's line, the fields' widths, the capacity,
+  // the records.
   char code[16];
   std::uint64_t value;
   const char* powod;
-  // Another scale's goods is dealt with here; a goods refused with a
-  // reason, also for the capacity, stays out of wynik.exp.
-  bool trOk = true;
+  const bool usu = st == "USU";
   ++wczytane_;
+  const int ten = static_cast<int>(wpisy_.size());
+  wpisy_.push_back(Wpis{plu, koldod, static_cast<std::uint32_t>(kodyKreskowe_.size()),
+                        static_cast<std::uint32_t>(kod.size()), -1,
+                        static_cast<char>(st == "DOD" ? 0 : st == "AKT" ? 1 : st == "CEN" ? 2 : 3),
+                        usu, false, false});
+  kodyKreskowe_ += kod;
+  Wpis& e = wpisy_.back();
   if (!Code(kod, code, value, powod, powodTekst_)) {
-    if (powod) {
-      Refuse(plu, kod, powod);
-      trOk = false;
-    } else {
+    if (!powod) {
+      // Another scale's goods: dealt with here.
       ++nieDlaWagi_;
+      e.trOk = true;
+    } else if (usu) {
+      // A deletion from which no scale code comes deletes nothing.
+      ostrzezenia_ += "Usunięcie zaliczone bez wysyłania: z kodu kreskowego nie powstaje kod wagi, więc w "
+                      "wadze nic nie usunięto; PLU: ";
+      ostrzezenia_ += std::to_string(plu);
+      ostrzezenia_ += "; KOD: ";
+      ostrzezenia_ += kod;
+      ostrzezenia_ += powod;
+      ostrzezenia_ += kCrLf;
+      ++pominiete_;
+      e.trOk = true;
+    } else {
+      Refuse(plu, kod, powod);
+      e.odrzucony = true;
     }
-  } else {
-    ++doWagi_;
-    if (!dibal_.IsOpen()) dibal_.Create(s_.katalog + "dibal.tmp");
-    int pierwszy;
-    if (!kody_.Daj(static_cast<unsigned>(value), plu, pierwszy)) {
-      // A second goods under a code already given would take the first
-      // one's place on the scale.
+    return;
+  }
+  ++doWagi_;
+  if (!dibal_.IsOpen()) dibal_.Create(s_.katalog + "dibal.tmp");
+  const unsigned numer = static_cast<unsigned>(value);
+  const int przed = kody_.Rozstrzyga(numer);
+  if (przed != Kody::kBrak) {
+    const Wpis& w0 = wpisy_[static_cast<std::size_t>(przed)];
+    if (!w0.usu && w0.plu != plu) {
+      if (usu) {
+        // It would delete the goods just added under the code.
+        e.kodWagi = static_cast<int>(numer);
+        ++pominiete_;
+        return;
+      }
       powodTekst_ = " (kod wagi ";
       powodTekst_.append(code, width_);
       powodTekst_ += " ma już w tym eksporcie towar PLU: ";
-      powodTekst_ += std::to_string(pierwszy);
+      powodTekst_ += std::to_string(w0.plu);
       powodTekst_ += ')';
       Refuse(plu, kod, powodTekst_);
-      trOk = false;
-    } else if (s_.pojemnosc < ++wyslane_) {
-      Refuse(plu, kod, kPowodPojemnosc);
-      trOk = false;
-    } else {
-      ++przekazane_;
-      dibal_.Advance(Records(dibal_.Room(), w, View(code, width_), st == "USU" ? 'B' : 'M', ceny, precyzja,
-                             terminW));
+      e.odrzucony = true;
+      return;
     }
   }
-  if (trOk && plu != 0) {
+  kody_.Ustaw(numer, ten);
+  e.kodWagi = static_cast<int>(numer);
+  if (Szerokosc(w, ceny, terminW, powodTekst_)) {
+    Refuse(plu, kod, powodTekst_);
+    e.odrzucony = true;
+    return;
+  }
+  if (s_.pojemnosc < ++wyslane_) {
+    Refuse(plu, kod, kPowodPojemnosc);
+    e.odrzucony = true;
+    return;
+  }
+  ++przekazane_;
+  e.trOk = true;
+  dibal_.Advance(Records(dibal_.Room(), w, View(code, width_), usu ? 'B' : 'M', ceny, precyzja, terminW));
+}
+
+void Export::Wynik() {
+  static const char* const kStatusy[] = {"DOD", "AKT", "CEN", "USU"};
+  for (std::size_t i = 0; i < wpisy_.size(); ++i) {
+    Wpis& e = wpisy_[i];
+    if (e.kodWagi >= 0 && !e.odrzucony) {
+      const int r = kody_.Rozstrzyga(static_cast<unsigned>(e.kodWagi));
+      if (r != Kody::kBrak && static_cast<std::size_t>(r) != i) e.trOk = wpisy_[static_cast<std::size_t>(r)].trOk;
+    }
+    if (!e.trOk || e.plu == 0) continue;
     char* d = wynik_.Room();
     d = Copy(d, "PLU;");
-    d = std::to_chars(d, d + 12, plu).ptr;
+    d = std::to_chars(d, d + 12, e.plu).ptr;
     *d++ = ';';
-    d = std::to_chars(d, d + 12, koldod).ptr;
+    d = std::to_chars(d, d + 12, e.koldod).ptr;
     *d++ = ';';
     wynik_.Advance(d);
-    wynik_.Put(kod);
+    wynik_.Put(View(kodyKreskowe_).substr(e.kodOd, e.kodDlugosc));
     d = wynik_.Room();
     *d++ = ';';
-    d = Copy(d, status);
+    d = Copy(d, kStatusy[static_cast<int>(e.status)]);
     d = Copy(d, kCrLf);
     wynik_.Advance(d);
   }
+}
+
+// A value wider than its record field (or below 0) refuses the goods: the
+// field, the value and what the field takes in why, true.
+bool Export::Szerokosc(const Words& w, const long double ceny[4], int terminW, std::string& why) {
+  int n123[3];
+  N123(w, n123);
+  const int lvl = s_.poziomCen;
+  const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
+  static const char* const kKolumny[] = {"cena", "cena_hurt", "cena_noc", "cena_dod"};
+  const std::string wCenie = std::string("w polu ") + kKolumny[lvl >= 1 && lvl <= 3 ? lvl : 0];
+  auto poza = [&](long double v, int cyfry, const std::string& gdzie) {
+    long long most = 1;
+    for (int i = 0; i < cyfry; ++i) most *= 10;
+    --most;
+    if (v >= 0 && v <= static_cast<long double>(most)) return false;
+    char t[5000];
+    std::snprintf(t, sizeof t, "%.0Lf", v);
+    why = std::string(" (wartość ") + t + " " + gdzie + " nie mieści się w rekordzie wagi serii " + s_.seria +
+          ": dozwolone od 0 do " + std::to_string(most) + ")";
+    return true;
+  };
+  if (seriaM_)
+    return poza(s_.grupa, 2, "w parametrze DibalGrupa") || poza(n123[0], 2, "w pozycji 1 pola opis2") ||
+           poza(RoundHalfUp(cena), 5, wCenie);
+  const int cyfry = grupaL_ ? 8 : 6;
+  return poza(n123[0], 3, "w pozycji 1 pola opis2") || poza(RoundHalfUp(cena), cyfry, wCenie) ||
+         poza(RoundHalfUp(ceny[1]), cyfry, "w polu cena_hurt") ||
+         poza(RoundHalfUp(ceny[2]), cyfry, "w polu cena_noc") || poza(terminW, 6, "w polu TerminW") ||
+         poza(n123[1], 2, "w pozycji 2 pola opis2") || (grupaL_ && poza(n123[2], 2, "w pozycji 3 pola opis2"));
 }
 
 // One line [from, to) with its raw fields in w.
@@ -1208,7 +1297,14 @@ void Export::Run() {
   if (refused_) {
     wynik_.Discard();
     if (dibal_.IsOpen()) dibal_.Discard();
+    // The entry tells the failure instead of the goods.
     log_.Rewind();
+    Out failure;
+    failure.Append(s_.dir + "kasa.log");
+    failure.Put(std::string(80, '-') + "\r\nEksport danych z dnia " + Teraz() +
+                "\n\rTowary odrzucone:\r\nPodczas wykonywania operacji 'eksport' wystąpił błąd:\r\n"
+                "Plik kasa.exp odrzucony\r\n\r\n\r\n");
+    failure.Finish();
     archiwum_.Finish();
     lock.Finish();
     Fail(1, "kasa.exp refused");
@@ -1218,6 +1314,7 @@ void Export::Run() {
     dibal_.Finish();
     if (!env.ReplaceFile(s_.katalog + "dibal.tmp", s_.katalog + "dibal.exp")) Fail(1, "cannot rename dibal.tmp");
   }
+  Wynik();
   wynik_.Finish();
   if (!env.ReplaceFile(s_.dir + "wynik.tmp", s_.dir + "wynik.exp")) Fail(1, "cannot rename wynik.tmp");
   // The archive's flush started after its writing; the result is handed
@@ -1229,7 +1326,7 @@ void Export::Run() {
 
 void Export::Log() {
   // The export's one entry: the refused goods, the warnings, the counts.
-  std::string w;
+  std::string w = ostrzezenia_;
   if (wczytane_ == 0 && wierszeDanych_ > 0)
     w += "Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); do wagi nic nie "
          "wysłano\r\n";
@@ -1255,7 +1352,8 @@ void Export::Log() {
   w += "Podsumowanie eksportu: towary w kasa.exp: " + std::to_string(wczytane_) +
        "; zapisane w dibal.exp: " + std::to_string(przekazane_) +
        "; odrzucone: " + std::to_string(odrzucone_n_) +
-       "; nie dla tej wagi: " + std::to_string(nieDlaWagi_) + "\r\n";
+       "; nie dla tej wagi: " + std::to_string(nieDlaWagi_) +
+       (pominiete_ > 0 ? "; usunięcia zaliczone bez wysyłania: " + std::to_string(pominiete_) : "") + "\r\n";
   log_.Put(w);
   log_.Put("\r\n\r\n");
   log_.Finish();
