@@ -206,6 +206,8 @@ int LeadingInt(View w) {
 // Half away from zero, a scaled fraction a hair below one half included.
 long double RoundHalfUp(long double value) {
   if (value == 0) return 0;
+  // A whole number, the usual price, is its own.
+  if (std::fabs(value) < 9e18L && static_cast<long double>(static_cast<long long>(value)) == value) return value;
   volatile long double a = std::fabs(value);
   if (!std::isfinite(a)) return value;
   long double r = std::floor(a);
@@ -973,6 +975,8 @@ void Export::Goods(const Words& w) {
   else if (poziom == 3) ceny[0] = ceny[2];
   if (ile != 1000)
     for (long double& c : ceny) c = RoundHalfUp(c * static_cast<long double>(ile)) / 1000;
+  // The records hold whole units.
+  for (long double& c : ceny) c = RoundHalfUp(c);
 
   // The barcode rules, the code's line, the fields' widths, the capacity,
   // the records.
@@ -1082,9 +1086,17 @@ bool Export::Szerokosc(const Words& w, const long double ceny[4], int terminW, s
   N123(w, n123);
   const int lvl = s_.poziomCen;
   const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
-  static const char* const kKolumny[] = {"cena", "cena_hurt", "cena_noc", "cena_dod"};
-  const std::string wCenie = std::string("w polu ") + kKolumny[lvl >= 1 && lvl <= 3 ? lvl : 0];
-  auto poza = [&](long double v, int cyfry, const std::string& gdzie) {
+  static const char* const kWCenie[] = {"w polu cena", "w polu cena_hurt", "w polu cena_noc", "w polu cena_dod"};
+  const char* const wCenie = kWCenie[lvl >= 1 && lvl <= 3 ? lvl : 0];
+  // The usual goods: every value fits (the prices are whole units here).
+  auto u = [](long long v, long long most) { return static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(most); };
+  const long double pm = seriaM_ ? 99999 : grupaL_ ? 99999999 : 999999;
+  const bool fits = seriaM_ ? u(s_.grupa, 99) && u(n123[0], 99) && cena >= 0 && cena <= pm
+                            : u(n123[0], 999) && cena >= 0 && cena <= pm && ceny[1] >= 0 && ceny[1] <= pm &&
+                                  ceny[2] >= 0 && ceny[2] <= pm && u(terminW, 999999) && u(n123[1], 99) &&
+                                  (!grupaL_ || u(n123[2], 99));
+  if (fits) return false;
+  auto poza = [&](long double v, int cyfry, const char* gdzie) {
     long long most = 1;
     for (int i = 0; i < cyfry; ++i) most *= 10;
     --most;
@@ -1193,6 +1205,12 @@ void Export::Run() {
   const std::string path = s_.dir + "kasa.exp";
   const platform::FileHandle h = env.OpenFile(path, false, platform::Disposition::OpenExisting, false);
   if (h == platform::kInvalidFile) Fail(1, "cannot open " + path);
+  // Room for the goods' list at once: a goods line is about 190 bytes.
+  std::uint64_t bajty = 0;
+  if (env.FileSize(h, &bajty)) {
+    wpisy_.reserve(static_cast<std::size_t>(bajty / 128));
+    kodyKreskowe_.reserve(static_cast<std::size_t>(bajty / 128) * 13);
+  }
   archiwum_.Append(s_.dir + "ARCH2.EXP");
   archiwum_.Put("\r\n----------- [EKSPORT WYKONANY DNIA: " + Teraz() + "] ------------\r\n");
   wynik_.Create(s_.dir + "wynik.tmp");
