@@ -1,5 +1,9 @@
 # Front door of the build. See README.md.
 JOBS ?= $(shell nproc)
+# The end-to-end pass: its waiting cases (tests/e2e/waits.cmake) each hold a
+# slot while they mostly sleep in the driver's real waits, so it has that
+# many slots more than the others.
+E2E_JOBS ?= $(shell echo $$(( $(JOBS) + 9 )))
 CMAKE ?= cmake
 CTEST ?= ctest
 CONFIGURE := configure-linux configure-windows configure-linux-test configure-bench
@@ -45,9 +49,10 @@ test-linux: bootstrap-test configure-linux-test
 	bash scripts/check-layers.sh
 	bash tests/scripts/check_layers_test.sh
 	$(CMAKE) --build build/linux-test -j $(JOBS)
-	$(CTEST) --test-dir build/linux-test -j $(JOBS) --output-on-failure
-	@# A parameterised test names its case, never the bytes of its parameter.
-	@! $(CTEST) --test-dir build/linux-test -N | grep -- '-byte object'
+	$(CTEST) --test-dir build/linux-test -j $(JOBS) -LE e2e --output-on-failure
+	$(CTEST) --test-dir build/linux-test -j $(E2E_JOBS) -L e2e --output-on-failure
+	@# A parameterised test names its case, never by its number.
+	@! $(CTEST) --test-dir build/linux-test -N | grep -E ' Test +#[0-9]+: .*/[0-9]+$$'
 
 # The example driver (and a small program) built against an installed copy
 # of the framework package, run through hostsim; for Windows once its build
@@ -61,7 +66,8 @@ test-package-windows: bootstrap-windows-test configure-windows
 test-windows: bootstrap-windows-test configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS)
 	bash scripts/check-dll.sh out/windows/morvane.dll
-	$(CTEST) --test-dir build/windows -j $(JOBS) --output-on-failure
+	$(CTEST) --test-dir build/windows -j $(JOBS) -LE e2e --output-on-failure
+	$(CTEST) --test-dir build/windows -j $(E2E_JOBS) -L e2e --output-on-failure
 
 # The release: make dist twice gives the same zip, and the installation
 # guide in it works when followed as written, in a fresh Wine prefix.
