@@ -78,9 +78,10 @@ test-beside:
 	$(MAKE) --no-print-directory -j3 -O JOBS=$(JOBS) WERROR=$(WERROR) test-e2e-linux \
 	  test-e2e-windows test-package
 
-# The example driver (and a small program) built against an installed copy
-# of the framework package, run through hostsim; for Windows once its build
-# folder has hostsim.exe, under Wine.
+# The example driver, copied outside the tree, built in a fresh shell from an
+# installed copy of the framework package alone and run through that copy's
+# hostsim (for Windows under its Wine runner, after its DLL check), with the
+# small programs of tests/package (scripts/check-package.sh).
 test-package: bootstrap-package configure-linux
 	JOBS=$(JOBS) bash scripts/check-package.sh linux
 

@@ -277,6 +277,8 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
 
 void KSAction::PodsumowanieOdrzuconych() {
   if (!PokazOdrzucone()) return;
+  // The entry's header names the warnings too: they follow the refused goods.
+  for (int i = 0; i < Ostrzezenia.Count(); ++i) Odrzucone.Add(Ostrzezenia[i]);
   DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");
 }
 

@@ -155,7 +155,7 @@ class KSAction : public TKSActionBase {
   // run or both Odrzucone and Ostrzezenia are empty.
   bool PokazOdrzucone();
   // PokazOdrzucone, and when it showed anything an entry of the rejected
-  // goods in kasa.log.
+  // goods and the warnings in kasa.log.
   void PodsumowanieOdrzuconych();
 
   std::string TekstWyjsciowy;      // output the running operation builds

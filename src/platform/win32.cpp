@@ -70,6 +70,16 @@ class Win32Env : public Env {
     return true;
   }
 
+  bool FileVersionOf(FileHandle f, FileVersion* version) override {
+    FILETIME written;
+    if (!FileSize(f, &version->size) ||
+        !::GetFileTime(reinterpret_cast<HANDLE>(f), nullptr, nullptr, &written))
+      return false;
+    version->changed = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+    return true;
+  }
+
   bool FlushFile(FileHandle f) override {
     return ::FlushFileBuffers(reinterpret_cast<HANDLE>(f)) != 0;
   }

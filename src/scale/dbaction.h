@@ -56,6 +56,7 @@ enum TWerdykt : std::uint8_t {
 // What one export did with its goods, for its closing summary.
 struct TLiczbyEksportu {
   int wczytane = 0;      // goods rows of kasa.exp
+  int wierszeDanych = 0;  // its lines that are neither blank nor comments
   int doWagi = 0;        // goods the barcode rules give to this scale
   int nieDlaWagi = 0;    // left out without a line: another scale's goods
   int odrzucone = 0;     // refused with a reason line

@@ -197,6 +197,7 @@ void MorvaneAction::EksportTowarow() {
         Liczby = TLiczbyEksportu();
       });
       Bufor->ReadFromFile(PlikEksportu(), false, -1);
+      Liczby.wierszeDanych = Bufor->IloscWierszyDanych;
     }
     Bufor->UstawOdbiorceTowarow(nullptr);
     przygotowanie.Etap();

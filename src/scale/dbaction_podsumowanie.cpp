@@ -12,6 +12,11 @@
 
 std::vector<std::string> MorvaneAction::OstrzezeniaEksportu() const {
   std::vector<std::string> w;
+  // Lines and no goods: a file in an encoding no line could be read in, or
+  // not the host's goods export.
+  if (Liczby.wczytane == 0 && Liczby.wierszeDanych > 0)
+    w.push_back("Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); "
+                "do wagi nic nie wysłano");
   if (Liczby.doWagi == 0 && Liczby.nieDlaWagi > 0) {
     // Every goods was left to another scale: the settings that decide
     // which goods are this scale's are likely wrong.

@@ -97,8 +97,10 @@ const std::string kBrakKatalogu = "Brak katalogu sterownika DibalCom";
 const std::string kPojemnosc = "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!";
 
 const Case kCases[] = {
+    // Random bytes hold the UTF-8 form of a Polish letter here and there,
+    // as a name pasted in UTF-8 would: refused, naming its line.
     {"noise", [](Stand& s) { WriteFileBytes(s.dir / "kasa.exp", Noise(1 << 16)); },
-     Outcome::Nothing},
+     Outcome::Error, "Wiersz "},
     {"million lines", [](Stand& s) { WriteFileBytes(s.dir / "kasa.exp", ManyLines(1000000)); },
      Outcome::Export},
     // More goods than the scale holds: those beyond its capacity are refused.

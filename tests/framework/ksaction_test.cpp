@@ -537,6 +537,29 @@ TEST(KSAction, RefusalSummary) {
   EXPECT_EQ(testing_support::ReadFileBytes(dir / "kasa.log"), log);
 }
 
+// The log entry's header names the warnings beside the refused goods: the
+// entry holds both, and a summary of warnings alone writes one too.
+TEST(KSAction, RefusalSummaryLogsTheWarnings) {
+  testing_support::TempDir dir;
+  FakeHost host;
+  host.Katalog = dir.path();
+  TestLibrary lib(host);
+  TestAction a(lib, 1);
+  a.DodajOdrzucony("7", "Chleb", 0);
+  a.Ostrzezenia.Add("brak towarów dla tej wagi");
+  a.PodsumowanieOdrzuconych();
+  std::string log = testing_support::ReadFileBytes(dir / "kasa.log");
+  EXPECT_NE(log.find("odrzucone i ostrzeżenia:\r\nChleb (7)\r\nbrak towarów dla tej wagi\r\n\r\n"),
+            std::string::npos)
+      << log;
+
+  TestAction b(lib, 1);
+  b.Ostrzezenia.Add("tylko ostrzeżenie");
+  b.PodsumowanieOdrzuconych();
+  log = testing_support::ReadFileBytes(dir / "kasa.log");
+  EXPECT_NE(log.find("ostrzeżenia:\r\ntylko ostrzeżenie\r\n\r\n"), std::string::npos) << log;
+}
+
 TEST(KSAction, BaseAnswers) {
   FakeHost host;
   TestLibrary lib(host);

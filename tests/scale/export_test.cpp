@@ -431,6 +431,14 @@ TEST_F(ScaleExport, AnExportFileInAnotherEncodingIsRefused) {
            strona,
        "Wiersz 4 pliku: PLU;5;0;125;Mleko;"},
       {"in a comment", std::string(kPlik) + "# " + bom + "\r\n[" + bom + "]\r\n", ""},
+      {"UTF-16 without its mark", std::string("P\0L\0U\0;\0" "1\0;\0" "\r\0\n\0", 16),
+       "Plik " + plik + " jest zapisany w kodowaniu UTF-16" + strona},
+      {"a name in UTF-8 pasted into the file",
+       kPlik + std::string("PLU;4;0;124;\xC5\x81oso\xC5\x9B;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n"),
+       "Plik " + plik +
+           " zawiera w wierszu 4 polskie litery w kodowaniu UTF-8 (tekst wklejony z innego programu)" +
+           strona,
+       "Wiersz 4 pliku: PLU;4;0;124;\xC5\x81oso\xC5\x9B;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
@@ -473,7 +481,8 @@ TEST_F(ScaleExport, AnExportFileInUtf8WithoutItsMarkIsRefused) {
   } cases[] = {
       {"UTF-8", "PLU;1;0;123;\xC5\x9Aliwki w plastrach w\xC4\x99" "dzone" + towar, true},
       {"1250", "PLU;1;0;123;Śliwki w plastrach wędzone" + towar, false},
-      {"1250 with a UTF-8 pair", "PLU;1;0;123;Ăł ąka" + towar, false},
+      {"1250 with a UTF-8 pair", "PLU;1;0;123;PÓŁTUSZA ąka" + towar, false},
+      {"1250 capitals only, all in UTF-8 pairs", "PLU;1;0;123;PÓŁTUSZA WIEPRZOWA" + towar, false},
   };
   const std::string blad = "Plik " + dir / "kasa.exp" +
                            " jest zapisany w kodowaniu UTF-8; program musi zapisywać go w stronie "
@@ -490,6 +499,37 @@ TEST_F(ScaleExport, AnExportFileInUtf8WithoutItsMarkIsRefused) {
     EXPECT_EQ(odmowa, c.odmowa);
     EXPECT_EQ(PathExists(kat + "dibal.exp"), !c.odmowa);
     EXPECT_EQ(PathExists(dir / "wynik.exp"), !c.odmowa);
+  }
+}
+
+// A file with lines but no goods is not what the host writes for goods (an
+// encoding read as noise, another program's file): the export says so. An
+// empty file, or one of comments only, is an export with nothing to send.
+TEST_F(ScaleExport, AFileWithLinesButNoGoodsIsAWarning) {
+  const std::string ostrzezenie =
+      "Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); do wagi nic "
+      "nie wysłano";
+  const struct {
+    const char* nazwa;
+    std::string plik;
+    bool ostrzega;
+  } cases[] = {
+      {"empty", "", false},
+      {"comments and blank lines", "# eksport\r\n\r\n[TOWARY]\r\n", false},
+      {"rates and lines of no known kind", "VAT;23\r\nP\r\nL\r\nU\r\n", true},
+      {"goods", kPlik, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    WriteFileBytes(dir / "kasa.exp", c.plik);
+    platform::env().DeleteFile(dir / "kasa.log");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    bool ostrzega = false;
+    for (const auto& l : host.Okno())
+      ostrzega = ostrzega || (l.rodzaj == rkOstrzezenie && l.tekst == "..." + ostrzezenie);
+    EXPECT_EQ(ostrzega, c.ostrzega) << testing::PrintToString(host.TekstyOkna());
+    EXPECT_EQ(ReadFileBytes(dir / "kasa.log").find(ostrzezenie) != std::string::npos, c.ostrzega);
   }
 }
 

@@ -60,15 +60,7 @@ struct Settings {
 const char* const kHandOverMarker = "dibalcom-sim.handover";
 
 bool ReadWhole(const std::string& path, std::string& out) {
-  platform::FileHandle f = env().OpenFile(path, false, platform::Disposition::OpenExisting, false);
-  if (f == platform::kInvalidFile) return false;
-  out.clear();
-  char buf[65536];
-  std::uint32_t n = 0;
-  bool ok = true;
-  while ((ok = env().ReadFile(f, buf, sizeof buf, &n)) && n > 0) out.append(buf, n);
-  env().CloseFile(f);
-  return ok;
+  return platform::ReadWholeFile(env(), path, out) == platform::WholeFile::Ok;
 }
 
 void AppendLog(const std::string& text) {

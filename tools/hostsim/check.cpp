@@ -41,26 +41,11 @@ std::string Folder(std::string path) {
 }
 
 bool ReadWhole(const std::string& path, std::string& data) {
-  platform::Env& env = platform::DefaultEnv();
-  platform::FileHandle f = env.OpenFile(path, false, platform::Disposition::OpenExisting, false);
-  if (f == platform::kInvalidFile) return false;
-  data.clear();
-  char chunk[65536];
-  std::uint32_t got = 0;
-  bool ok = true;
-  while ((ok = env.ReadFile(f, chunk, sizeof chunk, &got)) && got > 0) data.append(chunk, got);
-  env.CloseFile(f);
-  return ok;
+  return platform::ReadWholeFile(platform::DefaultEnv(), path, data) == platform::WholeFile::Ok;
 }
 
 bool WriteWhole(const std::string& path, const std::string& data) {
-  platform::Env& env = platform::DefaultEnv();
-  platform::FileHandle f = env.OpenFile(path, true, platform::Disposition::CreateAlways, false);
-  if (f == platform::kInvalidFile) return false;
-  std::uint32_t written = 0;
-  bool ok = env.WriteFile(f, data.data(), static_cast<std::uint32_t>(data.size()), &written) &&
-            written == data.size();
-  return env.CloseFile(f) && ok;
+  return platform::WriteWholeFile(platform::DefaultEnv(), path, data) == platform::WholeFile::Ok;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
