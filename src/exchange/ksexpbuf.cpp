@@ -245,7 +245,6 @@ void KSExpBuf::Clear() {
   Jednostki.Clear();
   Kasjerzy.Clear();
   Waluty.Clear();
-  miejscaPluRec_.clear();
   IloscTowarow = IloscDod = IloscAkt = IloscCen = IloscUsu = IloscOpakowan = 0;
   // The index and the remembered answers spoke of the rows and lists just
   // emptied.
@@ -504,13 +503,10 @@ void KSExpBuf::DodajRec(KSTowRec* rec) {
 void KSExpBuf::CzytajRec(int row, KSTowRec* rec) {
   Towary->SetPosition(row);
   col_->GetTow(*rec);
-  if (const MiejscePluRec* m = Miejsce(row)) rec->plu_rec.assign(*tekstRekordow_, m->od, m->dlugosc);
 }
 
 void KSExpBuf::ZapiszRec(int row, KSTowRec* rec) {
   Towary->SetPosition(row);
-  if (row >= 0 && static_cast<std::size_t>(row) < miejscaPluRec_.size())
-    miejscaPluRec_[static_cast<std::size_t>(row)] = MiejscePluRec{};
   int old = col_->TowInt(col_->status);
   col_->PutTow(*rec, rec->nr_buf, false);
   Count(old, -1);
@@ -524,27 +520,7 @@ void KSExpBuf::CzytajPluRec(int row, char* buffer) {
 
 std::string KSExpBuf::CzytajAnsiPluRec(int row) {
   Towary->SetPosition(row);
-  if (const MiejscePluRec* m = Miejsce(row)) return tekstRekordow_->substr(m->od, m->dlugosc);
   return col_->TowStr(col_->plu_rec);
-}
-
-void KSExpBuf::UzyjTekstuRekordow(const std::string* tekst) {
-  tekstRekordow_ = tekst;
-  miejscaPluRec_.clear();
-}
-
-void KSExpBuf::UstawMiejscePluRec(int row, std::size_t od, std::size_t dlugosc) {
-  if (!tekstRekordow_ || row < 0 || row >= CountTowary()) return;
-  const std::size_t r = static_cast<std::size_t>(row);
-  if (r >= miejscaPluRec_.size()) miejscaPluRec_.resize(static_cast<std::size_t>(CountTowary()));
-  miejscaPluRec_[r] = MiejscePluRec{od, dlugosc};
-}
-
-const KSExpBuf::MiejscePluRec* KSExpBuf::Miejsce(int row) const {
-  if (!tekstRekordow_ || row < 0 || static_cast<std::size_t>(row) >= miejscaPluRec_.size()) return nullptr;
-  const MiejscePluRec& m = miejscaPluRec_[static_cast<std::size_t>(row)];
-  if (m.dlugosc == 0 || m.od + m.dlugosc > tekstRekordow_->size()) return nullptr;
-  return &m;
 }
 
 int KSExpBuf::CzytajStatus(int row) {

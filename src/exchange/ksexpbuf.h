@@ -235,13 +235,6 @@ class KSExpBuf : public TLQuickSort {
   void ZapiszRec(int row, KSTowRec* rec);
   void CzytajPluRec(int row, char* buffer);  // no terminating zero
   std::string CzytajAnsiPluRec(int row);
-  // Device records kept once, in the driver's own record text, instead of a
-  // second copy in the plu_rec column: a row given a place in `tekst` reads
-  // that part of it as its plu_rec (CzytajRec, CzytajAnsiPluRec) until
-  // ZapiszRec writes the row's plu_rec again or the tables are emptied. The
-  // text must stay while the buffer reads it.
-  void UzyjTekstuRekordow(const std::string* tekst);
-  void UstawMiejscePluRec(int row, std::size_t od, std::size_t dlugosc);
   int CzytajStatus(int row);
   void UstawStatus(int row, stTow status);  // counters stay
 
@@ -341,14 +334,6 @@ class KSExpBuf : public TLQuickSort {
   void ReconcileHostRows(int n, KSTowRec& rec, Progress* progress);
   int CountTowary() const;
 
-  // The record text's part that is row i's plu_rec, i < miejscaPluRec_.size();
-  // a length of 0 reads the column.
-  struct MiejscePluRec {
-    std::size_t od = 0, dlugosc = 0;
-  };
-  const MiejscePluRec* Miejsce(int row) const;
-  const std::string* tekstRekordow_ = nullptr;
-  std::vector<MiejscePluRec> miejscaPluRec_;
   // The path of the archive ARCH2.EXP of the last read while its flush runs.
   std::string archiwum_;
   KSOdbiorcaTowarow* odbiorca_ = nullptr;

@@ -20,6 +20,7 @@ enum class Disposition {
   OpenExisting,  // fails when missing
   OpenAlways,    // created when missing, never truncated
   CreateAlways,  // created or truncated
+  CreateNew,     // created; fails when the name exists, even as a link
 };
 
 enum class SeekFrom { Begin, Current, End };

@@ -24,6 +24,7 @@ class Win32Env : public Env {
     DWORD access = write ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
     DWORD disp = disposition == Disposition::OpenExisting ? OPEN_EXISTING
                  : disposition == Disposition::OpenAlways ? OPEN_ALWAYS
+                 : disposition == Disposition::CreateNew  ? CREATE_NEW
                                                           : CREATE_ALWAYS;
     DWORD flags = FILE_ATTRIBUTE_NORMAL |
                   (randomAccess ? FILE_FLAG_RANDOM_ACCESS : FILE_FLAG_SEQUENTIAL_SCAN);

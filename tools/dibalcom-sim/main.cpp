@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "rtl/sysutils.h"
 
 namespace {
 
@@ -224,9 +225,7 @@ int Run() {
       platform::FileHandle f =
           env().OpenFile(kHandOverMarker, true, platform::Disposition::CreateAlways, false);
       if (f != platform::kInvalidFile) env().CloseFile(f);
-      std::string folder = env().CurrentDirectory();
-      if (!folder.empty() && !platform::IsPathDelimiter(folder.back()))
-        folder += platform::PathDelimiter();
+      const std::string folder = rtl::IncludeTrailingPathDelimiter(env().CurrentDirectory());
       if (!env().StartProcess(folder + "dibalcom.exe", folder, nullptr)) {
         AppendLog("hand over failed");
         return 5;

@@ -6,10 +6,13 @@
 
 #include "cp1250.h"
 #include "exitcodes.h"
+#include "framework/ksaction.h"
+#include "framework/kspliki.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "scale/dbfiles.h"
+#include "scale/dbrecords.h"
 
 namespace {
 
@@ -145,7 +148,7 @@ Folders CheckFolders(const HostSettings& settings, bool plik, Report& report) {
     report.Error("katalog wymiany " + wymiana + " nie istnieje; utwórz go albo popraw device.dir");
   } else {
     bool ok = true;
-    if (!dibal::MoznaZapisac(wymiana)) {
+    if (!MoznaZapisac(wymiana, kNajdluzszaNazwaWymiany)) {
       ok = false;
       report.Error("w katalogu wymiany " + wymiana +
                    " nie można zapisywać (wynik.exp, kasa.log, ARCH2.EXP); nadaj prawa zapisu");
@@ -170,7 +173,7 @@ Folders CheckFolders(const HostSettings& settings, bool plik, Report& report) {
     return f;
   }
   bool ok = true;
-  if (!dibal::MoznaZapisac(kat)) {
+  if (!MoznaZapisac(kat, dibal::kNajdluzszaNazwa)) {
     ok = false;
     report.Error("w katalogu DibalCom " + kat +
                  " nie można zapisywać (dibal.exp, dibctrl.txt, rozkaz.txt); nadaj prawa zapisu");
@@ -369,6 +372,16 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
   Print("  odrzuconych: " + std::to_string(refused) + "\n");
   Print("  pominiętych, bo nie są dla tej wagi: " + std::to_string(counts["nie dla tej wagi"]) +
         "\n");
+  // Deletions whose barcode gives no scale code (each with its warning in
+  // the log), and deletions an addition under their code replaces.
+  const int deletions = counts["usunięcia zaliczone bez wysyłania"];
+  if (deletions > 0) {
+    Print("  usunięć zaliczonych bez wysyłania: " + std::to_string(deletions) + "\n");
+    std::string log;
+    ReadWhole(Folder(scratch.Exchange()) + "kasa.log", log);
+    for (const std::string& line : SplitLines(log))
+      if (StartsWith(line, dibal::kUsuniecieBezKodu)) report.Note(line);
+  }
   // Settings that leave every goods to other scales send nothing, and the
   // export itself would still end as a success.
   if (counts["zapisane w dibal.exp"] == 0 && counts["nie dla tej wagi"] > 0)
