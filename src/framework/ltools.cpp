@@ -11,6 +11,7 @@
 #include "platform/bytescan.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -161,21 +162,18 @@ void TLTools::BufToAppendFile(const std::string& text, const std::string& path) 
 void TLTools::BufToFileEx(const std::string& text, const std::string& target,
                           const std::string& temporary, bool append) {
   platform::Env& env = platform::env();
-  try {
-    if (append && env.FileExists(target)) {
-      // The old contents are copied, not moved away, so that target stays
-      // in place until the longer file replaces it.
-      BufToFile(WholeFile(target) + text, temporary);
-    } else {
-      // A temporary left over from an earlier failure must not end up in target.
-      BufToFile(text, temporary);
-    }
-    RenFile(temporary, target);
-  } catch (...) {
-    // Target stays as it was; a partly written temporary is of no use.
-    env.DeleteFile(temporary);
-    throw;
+  // On a failure target stays as it was; a partly written temporary is of
+  // no use.
+  rtl::OnFailure usun([&] { env.DeleteFile(temporary); });
+  if (append && env.FileExists(target)) {
+    // The old contents are copied, not moved away, so that target stays
+    // in place until the longer file replaces it.
+    BufToFile(WholeFile(target) + text, temporary);
+  } else {
+    // A temporary left over from an earlier failure must not end up in target.
+    BufToFile(text, temporary);
   }
+  RenFile(temporary, target);
 }
 
 void TLTools::RenFile(const std::string& source, const std::string& target) {
@@ -278,16 +276,13 @@ void AppendToArchive(const std::string& archive, Lines lines) {
   TMFile out;
   OpenForAppend(out, archive);
   const std::uint64_t length = out.GetSize();
-  try {
-    LineSink sink(out);
-    lines(sink);
-  } catch (...) {
-    try {
+  {
+    rtl::OnFailure przytnij([&] {
       out.SetPointer(length);
       out.SetEof();
-    } catch (...) {
-    }
-    throw;
+    });
+    LineSink sink(out);
+    lines(sink);
   }
   out.CloseFlushing();
 }
