@@ -322,7 +322,12 @@ std::string KSAction::PlikWyniku() {
 }
 
 int KSAction::DodajOdrzucony(const std::string& kod, const std::string& nazwa, int status) {
-  Odrzucone.Add(nazwa + " (" + kod + ")");
+  std::string& linia = Odrzucone.NowaLinia(nazwa.size() + kod.size() + 3);
+  linia += nazwa;
+  linia += " (";
+  linia += kod;
+  linia += ')';
+  Odrzucone.ZakonczLinie();
   switch (status & 0x0F) {
     case 0:
     case 1: return 1;
@@ -334,6 +339,11 @@ int KSAction::DodajOdrzucony(const std::string& kod, const std::string& nazwa, i
     default: return 0;
   }
 }
+
+namespace {
+// The entry goes out in writes of about this size.
+constexpr std::size_t kBlokLogu = 65536;
+}  // namespace
 
 void KSAction::DopiszDoLogu(const std::string& naglowek) {
   try {
@@ -350,22 +360,24 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
         plik.SetPointer(koniec);
         plik.SetEof();
       });
-      // The entry goes out in blocks: a list of a million refused goods
-      // needs no second copy of itself in one piece.
+      // The refused goods go out in the blocks they were gathered in: a list
+      // of a million of them needs no second copy of itself in one piece.
       std::string wpis = std::string(80, '-') + "\r\n" + naglowek + "\r\n";
-      for (int i = 0; i < Odrzucone.Count(); ++i) {
-        wpis += Odrzucone[i];
-        wpis += "\r\n";
-        if (wpis.size() >= 65536) {
+      for (const std::string& blok : Odrzucone.Bloki()) {
+        if (wpis.size() + blok.size() > kBlokLogu) {
           plik.Write(wpis);
           wpis.clear();
         }
+        if (blok.size() >= kBlokLogu)
+          plik.Write(blok);
+        else
+          wpis += blok;
       }
       wpis += "\r\n\r\n";
       plik.Write(wpis);
     }
     plik.Close();
-    Odrzucone.Clear();
+    Odrzucone.Wyczysc();
   } catch (...) {
     // The entry is lost, not the word of it: the user hears where to look.
     try {
@@ -387,29 +399,29 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
 void KSAction::PodsumowanieOdrzuconych() {
   if (!PokazOdrzucone()) return;
   // The entry's header names the warnings too: they follow the refused goods.
-  for (int i = 0; i < Ostrzezenia.Count(); ++i) Odrzucone.Add(Ostrzezenia[i]);
+  Odrzucone.Dopisz(Ostrzezenia);
   DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");
 }
 
 bool KSAction::PokazOdrzucone() {
   if (!PodsumowanieWlaczone || podsumowanieWykonane_) return false;
   podsumowanieWykonane_ = true;
-  if (Odrzucone.Empty() && Ostrzezenia.Empty()) return false;
+  if (Odrzucone.Pusta() && Ostrzezenia.Pusta()) return false;
   struct Lista {
-    rtl::TStringList& linie;
+    const TListaLinii& linie;
     const char* etap;
     TRodzajKomunikatu rodzaj;
   };
   for (const Lista& l : {Lista{Odrzucone, " - towary odrzucone", rkBlad},
                          Lista{Ostrzezenia, " - ostrzeżenia", rkOstrzezenie}}) {
-    if (l.linie.Empty()) continue;
+    if (l.linie.Pusta()) continue;
     RozpocznijEtap(l.etap, etLicznik, 100);
-    UstawPozycje(l.linie.Count());
+    UstawPozycje(l.linie.Ilosc());
     // The lines hold texts of the host's files: a byte 0x01 in a name would
     // split the line into a step and a status; kasa.log keeps them as they are.
-    for (int i = 0; i < l.linie.Count() && i < 10; ++i)
-      DodajKomunikat(l.rodzaj, "..." + rtl::BlankControlChars(l.linie[i]));
-    if (l.linie.Count() > 10) DodajKomunikat(l.rodzaj, "i tak dalej...");
+    for (int i = 0; i < l.linie.Ilosc() && i < TListaLinii::kPokazywane; ++i)
+      DodajKomunikat(l.rodzaj, "..." + rtl::BlankControlChars(l.linie.Pierwsza(i)));
+    if (l.linie.Ilosc() > TListaLinii::kPokazywane) DodajKomunikat(l.rodzaj, "i tak dalej...");
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/kslinie.h"
 #include "framework/ltools.h"
 #include "rtl/exception.h"
 #include "rtl/object.h"
@@ -213,8 +214,8 @@ class KSAction : public TKSActionBase {
   std::string TekstWyjsciowy;      // output the running operation builds
   KSExpBuf* Bufor = nullptr;       // export-file reader, owned by whoever creates it
   bool Automatyczny = false;       // the automatic export is running
-  rtl::TStringList Odrzucone;      // one line per rejected goods
-  rtl::TStringList Ostrzezenia;    // warnings of the summary
+  TListaLinii Odrzucone;           // one line per rejected goods
+  TListaLinii Ostrzezenia;         // warnings of the summary
   bool PodsumowanieWlaczone = true;
   TLTools Narzedzia;               // the driver's toolbox for this operation
 

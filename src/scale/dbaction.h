@@ -235,7 +235,7 @@ class MorvaneAction : public KSAction {
   void RozstrzygnijWspolneKody();
   // Warnings about single goods (a deletion that sends nothing), for the
   // export's close.
-  rtl::TStringList OstrzezeniaTowarow;
+  TListaLinii OstrzezeniaTowarow;
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export

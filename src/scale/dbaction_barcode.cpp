@@ -126,8 +126,12 @@ TWerdykt MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod, std::uint3
     // on the scale; kept back, the deletion would come again with every
     // export, and nobody can mend the barcode of a goods being deleted.
     if (towar.status == stUsu) {
-      OstrzezeniaTowarow.Add(std::string(dibal::kUsuniecieBezKodu) +
-                             dibal::LiniaOdrzucenia(towar.plu, towar.kod, d.powod));
+      const std::string_view poczatek = dibal::kUsuniecieBezKodu;
+      std::string& linia = OstrzezeniaTowarow.NowaLinia(
+          poczatek.size() + dibal::DlugoscLiniiOdrzucenia(towar.kod, d.powod));
+      linia += poczatek;
+      dibal::DopiszLinieOdrzucenia(linia, towar.plu, towar.kod, d.powod);
+      OstrzezeniaTowarow.ZakonczLinie();
       return wdPominiety;
     }
     return OdrzucTowar(towar, d.powod);
@@ -138,7 +142,10 @@ TWerdykt MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod, std::uint3
 }
 
 TWerdykt MorvaneAction::OdrzucTowar(const KSTowRec& towar, const std::string& powod) {
-  Odrzucone.Add(dibal::LiniaOdrzucenia(towar.plu, towar.kod, powod));
+  dibal::DopiszLinieOdrzucenia(
+      Odrzucone.NowaLinia(dibal::DlugoscLiniiOdrzucenia(towar.kod, powod)), towar.plu, towar.kod,
+      powod);
+  Odrzucone.ZakonczLinie();
   ++Liczby.odrzucone;
   return wdOdrzucony;
 }

@@ -65,8 +65,16 @@ void MorvaneAction::ZakonczEksport(bool udany) {
   // The warnings about single goods first, then those of the whole export.
   std::vector<std::string> ostrzezenia;
   if (udany) ostrzezenia = OstrzezeniaEksportu();
-  for (int i = 0; i < OstrzezeniaTowarow.Count(); ++i) Ostrzezenia.Add(OstrzezeniaTowarow[i]);
-  for (const std::string& o : ostrzezenia) Ostrzezenia.Add(o);
+  TListaLinii wszystkie;
+  wszystkie.Przenies(OstrzezeniaTowarow);
+  for (const std::string& o : ostrzezenia) wszystkie.Dodaj(o);
+  // The window's warnings are mostly only this export's: then the same
+  // lines go on to the log entry after it without a copy.
+  const bool tylkoEksportu = Ostrzezenia.Pusta();
+  if (tylkoEksportu)
+    Ostrzezenia.Przenies(wszystkie);
+  else
+    Ostrzezenia.Dopisz(wszystkie);
   PokazOdrzucone();
   std::string liczby;
   if (udany) {
@@ -80,10 +88,9 @@ void MorvaneAction::ZakonczEksport(bool udany) {
   // One entry per export: the goods refused with their reasons, those
   // DibalCom did not confirm, the warnings and the counts. A failed export
   // writes it once the host has been shown why it failed (BladZgloszony).
-  for (int i = 0; i < Niepotwierdzone.Count(); ++i) Odrzucone.Add(Niepotwierdzone[i]);
-  for (int i = 0; i < OstrzezeniaTowarow.Count(); ++i) Odrzucone.Add(OstrzezeniaTowarow[i]);
-  for (const std::string& o : ostrzezenia) Odrzucone.Add(o);
-  if (!liczby.empty()) Odrzucone.Add(liczby);
+  for (int i = 0; i < Niepotwierdzone.Count(); ++i) Odrzucone.Dodaj(Niepotwierdzone[i]);
+  Odrzucone.Przenies(tylkoEksportu ? Ostrzezenia : wszystkie);
+  if (!liczby.empty()) Odrzucone.Dodaj(liczby);
   if (udany) {
     DopiszDoLogu(NaglowekLogu());
     eksportTrwa_ = false;
@@ -98,7 +105,7 @@ void MorvaneAction::BladZgloszony(const std::vector<std::string>& linie) {
   if (Katalog.empty() || KatalogObciety || !platform::env().DirectoryExists(Katalog)) return;
   // The integrator who reads kasa.log later finds why the export failed
   // (a setting, the file's encoding, a folder) beside what it refused.
-  for (const std::string& l : linie) Odrzucone.Add(l);
+  for (const std::string& l : linie) Odrzucone.Dodaj(l);
   DopiszDoLogu(NaglowekLogu());
 }
 

@@ -266,12 +266,17 @@ void TekstyL4ZTekstu(const std::string& opis, TekstyL4& texts) {
 }
 
 std::string LiniaOdrzucenia(int plu, const std::string& kod, const std::string& powod) {
-  std::string line = "PLU: ";
-  line += rtl::IntToStr(plu);
-  line += "; KOD: ";
-  line += kod;
-  line += powod;
+  std::string line;
+  DopiszLinieOdrzucenia(line, plu, kod, powod);
   return line;
+}
+
+void DopiszLinieOdrzucenia(std::string& out, int plu, std::string_view kod, std::string_view powod) {
+  out += "PLU: ";
+  numtext::AppendInt(out, plu);
+  out += "; KOD: ";
+  out += kod;
+  out += powod;
 }
 
 }  // namespace dibal

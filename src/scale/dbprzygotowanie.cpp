@@ -10,7 +10,7 @@ PrzygotowanieTowarow::PrzygotowanieTowarow(MorvaneAction& akcja) : akcja_(akcja)
   akcja_.TowaryEksportu.clear();
   akcja_.KodyEksportu.clear();
   akcja_.KodyWagi = dibal::NadaneKody();
-  akcja_.OstrzezeniaTowarow.Clear();
+  akcja_.OstrzezeniaTowarow.Wyczysc();
 }
 
 void PrzygotowanieTowarow::Wczytaj(KSExpBuf& bufor, const std::string& plik) {
@@ -18,8 +18,8 @@ void PrzygotowanieTowarow::Wczytaj(KSExpBuf& bufor, const std::string& plik) {
   {
     rtl::OnFailure nieWczytany([this, &bufor] {
       bufor.UstawOdbiorceTowarow(nullptr);
-      akcja_.Odrzucone.Clear();
-      akcja_.OstrzezeniaTowarow.Clear();
+      akcja_.Odrzucone.Wyczysc();
+      akcja_.OstrzezeniaTowarow.Wyczysc();
       akcja_.Liczby = TLiczbyEksportu();
     });
     bufor.ReadFromFile(plik, false, -1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -131,5 +132,11 @@ std::string PowodFormatBezPol(const std::string& format);
 
 // "PLU: <plu>; KOD: <kod><reason>", the line of one refused goods.
 std::string LiniaOdrzucenia(int plu, const std::string& kod, const std::string& powod);
+// The same line appended to `out`.
+void DopiszLinieOdrzucenia(std::string& out, int plu, std::string_view kod, std::string_view powod);
+// What such a line takes beside its plu's digits.
+inline std::size_t DlugoscLiniiOdrzucenia(std::string_view kod, std::string_view powod) {
+  return 16 + kod.size() + powod.size();
+}
 
 }  // namespace dibal

@@ -551,15 +551,15 @@ TEST(KSAction, RejectedGoodsAndLogFile) {
                           Status{5, 2}, Status{6, 2}, Status{0x12, 5}, Status{0x24, 7}})
     EXPECT_EQ(a.DodajOdrzucony("K" + std::to_string(s.status), "Towar", s.status), s.answer)
         << s.status;
-  EXPECT_EQ(a.Odrzucone.Count(), 9);
-  EXPECT_EQ(a.Odrzucone[2], "Towar (K2)");
+  EXPECT_EQ(a.Odrzucone.Ilosc(), 9);
+  EXPECT_EQ(a.Odrzucone.Pierwsza(2), "Towar (K2)");
 
-  a.Odrzucone.Clear();
+  a.Odrzucone.Wyczysc();
   a.DodajOdrzucony("001", "Jabłka", 0);
   a.DodajOdrzucony("002", "Gruszki", 0);
   const std::string dashes(80, '-');
   a.DopiszDoLogu("Nagłówek");
-  EXPECT_TRUE(a.Odrzucone.Empty());
+  EXPECT_TRUE(a.Odrzucone.Pusta());
   a.DopiszDoLogu("Pusty");
   EXPECT_EQ(testing_support::ReadFileBytes(dir / "kasa.log"),
             dashes + "\r\nNagłówek\r\nJabłka (001)\r\nGruszki (002)\r\n\r\n\r\n" + dashes +
@@ -572,7 +572,7 @@ TEST(KSAction, RejectedGoodsAndLogFile) {
   TestAction b(lib2, 1);
   b.DodajOdrzucony("1", "X", 0);
   EXPECT_NO_THROW(b.DopiszDoLogu("N"));
-  EXPECT_EQ(b.Odrzucone.Count(), 1);
+  EXPECT_EQ(b.Odrzucone.Ilosc(), 1);
   // Nor is the failure passed over: the host's window says so.
   ASSERT_FALSE(other.Okno().empty());
   EXPECT_EQ(other.Okno().back().rodzaj, rkOstrzezenie);
@@ -600,7 +600,7 @@ TEST(KSAction, RejectedGoodsAndLogFile) {
             0u)
       << host.Okno().back().tekst;
   EXPECT_EQ(testing_support::ReadFileBytes(dir / "kasa.log"), before);
-  EXPECT_EQ(a.Odrzucone.Count(), 1);
+  EXPECT_EQ(a.Odrzucone.Ilosc(), 1);
 }
 
 TEST(KSAction, RefusalSummary) {
@@ -624,7 +624,7 @@ TEST(KSAction, RefusalSummary) {
     expected.push_back({12, 2, "...T" + std::to_string(i) + " (" + std::to_string(i) + ")"});
   expected.push_back({12, 2, "i tak dalej..."});
   EXPECT_EQ(host.Linie, expected);
-  EXPECT_TRUE(a.Odrzucone.Empty());
+  EXPECT_TRUE(a.Odrzucone.Pusta());
   std::string log = testing_support::ReadFileBytes(dir / "kasa.log");
   rtl::ResetRegional();
   EXPECT_EQ(log.rfind(std::string(80, '-') +
@@ -658,7 +658,7 @@ TEST(KSAction, RefusalSummaryLogsTheWarnings) {
   TestLibrary lib(host);
   TestAction a(lib, 1);
   a.DodajOdrzucony("7", "Chleb", 0);
-  a.Ostrzezenia.Add("brak towarów dla tej wagi");
+  a.Ostrzezenia.Dodaj("brak towarów dla tej wagi");
   a.PodsumowanieOdrzuconych();
   std::string log = testing_support::ReadFileBytes(dir / "kasa.log");
   EXPECT_NE(log.find("odrzucone i ostrzeżenia:\r\nChleb (7)\r\nbrak towarów dla tej wagi\r\n\r\n"),
@@ -666,7 +666,7 @@ TEST(KSAction, RefusalSummaryLogsTheWarnings) {
       << log;
 
   TestAction b(lib, 1);
-  b.Ostrzezenia.Add("tylko ostrzeżenie");
+  b.Ostrzezenia.Dodaj("tylko ostrzeżenie");
   b.PodsumowanieOdrzuconych();
   log = testing_support::ReadFileBytes(dir / "kasa.log");
   EXPECT_NE(log.find("ostrzeżenia:\r\ntylko ostrzeżenie\r\n\r\n"), std::string::npos) << log;

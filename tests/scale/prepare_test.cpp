@@ -65,8 +65,19 @@ class ScalePrepare : public ::testing::Test, public scale_test::ScaleHost {
   // Goods i counts as dealt with for this scale (listed in wynik.exp).
   bool Przeslany(int i) { return akcja->TowaryEksportu.at(static_cast<std::size_t>(i)).tr_ok; }
   std::vector<std::string> Odrzucone() {
+    // The refusal lines of these goods hold no line ends of their own.
     std::vector<std::string> v;
-    for (int i = 0; i < akcja->Odrzucone.Count(); ++i) v.push_back(akcja->Odrzucone[i]);
+    const std::string t = akcja->Odrzucone.Tekst();
+    for (std::size_t od = 0; od < t.size();) {
+      const std::size_t koniec = t.find("\r\n", od);
+      if (koniec == std::string::npos) {
+        ADD_FAILURE() << "a line without its CR LF: " << t.substr(od);
+        break;
+      }
+      v.push_back(t.substr(od, koniec - od));
+      od = koniec + 2;
+    }
+    EXPECT_EQ(v.size(), static_cast<std::size_t>(akcja->Odrzucone.Ilosc()));
     return v;
   }
 

@@ -1,0 +1,70 @@
+#include "framework/kslinie.h"
+
+#include <iterator>
+
+void TListaLinii::Dodaj(std::string_view linia) {
+  NowaLinia(linia.size()).append(linia);
+  ZakonczLinie();
+}
+
+std::string& TListaLinii::NowaLinia(std::size_t zapas) {
+  // A full block stays where it is; a line longer than a block gets a block
+  // of its own size.
+  if (bloki_.empty() || bloki_.back().size() + zapas + 2 > kBlok) {
+    bloki_.emplace_back();
+    bloki_.back().reserve(zapas + 2 > kBlok ? zapas + 2 : kBlok);
+  }
+  poczatekLinii_ = bloki_.back().size();
+  return bloki_.back();
+}
+
+void TListaLinii::ZakonczLinie() {
+  std::string& blok = bloki_.back();
+  if (ilosc_ < kPokazywane) pierwsze_.emplace_back(blok, poczatekLinii_);
+  blok += "\r\n";
+  ++ilosc_;
+}
+
+void TListaLinii::Przenies(TListaLinii& inna) {
+  if (&inna == this || inna.Pusta()) return;
+  for (std::string& l : inna.pierwsze_) {
+    if (static_cast<int>(pierwsze_.size()) >= kPokazywane) break;
+    pierwsze_.push_back(std::move(l));
+  }
+  bloki_.insert(bloki_.end(), std::make_move_iterator(inna.bloki_.begin()),
+                std::make_move_iterator(inna.bloki_.end()));
+  ilosc_ += inna.ilosc_;
+  inna.Wyczysc();
+}
+
+void TListaLinii::Dopisz(const TListaLinii& inna) {
+  if (&inna == this) {
+    TListaLinii kopia;
+    kopia.Dopisz(inna);
+    Przenies(kopia);
+    return;
+  }
+  if (inna.Pusta()) return;
+  for (const std::string& l : inna.pierwsze_) {
+    if (static_cast<int>(pierwsze_.size()) >= kPokazywane) break;
+    pierwsze_.push_back(l);
+  }
+  bloki_.insert(bloki_.end(), inna.bloki_.begin(), inna.bloki_.end());
+  ilosc_ += inna.ilosc_;
+}
+
+void TListaLinii::Wyczysc() {
+  bloki_.clear();
+  pierwsze_.clear();
+  poczatekLinii_ = 0;
+  ilosc_ = 0;
+}
+
+std::string TListaLinii::Tekst() const {
+  std::size_t n = 0;
+  for (const std::string& b : bloki_) n += b.size();
+  std::string t;
+  t.reserve(n);
+  for (const std::string& b : bloki_) t += b;
+  return t;
+}

@@ -1,0 +1,45 @@
+// The lines of a report as the log file takes them, each followed by CR LF,
+// gathered in blocks that are written out one after another: a list of a
+// million refused goods costs its bytes and no allocation per line, and no
+// block moves once it is full. The first lines are kept apart as well for
+// the host's window, which shows no more of them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TListaLinii {
+ public:
+  // The first lines kept for showing.
+  static constexpr int kPokazywane = 10;
+
+  void Dodaj(std::string_view linia);
+  // A line written in place: its bytes go on to the end of the returned
+  // text (`zapas` of them are made room for), then ZakonczLinie ends it.
+  // Nothing else may touch the list in between.
+  std::string& NowaLinia(std::size_t zapas);
+  void ZakonczLinie();
+  // The lines of `inna` go on to the end of this list; `inna` is left empty.
+  void Przenies(TListaLinii& inna);
+  // A copy of the lines of `inna` goes on to the end of this list.
+  void Dopisz(const TListaLinii& inna);
+  void Wyczysc();
+
+  int Ilosc() const { return ilosc_; }
+  bool Pusta() const { return ilosc_ == 0; }
+  // Line i (0 .. kPokazywane-1) of the first ones; i below Ilosc().
+  const std::string& Pierwsza(int i) const { return pierwsze_[static_cast<std::size_t>(i)]; }
+  // One after another, the blocks are every line followed by CR LF.
+  const std::vector<std::string>& Bloki() const { return bloki_; }
+  // The blocks as one text.
+  std::string Tekst() const;
+
+ private:
+  static constexpr std::size_t kBlok = 65536;
+  std::vector<std::string> bloki_;
+  std::vector<std::string> pierwsze_;
+  std::size_t poczatekLinii_ = 0;  // where the line being written starts in the last block
+  int ilosc_ = 0;
+};
