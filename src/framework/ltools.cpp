@@ -326,8 +326,12 @@ void TLTools::ArchiveTextFlushing(std::string_view text, const std::string& arch
 }
 
 std::string TLTools::plstring(std::string& text) {
-  if (SrcCodePage < 0 || SrcCodePage >= kRows || DstCodePage < 0 || DstCodePage >= kRows)
-    return text;
+  ZamienLitery(text);
+  return text;
+}
+
+void TLTools::ZamienLitery(std::string& text) {
+  if (SrcCodePage < 0 || SrcCodePage >= kRows || DstCodePage < 0 || DstCodePage >= kRows) return;
   if (znakiSrc_ != SrcCodePage || znakiDst_ != DstCodePage) {
     const unsigned char* src = kLetterTable[SrcCodePage];
     const unsigned char* dst = kLetterTable[DstCodePage];
@@ -338,7 +342,6 @@ std::string TLTools::plstring(std::string& text) {
     znakiDst_ = DstCodePage;
   }
   for (char& c : text) c = static_cast<char>(znaki_[static_cast<unsigned char>(c)]);
-  return text;
 }
 
 std::string TLTools::Vat2Str(int rate) { return rate == -1 ? "zw" : rtl::IntToStr(rate); }

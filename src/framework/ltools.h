@@ -54,6 +54,8 @@ class TLTools {
   // Converts the Polish letters of text, in place, from row SrcCodePage to
   // row DstCodePage of the letter table; answers the converted text.
   std::string plstring(std::string& text);
+  // The same conversion without the copy of the answer.
+  void ZamienLitery(std::string& text);
 
   // The tax-free rate is "zw" and -1.
   std::string Vat2Str(int rate);

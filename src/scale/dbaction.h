@@ -19,6 +19,7 @@
 #include "rtl/stringlist.h"
 #include "scale/dbcodes.h"
 #include "scale/dbrecords.h"
+#include "scale/dbszablony.h"
 
 class TMFile;
 
@@ -212,14 +213,16 @@ class MorvaneAction : public KSAction {
   // The name as it goes into the records: cut to the series' width, Polish
   // letters in the chosen code page.
   std::string FormatujNazwe(KSTowRec& towar);
+  // The same into `nazwa`, whose room is kept from goods to goods.
+  void FormatujNazwe(KSTowRec& towar, std::string& nazwa);
   // Item n (1..3) of opis2 as an integer, 0 when missing or not a number.
   int LiczbaOpisu2(KSTowRec& towar, int n);
   // The five L4 lines from the chosen description as a list of numbers, ""
   // when it is no such list or no description is chosen.
   std::string OpisL4Liczby(KSTowRec& towar, const std::string& kod);
-  // Appends the five L4 lines of a goods to `out`: from the chosen
-  // description as a list of numbers where it is one, else as plain text.
-  void DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out);
+  // teksty_ for the five L4 lines of a goods: from the chosen description
+  // as a list of numbers where it is one, else as plain text.
+  void WybierzTekstyL4(KSTowRec& towar);
 
   // The goods of this export in the order of the file, as PrzygotujTowar
   // left them; the barcodes they were read with, one after another.
@@ -307,6 +310,7 @@ class MorvaneAction : public KSAction {
   // Working storage of the L4 lines, kept from goods to goods.
   std::vector<std::string_view> pozycje_;  // views into przecinki_
   dibal::TekstyL4 teksty_;
+  dibal::SzablonRekordowL szablonL_;  // the L and H lines of a goods
   int pojemnosc_ = 0;
   bool pojemnoscCzytana_ = false;
   // The DibalCom process started by this export, while it is kept.

@@ -159,10 +159,16 @@ constexpr int kWierszeLiter[3] = {2, 0, 6};
 }  // namespace
 
 std::string MorvaneAction::FormatujNazwe(KSTowRec& towar) {
-  std::string nazwa = towar.nazwa.substr(0, static_cast<std::size_t>(dibal::SzerokoscNazwy(Seria)));
+  std::string nazwa;
+  FormatujNazwe(towar, nazwa);
+  return nazwa;
+}
+
+void MorvaneAction::FormatujNazwe(KSTowRec& towar, std::string& nazwa) {
+  nazwa.assign(towar.nazwa, 0, static_cast<std::size_t>(dibal::SzerokoscNazwy(Seria)));
   if (PlZnaki < 0 || PlZnaki > 2)
     throw rtl::Exception("MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa");
   Narzedzia.SrcCodePage = kWierszeLiter[0];
   Narzedzia.DstCodePage = kWierszeLiter[PlZnaki];
-  return Narzedzia.plstring(nazwa);
+  Narzedzia.ZamienLitery(nazwa);
 }

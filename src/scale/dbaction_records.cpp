@@ -327,12 +327,11 @@ std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod)
   return linie;
 }
 
-void MorvaneAction::DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out) {
-  if (!TekstyL4Liczby(towar)) {
-    const std::string* opis = OpisL4(towar);
-    dibal::TekstyL4ZTekstu(opis ? *opis : std::string(), teksty_);
-  }
-  dibal::DopiszL4(out, Adres, kod, teksty_);
+void MorvaneAction::WybierzTekstyL4(KSTowRec& towar) {
+  if (TekstyL4Liczby(towar)) return;
+  static const std::string brak;
+  const std::string* opis = OpisL4(towar);
+  dibal::TekstyL4ZTekstu(opis ? *opis : brak, teksty_);
 }
 
 int MorvaneAction::Pojemnosc() {
@@ -422,7 +421,7 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   f.adres = Adres;
   f.grupa = Grupa;
   f.kod = kod;
-  f.nazwa = FormatujNazwe(towar);
+  FormatujNazwe(towar, f.nazwa);
   f.n1 = LiczbaOpisu2(towar, 1);
   f.n2 = LiczbaOpisu2(towar, 2);
   f.n3 = LiczbaOpisu2(towar, 3);
@@ -458,9 +457,8 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
     } else if (Seria == "A" || Seria == "K") {
       dibal::DopiszX1(TekstWyjsciowy, f);
     } else if (grupaL) {
-      dibal::DopiszL2(TekstWyjsciowy, f);
-      dibal::DopiszL3(TekstWyjsciowy, f);
-      DopiszOpisL4(towar, kod, TekstWyjsciowy);
+      WybierzTekstyL4(towar);
+      szablonL_.Dopisz(TekstWyjsciowy, f, teksty_);
     } else {
       throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
     }

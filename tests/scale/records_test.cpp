@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "scale/dbrecords.h"
+#include "scale/dbszablony.h"
 
 namespace {
 
@@ -224,6 +226,96 @@ TEST(ScaleRecords, TekstyL4ZTekstu) {
 TEST(ScaleRecords, LiniaOdrzucenia) {
   EXPECT_EQ(dibal::LiniaOdrzucenia(17, "2812345000001", " (powód)"),
             "PLU: 17; KOD: 2812345000001 (powód)");
+}
+
+// The L and H lines from templates are the bytes the line writers write,
+// for values that fit their fields and for those that do not.
+TekstyL4 Teksty() {
+  TekstyL4 t;
+  for (int i = 0; i < 10; ++i) t[i] = std::string(48, static_cast<char>('a' + i));
+  return t;
+}
+
+std::string Pisarze(const PolaRekordu& f, const TekstyL4& t) {
+  std::string out;
+  dibal::DopiszL2(out, f);
+  dibal::DopiszL3(out, f);
+  dibal::DopiszL4(out, f.adres, f.kod, t);
+  return out;
+}
+
+struct Przypadek {
+  const char* opis;
+  void (*zmien)(PolaRekordu&, TekstyL4&);
+};
+
+const Przypadek kPrzypadki[] = {
+    {"the usual goods", [](PolaRekordu&, TekstyL4&) {}},
+    {"deletion", [](PolaRekordu& f, TekstyL4&) { f.akcja = 'B'; }},
+    {"widest values", [](PolaRekordu& f, TekstyL4&) {
+       f.n1 = 999, f.n2 = 99, f.n3 = 99, f.terminW = 999999;
+       f.cena = f.cenaHurt = f.cenaNoc = 99999999;
+       f.nazwa = std::string(24, 'N');
+       f.flagaDziesietna = 0;
+     }},
+    {"prices to round", [](PolaRekordu& f, TekstyL4&) {
+       f.cena = 199.5L, f.cenaHurt = 0.4L, f.cenaNoc = 12.5000001L;
+     }},
+    {"negative zero", [](PolaRekordu& f, TekstyL4&) { f.cena = -0.0L; }},
+    {"price that rounds past its field", [](PolaRekordu& f, TekstyL4&) { f.cena = 99999999.5L; }},
+    {"price too wide", [](PolaRekordu& f, TekstyL4&) { f.cenaHurt = 100000000; }},
+    {"negative price", [](PolaRekordu& f, TekstyL4&) { f.cenaNoc = -1; }},
+    {"NaN price", [](PolaRekordu& f, TekstyL4&) { f.cena = std::numeric_limits<long double>::quiet_NaN(); }},
+    {"N1 too wide", [](PolaRekordu& f, TekstyL4&) { f.n1 = 1000; }},
+    {"negative N2", [](PolaRekordu& f, TekstyL4&) { f.n2 = -1; }},
+    {"N3 too wide", [](PolaRekordu& f, TekstyL4&) { f.n3 = 100; }},
+    {"shelf life too wide", [](PolaRekordu& f, TekstyL4&) { f.terminW = 1000000; }},
+    {"flag too wide", [](PolaRekordu& f, TekstyL4&) { f.flagaDziesietna = 10; }},
+    {"short code", [](PolaRekordu& f, TekstyL4&) { f.kod = "42"; }},
+    {"long code", [](PolaRekordu& f, TekstyL4&) { f.kod = "1234567"; }},
+    {"empty name", [](PolaRekordu& f, TekstyL4&) { f.nazwa.clear(); }},
+    {"long name", [](PolaRekordu& f, TekstyL4&) { f.nazwa = std::string(25, 'x'); }},
+    {"short and empty texts", [](PolaRekordu&, TekstyL4& t) { t[0] = "A0001,"; t[9].clear(); }},
+    {"long text", [](PolaRekordu&, TekstyL4& t) { t[5] = std::string(49, 'z'); }},
+    {"one-digit address", [](PolaRekordu& f, TekstyL4&) { f.adres = "7"; }},
+    {"empty address", [](PolaRekordu& f, TekstyL4&) { f.adres.clear(); }},
+    {"long address", [](PolaRekordu& f, TekstyL4&) { f.adres = "1234"; }},
+};
+
+TEST(SzablonRekordowL, WritesWhatTheWritersWrite) {
+  for (const Przypadek& c : kPrzypadki) {
+    PolaRekordu f = Fields();
+    TekstyL4 t = Teksty();
+    c.zmien(f, t);
+    dibal::SzablonRekordowL szablon;
+    // After other goods in the same text, and a second time from the same
+    // templates.
+    std::string out = "before\r\n";
+    szablon.Dopisz(out, f, t);
+    EXPECT_EQ(out, "before\r\n" + Pisarze(f, t)) << c.opis;
+    szablon.Dopisz(out, f, t);
+    EXPECT_EQ(out, "before\r\n" + Pisarze(f, t) + Pisarze(f, t)) << c.opis;
+  }
+}
+
+TEST(SzablonRekordowL, NothingOfOneGoodsIsLeftInTheNext) {
+  // Each goods' values over the last one's, the address changed between.
+  dibal::SzablonRekordowL szablon;
+  std::string out, oczekiwane;
+  for (const Przypadek& c : kPrzypadki) {
+    PolaRekordu f = Fields();
+    TekstyL4 t = Teksty();
+    c.zmien(f, t);
+    szablon.Dopisz(out, f, t);
+    oczekiwane += Pisarze(f, t);
+    PolaRekordu g = Fields();
+    g.nazwa = "ab";
+    g.kod = "7";
+    TekstyL4 u;
+    szablon.Dopisz(out, g, u);
+    oczekiwane += Pisarze(g, u);
+  }
+  EXPECT_EQ(out, oczekiwane);
 }
 
 }  // namespace
