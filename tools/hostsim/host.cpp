@@ -160,6 +160,7 @@ void MessageWindow::Add(int kind, const std::string& cp1250) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (kind == 2) errorShown_ = true;
   lines_.push_back({kind, cp1250});
+  if (!out_) return;
   if (terminal_) {
     std::fprintf(out_, "  %s\n", Render(kind, cp1250).c_str());
     std::fflush(out_);
@@ -175,6 +176,7 @@ void MessageWindow::Replace(int kind, const std::string& cp1250) {
   if (kind == 2) errorShown_ = true;
   if (lines_.empty()) lines_.push_back({kind, cp1250});
   else lines_.back() = {kind, cp1250};
+  if (!out_) return;
   if (terminal_) {
     // A terminal rewrites the last line, when it is the window's.
     std::fprintf(out_, "%s  %s\n", lastIsOurs_ ? "\033[A\r\033[K" : "",
@@ -188,6 +190,7 @@ void MessageWindow::Replace(int kind, const std::string& cp1250) {
 
 void MessageWindow::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!out_) return;
   if (!pending_.empty()) std::fprintf(out_, "%s", pending_.c_str());
   pending_.clear();
   lastIsOurs_ = false;

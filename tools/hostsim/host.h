@@ -46,7 +46,8 @@ struct HostSettings {
 
 // The host's message window on a stream, in UTF-8. On a terminal a changed
 // line is rewritten in place; elsewhere each line is printed once, in its
-// final state (a progress stage may change its line once per goods).
+// final state (a progress stage may change its line once per goods). With
+// no stream it only keeps the lines.
 class MessageWindow {
  public:
   MessageWindow(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
