@@ -315,8 +315,7 @@ class Scratch {
   ~Scratch() {
     if (root_.empty()) return;
     std::error_code ec;
-    std::filesystem::remove_all(
-        platform::PathDelimiter() == '\\' ? root_ : Cp1250ToUtf8(root_), ec);
+    std::filesystem::remove_all(Cp1250Path(root_), ec);
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;

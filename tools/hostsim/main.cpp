@@ -9,8 +9,11 @@
 #include "driver.h"
 #include "exitcodes.h"
 #include "host.h"
+#include "framework/kskatalog.h"
 #include "platform/platform.h"
+#include "rtl/sysutils.h"
 #include "terminal.h"
+#include "written.h"
 
 namespace {
 
@@ -32,7 +35,8 @@ const char kUsage[] =
     "  operation KOD [PARAM]     operacja hosta (-1 test połączenia, -2 eksport,\n"
     "                            -8 funkcja dodatkowa: zapis dibctrl.txt...)\n"
     "  keepalive                 podtrzymanie sesji\n"
-    "ustawienia (klucz=wartość, UTF-8, # zaczyna komentarz; późniejszy wiersz zastępuje wcześniejszy):\n"
+    "ustawienia (klucz=wartość, UTF-8, # zaczyna komentarz; późniejszy wiersz zastępuje\n"
+    "wcześniejszy, --set zastępuje pliki ustawień):\n"
     "  param.KLUCZ (parametr, którego nie podano, ma wartość domyślną z katalogu),\n"
     "  device.number, device.int1, device.int2, device.text1, device.text2,\n"
     "  device.dir (katalog wymiany), barcode (raz dla każdego formatu kodu ważonego),\n"
@@ -47,6 +51,8 @@ const char kUsage[] =
     "  3    nie można załadować biblioteki, brak w niej funkcji albo rejestracja\n"
     "       się nie powiodła\n"
     "  4    sterownik nie wykonał operacji: jej wynik nie jest 0 (np. otwarta sesja)\n"
+    "  5    przy check: eksport by się powiódł, ale nie wszystko albo nic nie trafiłoby\n"
+    "       na wagę (wiersze UWAGA: złącze PLIK, nieznany parametr, towary odrzucone...)\n"
     "  124  hostsim zakończył się sam po kill.seconds\n";
 
 // A host text (CP1250) for the terminal: UTF-8, each CR LF a new indented line.
@@ -214,11 +220,31 @@ int Run(const HostApi& api, Host& host, const std::vector<CatalogueEntry>& catal
   std::printf("operation %d (param %d), device %d, session %d\n", code, param, device,
               host.Settings().session);
   std::fflush(stdout);
+  // The folders the driver may write in: the exchange folder and its
+  // folder parameters.
+  std::vector<std::string> folders = {host.Settings().directory};
+  for (const CatalogueEntry& e : catalogue) {
+    const std::string value = rtl::Trim(host.Settings().Parameter(e.key));
+    if (e.kind == pkKatalog && !value.empty())
+      folders.push_back(platform::IsPathDelimiter(value.back()) ? value
+                                                                : value + platform::PathDelimiter());
+  }
+  const WrittenFiles written(folders);
   std::string text;
   int result = RunOperation(api, s, host.Settings(), code, param, text);
   host.Window().Flush();
-  std::printf("result: %d\ntext: %s\n", result, Show(text).c_str());
-  return done(result == 0 ? exitcode::kOk : exitcode::kNotDone);
+  std::printf("wynik operacji: %d\ntekst: %s\n", result, Show(text).c_str());
+  for (const std::string& file : written.Since()) Print("zapisany plik: " + file + "\n");
+  const int rc = done(result == 0 ? exitcode::kOk : exitcode::kNotDone);
+  if (rc == exitcode::kOk)
+    Print("Koniec: operacja się powiodła (bez wierszy błędu); kod wyjścia 0\n");
+  else if (rc == exitcode::kErrorShown)
+    Print("Koniec: operacja się nie powiodła albo nie wszystko się udało (wiersze błędu "
+          "powyżej); kod wyjścia 1\n");
+  else
+    Print("Koniec: sterownik nie wykonał operacji (wynik " + std::to_string(result) +
+          " zamiast 0); kod wyjścia " + std::to_string(rc) + "\n");
+  return rc;
 }
 
 }  // namespace
@@ -229,6 +255,8 @@ int main(int argc, char** argv) {
   // Settings are UTF-8 on every system; paths stay as the system gave them.
   const std::vector<std::string> utf8 = Utf8Arguments(argc, argv);
   std::vector<std::string> positional;
+  // A --set wins over every settings file, wherever it stands.
+  std::vector<std::string> sets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i], error;
     if (a == "--help" || a == "-h") {
@@ -245,14 +273,24 @@ int main(int argc, char** argv) {
         return exitcode::kUsage;
       }
       ++i;
-      bool ok = a == "--settings" ? settings.Load(argv[i], error) : settings.Set(utf8[i], error);
-      if (!ok) {
+      if (a == "--set") {
+        sets.push_back(utf8[i]);
+        continue;
+      }
+      if (!settings.Load(argv[i], error)) {
         PrintError("hostsim: " + error + "\n");
         return exitcode::kUsage;
       }
       continue;
     }
     positional.push_back(a);
+  }
+  for (const std::string& set : sets) {
+    std::string error;
+    if (!settings.Set(set, error)) {
+      PrintError("hostsim: --set " + Utf8ToCp1250(set) + ": " + error + "\n");
+      return exitcode::kUsage;
+    }
   }
   if (positional.size() < 2) {
     PrintError(kUsage);
