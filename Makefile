@@ -31,6 +31,8 @@ linux: bootstrap-linux configure-linux
 windows: bootstrap-windows configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS) --target morvane hostsim $(if $(wildcard tools/dibalcom-sim/*.cpp),dibalcom-sim)
 	bash scripts/check-dll.sh out/windows/morvane.dll
+	bash scripts/check-dll.sh --program out/windows/hostsim.exe
+	bash scripts/check-dll.sh --program out/windows/dibalcom-sim.exe
 
 dist: windows
 	@bash scripts/dist.sh
@@ -61,6 +63,9 @@ test-package-windows: bootstrap-windows-test configure-windows
 test-windows: bootstrap-windows-test configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS)
 	bash scripts/check-dll.sh out/windows/morvane.dll
+	bash scripts/check-dll.sh --program out/windows/hostsim.exe
+	bash scripts/check-dll.sh --program out/windows/dibalcom-sim.exe
+	bash tests/scripts/check_dll_test.sh
 	$(CTEST) --test-dir build/windows -j $(JOBS) --output-on-failure
 
 # The release: make dist twice gives the same zip, and the installation

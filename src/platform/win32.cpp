@@ -11,11 +11,27 @@
 
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace platform {
 
 namespace {
+
+// GetTickCount64 is Vista's: the 32-bit count (on every Windows since XP),
+// carried past its wrap every 49.7 days. The last reading is kept with its
+// wraps in one atomic word, so concurrent callers never step back.
+ULONGLONG WINAPI TickCount64() {
+  static std::atomic<std::uint64_t> last{0};
+  std::uint64_t seen = last.load();
+  for (;;) {
+    const std::uint32_t ahead = ::GetTickCount() - static_cast<std::uint32_t>(seen);
+    // A reading just behind the kept one: another caller kept a later one.
+    if (ahead > 0xFFFFFFFFu - 60000u) return seen;
+    if (last.compare_exchange_weak(seen, seen + ahead)) return seen + ahead;
+  }
+}
+
 
 class Win32Env : public Env {
  public:
@@ -134,7 +150,7 @@ class Win32Env : public Env {
     return t;
   }
 
-  std::uint64_t TickMs() override { return ::GetTickCount64(); }
+  std::uint64_t TickMs() override { return TickCount64(); }
   std::uint32_t ThreadId() override { return ::GetCurrentThreadId(); }
 
   bool StartProcess(const std::string& program, const std::string& directory,
@@ -298,3 +314,10 @@ void FreeDynamicLibrary(LibraryHandle library) {
 std::string DynamicLibraryError() { return DefaultEnv().ErrorText(g_loadError); }
 
 }  // namespace platform
+
+// The thread library of the toolchain calls GetTickCount64 through its
+// import slot, which would make every program and DLL need Vista. Defining
+// the slot here links its calls to the XP-safe count above instead, so no
+// binary imports the function.
+extern "C" ULONGLONG(WINAPI* const kTickCount64Slot)() __asm__("__imp__GetTickCount64@0");
+extern "C" ULONGLONG(WINAPI* const kTickCount64Slot)() = platform::TickCount64;
