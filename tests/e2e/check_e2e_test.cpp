@@ -120,19 +120,20 @@ const Case kCases[] = {
        platform::env().DeleteFile(kat + "dibalcom.exe");
      },
      5,
-     {U8(u8"  UWAGA  złącze PLIK (DibalPort = 0): eksport tylko zapisze dibal.exp w katalogu "
+     {U8(u8"  UWAGA  DibalPort = 0 (PLIK): eksport tylko zapisze dibal.exp w katalogu "
          u8"DibalCom, do wagi nic nie trafi"),
-      U8(u8"złącze PLIK: eksport zapisuje tylko dibal.exp, nie zapisuje dibctrl.txt")},
+      U8(u8"DibalPort = 0: eksport nie zapisuje dibctrl.txt i nie uruchamia dibalcom.exe"),
+      U8(u8"w katalogu "), U8(u8" nie ma dibalcom.exe; przy DibalPort = 0 nie jest potrzebny")},
      U8(u8"Wynik: eksport by się powiódł, ale nie wszystko albo nic nie trafiłoby na wagę; "
-        u8"ostrzeżeń: 1 (złącze PLIK: do wagi nic nie trafi)"),
-     {U8(u8"dotyczy tylko tej próby")}},
+        u8"ostrzeżeń: 1 (DibalPort = 0, PLIK: nic nie trafi do urządzenia)"),
+     {U8(u8"dotyczą tylko tej próby")}},
     {"file_connection_by_default", {{"param.DibalPort", ""}}, nullptr, 5,
-     {U8(u8"  UWAGA  złącze PLIK (DibalPort = 0, wartość domyślna)")},
+     {U8(u8"  UWAGA  DibalPort = 0 (PLIK, wartość domyślna): ")},
      "",
-     {U8(u8"dotyczy tylko tej próby")}},
+     {U8(u8"dotyczą tylko tej próby")}},
     {"unknown_key", {{"param.DibalAdress", "02"}}, nullptr, 5,
      {U8(u8"  UWAGA  param.DibalAdress: sterownik nie ma takiego parametru"),
-      U8(u8"ostrzeżenie o złączu PLIK dotyczy tylko tej próby")},
+      U8(u8"ostrzeżenia eksportu o DibalPort = 0 dotyczą tylko tej próby")},
      U8(u8"Wynik: eksport by się powiódł, ale nie wszystko albo nic nie trafiłoby na wagę; "
         u8"ostrzeżeń: 1 (param.DibalAdress nie jest parametrem sterownika)")},
     // One mistake is one problem, however many steps it makes fail.
@@ -167,7 +168,7 @@ const Case kCases[] = {
          u8"Detaliczna")}},
     {"connection_as_text", {{"param.DibalPort", "TCP/IP"}}, nullptr, 1,
      {U8(u8"DibalPort = \"TCP/IP\": to nie jest numer pozycji listy"),
-      U8(u8"pliku sterującego nie da się zapisać z powodu błędu parametru opisanego wyżej: ")},
+      U8(u8"pliku dibctrl.txt nie da się zapisać z powodu błędu parametru opisanego wyżej: ")},
      U8(u8"Wynik: problemów: 1;")},
     {"no_exchange_folder_given", {{"device.dir", ""}}, nullptr, 1,
      {U8(u8"  BŁĄD   nie podano katalogu wymiany urządzenia; dopisz device.dir=")}},
@@ -195,7 +196,8 @@ const Case kCases[] = {
        platform::env().DeleteFile(kat + "dibalcom.exe");
      },
      1,
-     {U8(u8"  BŁĄD   w katalogu DibalCom nie ma dibalcom.exe; wskaż w DibalKatalogDrv")}},
+     {U8(u8" (DibalKatalogDrv) nie ma dibalcom.exe; wskaż w DibalKatalogDrv katalog, w którym jest "
+         u8"dibalcom.exe\n")}},
     {"goods_refused",
      {},
      [](const std::string& wymiana, const std::string&) {
@@ -230,7 +232,8 @@ TEST(CheckLock, AnotherExportInTheFolder) {
   testing_support::HostsimRun run =
       testing_support::RunHostsim(dir.path(), "check --settings \"" + dir / "ini" + "\"");
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find(U8(u8"  BŁĄD   W katalogu DibalCom trwa inny eksport: inny eksport pracuje")),
+  EXPECT_NE(run.out.find(U8(u8" trwa inny eksport (trzyma otwarty plik dibal.lck); zaczekaj, aż się "
+                            u8"skończy, i powtórz\n")),
             std::string::npos)
       << run.out;
 }

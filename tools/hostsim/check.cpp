@@ -11,6 +11,7 @@
 #include "rtl/sysutils.h"
 #include "framework/ksaction.h"
 #include "framework/kskatalog.h"
+#include "framework/kssterownik.h"
 #include "framework/kshost.h"
 #include "scale/dbfiles.h"
 
@@ -196,40 +197,43 @@ struct Folders {
   std::vector<TrialFolder> all;  // the exchange folder first, then the parameters
 };
 
-// The scale driver's program folder: its program and the lock another
-// export holds while it works there.
-bool CheckDibalComFolder(const std::string& kat, bool plik, Report& report) {
+// The folder of the device's program, as the driver's description names it:
+// the program (needed unless nothing is sent) and the lock another export
+// holds open while it works there.
+bool CheckProgramFolder(const std::string& kat, const std::string& key,
+                        const KSProbaEksportu& proba, bool bezWysylki, Report& report) {
   platform::Env& env = platform::DefaultEnv();
   bool ok = true;
-  if (!env.FileExists(kat + dibal::kProgramDibalCom)) {
-    if (plik) {
-      report.Note(std::string("w katalogu DibalCom nie ma ") + dibal::kProgramDibalCom +
-                  "; przy złączu PLIK nie jest potrzebny");
+  if (!proba.Program.empty() && !env.FileExists(kat + proba.Program)) {
+    if (bezWysylki) {
+      report.Note("w katalogu " + kat + " nie ma " + proba.Program + "; przy " +
+                  proba.KluczBezWysylki + " = " + proba.WartoscBezWysylki + " nie jest potrzebny");
     } else {
       ok = false;
-      report.Error(std::string("w katalogu DibalCom nie ma ") + dibal::kProgramDibalCom +
-                   "; wskaż w DibalKatalogDrv katalog, w którym jest DibalCom");
+      report.Error("w katalogu " + kat + " (" + key + ") nie ma " + proba.Program + "; wskaż w " +
+                   key + " katalog, w którym jest " + proba.Program);
     }
   }
   // Only a lock file that is there can be held: a missing one is not made.
-  if (env.FileExists(kat + dibal::kPlikBlokady)) {
+  if (!proba.Blokada.empty() && env.FileExists(kat + proba.Blokada)) {
+    TMFile blokada;
+    blokada.SetPath(kat + proba.Blokada);
     try {
-      dibal::ZablokujKatalog(kat);
-    } catch (const rtl::Exception& e) {
+      blokada.Open();
+    } catch (const EMFileError& e) {
       ok = false;
-      report.Error(e.Message + ": inny eksport pracuje w tym katalogu; zaczekaj, aż się "
-                   "skończy, i powtórz");
-    } catch (...) {
-      ok = false;
-      report.Error(std::string("nie można otworzyć pliku ") + dibal::kPlikBlokady +
-                   " w katalogu DibalCom; sprawdź prawa do katalogu");
+      report.Error(dibal::PlikZajety(e)
+                       ? "w katalogu " + kat + " trwa inny eksport (trzyma otwarty plik " +
+                             proba.Blokada + "); zaczekaj, aż się skończy, i powtórz"
+                       : "nie można otworzyć pliku " + proba.Blokada + " w katalogu " + kat +
+                             "; sprawdź prawa do katalogu");
     }
   }
   return ok;
 }
 
 Folders CheckFolders(const HostSettings& settings, const std::vector<CatalogueEntry>& catalogue,
-                     bool plik, Report& report) {
+                     const KSProbaEksportu& proba, bool bezWysylki, Report& report) {
   Print("\n2. Katalogi\n");
   platform::Env& env = platform::DefaultEnv();
   Folders f;
@@ -280,7 +284,8 @@ Folders CheckFolders(const HostSettings& settings, const std::vector<CatalogueEn
       report.Error("w katalogu " + kat + " (" + e.key +
                    ") nie można zapisywać; nadaj prawa zapisu i usuwania plików");
     }
-    if (e.key == "DibalKatalogDrv") ok = CheckDibalComFolder(kat, plik, report) && ok;
+    if (e.key == proba.KatalogProgramu)
+      ok = CheckProgramFolder(kat, e.key, proba, bezWysylki, report) && ok;
     if (ok) report.Ok("katalog " + kat + " (" + e.key + "): można zapisywać, nikt go nie zajmuje");
   }
   return f;
@@ -438,17 +443,21 @@ bool DescribeRecord(const std::string& line, int plZnaki, const std::vector<Good
 }
 
 // The export as PLIK on copies: what it says, what it would send.
-void DryRun(const HostApi& api, const HostSettings& settings, const Folders& folders, bool plik,
-            bool scale, const Scratch& scratch, Report& report) {
-  Print(scale ? "\n3. Eksport próbny (złącze PLIK, na kopiach plików; nic nie trafia do wagi)\n"
-              : "\n3. Eksport próbny (na kopiach plików)\n");
+void DryRun(const HostApi& api, const HostSettings& settings, const Folders& folders,
+            const KSProbaEksportu& proba, bool bezWysylki, const Scratch& scratch, Report& report) {
+  std::string overrides;
+  for (const auto& [key, value] : proba.Ustawienia)
+    overrides += (overrides.empty() ? "" : ", ") + key + " = " + value;
+  Print("\n3. Eksport próbny (na kopiach plików" +
+        (overrides.empty() ? std::string() : ", z " + overrides + ": nic nie trafia do urządzenia") +
+        ")\n");
   std::string kasa;
   if (!ReadWhole(folders.kasa, kasa) || !WriteWhole(scratch.Exchange() + "kasa.exp", kasa)) {
     report.Error("nie można skopiować " + folders.kasa + " do katalogu tymczasowego");
     return;
   }
   HostSettings trial = scratch.Trial(settings);
-  if (scale) trial.parameters["DibalPort"] = "0";
+  for (const auto& [key, value] : proba.Ustawienia) trial.parameters[key] = value;
   const std::vector<MessageWindow::Line> lines = Operation(api, trial, -2, 0, scratch);
 
   // The export's own summary gives the counts: " - towary w kasa.exp",
@@ -480,22 +489,22 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
     return;
   }
   for (const std::string& t : shown) report.Error("eksport pokazał błąd: " + t);
-  if (!plik)
-    for (const MessageWindow::Line& l : lines)
-      if (l.text.find("Złącze PLIK:") != std::string::npos)
-        report.Note("ostrzeżenie o złączu PLIK dotyczy tylko tej próby: check próbuje eksport "
-                    "zawsze ze złączem PLIK, na kopiach");
+  if (!bezWysylki && !overrides.empty())
+    report.Note("ostrzeżenia eksportu o " + overrides + " dotyczą tylko tej próby: check próbuje "
+                "eksport zawsze z " + overrides + ", na kopiach");
   std::vector<Goods> goods;
   for (const std::string& line : SplitLines(kasa)) {
     std::vector<std::string> w = Words(rtl::Trim(line));
     if (w.size() > 3 && w[0] == "PLU") goods.push_back({w[1], w[3]});
   }
   std::string records;
-  if (scale) ReadWhole(scratch.Of("DibalKatalogDrv") + dibal::kPlikRekordow, records);
+  const bool scale = !proba.PlikRekordow.empty();
+  if (scale) ReadWhole(scratch.Of(proba.KatalogProgramu) + proba.PlikRekordow, records);
   std::vector<std::string> described;
   std::size_t next = 0;
   int plZnaki = 0;
-  ParseInt(rtl::Trim(settings.Parameter("DibalPlZnaki")), plZnaki);
+  if (!proba.KluczStronyKodowej.empty())
+    ParseInt(rtl::Trim(settings.Parameter(proba.KluczStronyKodowej)), plZnaki);
   for (const std::string& line : SplitLines(records)) {
     std::string d;
     if (described.size() < 3 && DescribeRecord(line, plZnaki, goods, next, d))
@@ -535,35 +544,35 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
   }
 }
 
-// The control file the export would write for DibalCom: the extra function
-// on a copy of the DibalCom folder.
-void ControlFile(const HostApi& api, const HostSettings& settings, bool plik,
-                 const Scratch& scratch, Report& report) {
-  Print(std::string("\n4. Plik sterujący DibalCom ") + dibal::kPlikKonfiguracji + "\n");
-  if (plik) {
-    report.Note("złącze PLIK: eksport zapisuje tylko dibal.exp, nie zapisuje dibctrl.txt i nie "
-                "uruchamia DibalCom");
+// The file the driver's extra function writes for the device's program (the
+// DibalCom control file): the function run on the copies, the file shown
+// line by line with the parameters each line comes from.
+void Preview(const HostApi& api, const HostSettings& settings, const KSProbaEksportu& proba,
+             bool bezWysylki, const Scratch& scratch, Report& report) {
+  Print("\n4. Plik " + proba.PlikPodgladu + " (funkcja dodatkowa " +
+        std::to_string(proba.FunkcjaPodgladu) + ")\n");
+  if (bezWysylki) {
+    report.Note(proba.KluczBezWysylki + " = " + proba.WartoscBezWysylki + ": eksport nie zapisuje " +
+                proba.PlikPodgladu + " i nie uruchamia " + proba.Program);
     return;
   }
   const HostSettings trial = scratch.Trial(settings);
   std::string failure;
-  for (const MessageWindow::Line& l : Operation(api, trial, -8, 0, scratch))
+  for (const MessageWindow::Line& l : Operation(api, trial, -8, proba.FunkcjaPodgladu, scratch))
     if (l.kind == rkBlad && !StartsWith(l.text, "Podczas wykonywania operacji"))
       failure += (failure.empty() ? "" : " ") + scratch.Real(Before01(l.text));
-  std::string ctrl;
-  if (!failure.empty() ||
-      !ReadWhole(scratch.Of("DibalKatalogDrv") + dibal::kPlikKonfiguracji, ctrl)) {
+  std::string file;
+  if (!failure.empty() || !ReadWhole(scratch.Of(proba.KatalogProgramu) + proba.PlikPodgladu, file)) {
     if (report.FollowsFromMistake(failure))
-      report.Note("pliku sterującego nie da się zapisać z powodu błędu parametru opisanego "
-                  "wyżej: " + failure);
+      report.Note("pliku " + proba.PlikPodgladu + " nie da się zapisać z powodu błędu parametru "
+                  "opisanego wyżej: " + failure);
     else
-      report.Error("pliku sterującego nie da się zapisać: " + failure);
+      report.Error("pliku " + proba.PlikPodgladu + " nie da się zapisać: " + failure);
     return;
   }
-  const std::map<std::string, std::string> sources = {
-      {"-v", "DibalBaudRate"}, {"-p", "DibalPort"},   {"-b", "DibalDataBits"},
-      {"-m", "DibalPort"},     {"-i", "DibalKatalogDrv"}, {"-d", "DibalAdres, DibalIPAddress"}};
-  for (const std::string& copied : SplitLines(ctrl)) {
+  const std::map<std::string, std::string> sources(proba.ZrodlaWierszy.begin(),
+                                                   proba.ZrodlaWierszy.end());
+  for (const std::string& copied : SplitLines(file)) {
     // The copy names the scratch folder; the export names the real one.
     const std::string line = scratch.Real(copied);
     auto it = sources.find(line.substr(0, 2));
@@ -600,30 +609,42 @@ int Verdict(const Report& report) {
 int Check(const HostApi& api, const HostSettings& settings,
           const std::vector<CatalogueEntry>& catalogue) {
   Report report;
-  Print("Próba na sucho: nic nie trafia do wagi, pliki w katalogach wymiany i w katalogach z "
-        "parametrów sterownika się nie zmieniają\n\n");
+  Print("Próba na sucho: nic nie trafia do urządzenia, pliki w katalogu wymiany i w katalogach "
+        "z parametrów sterownika się nie zmieniają\n\n");
   CheckParameters(settings, catalogue, report);
-  // The scale driver: its connection decides whether anything reaches the
-  // scale at all, and the trial export always runs without one.
-  const bool scale = FindParameter(catalogue, "DibalPort") && FindParameter(catalogue, "DibalKatalogDrv");
-  int port = 0;
-  const std::string portValue = rtl::Trim(settings.Parameter("DibalPort"));
-  const bool plik = scale && ParseInt(portValue, port) && port == 0;
-  if (plik)
-    report.Warning(std::string("złącze PLIK (DibalPort = ") + portValue +
-                       (settings.parameters.count("DibalPort") ? "" : ", wartość domyślna") +
-                       "): eksport tylko zapisze dibal.exp w katalogu DibalCom, do wagi nic nie "
-                       "trafi, a host uzna zapisane towary za wysłane; ustaw złącze wagi: 1-8 "
-                       "COM1-COM8, 9 UDP, 10 TCP/IP",
-                   "złącze PLIK: do wagi nic nie trafi");
-  Folders folders = CheckFolders(settings, catalogue, plik, report);
+  // What the driver's description says of a dry run: the setting under
+  // which nothing reaches the device is a warning, and the trial export
+  // always runs under its own settings of that kind.
+  const KSProbaEksportu proba = OdczytajProbe([&api](int nr) {
+    Buffer b;
+    api.Wlasciwosci(b.b, nr);
+    return b.str();
+  });
+  const CatalogueEntry* noSend = proba.KluczBezWysylki.empty() ? nullptr : FindParameter(catalogue, proba.KluczBezWysylki);
+  const std::string noSendValue = noSend ? rtl::Trim(settings.Parameter(noSend->key)) : std::string();
+  const bool bezWysylki = noSend && noSendValue == proba.WartoscBezWysylki;
+  if (bezWysylki) {
+    int n = 0;
+    std::string text;  // the chosen list text
+    if (noSend->kind == pkLista && ParseInt(noSendValue, n) && n >= 0 &&
+        n < static_cast<int>(noSend->list.size()))
+      text = noSend->list[static_cast<std::size_t>(n)];
+    const std::string named = noSend->key + " = " + noSendValue;
+    const std::string note = text + (settings.parameters.count(noSend->key)
+                                         ? std::string()
+                                         : std::string(text.empty() ? "" : ", ") + "wartość domyślna");
+    report.Warning(named + (note.empty() ? "" : " (" + note + ")") + ": " + proba.SkutekBezWysylki,
+                   named + (text.empty() ? "" : ", " + text) + ": nic nie trafi do urządzenia");
+  }
+  Folders folders = CheckFolders(settings, catalogue, proba, bezWysylki, report);
   Scratch scratch(folders.all);
   if (!scratch.Ok()) {
     report.Error("nie można utworzyć katalogu tymczasowego w " +
                  platform::DefaultEnv().TempDirectory());
   } else {
-    if (folders.exchange) DryRun(api, settings, folders, plik, scale, scratch, report);
-    if (scale) ControlFile(api, settings, plik, scratch, report);
+    if (folders.exchange) DryRun(api, settings, folders, proba, bezWysylki, scratch, report);
+    if (proba.FunkcjaPodgladu >= 0 && !proba.PlikPodgladu.empty())
+      Preview(api, settings, proba, bezWysylki, scratch, report);
   }
   std::fflush(stdout);
   return Verdict(report);
