@@ -511,20 +511,22 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
       described.push_back(d);
   }
   const int refused = counts["odrzucone"];
+  // The export's summary counts the records it wrote under the record file's name.
+  const std::string sent = "zapisane w " + proba.PlikRekordow;
   if (!scale) {
     // Another driver's summary, as it gives it.
     Print("\n");
     for (const auto& [name, n] : counts) Print("  " + name + ": " + std::to_string(n) + "\n");
   } else {
     Print("\n  towarów w kasa.exp: " + std::to_string(counts["towary w kasa.exp"]) + "\n");
-    Print("  trafiłoby na wagę: " + std::to_string(counts["zapisane w dibal.exp"]) + "\n");
+    Print("  trafiłoby na wagę: " + std::to_string(counts[sent]) + "\n");
     Print("  odrzuconych: " + std::to_string(refused) + "\n");
     Print("  pominiętych, bo nie są dla tej wagi: " + std::to_string(counts["nie dla tej wagi"]) +
           "\n");
   }
   // Settings that leave every goods to other scales send nothing, and the
   // export itself would still end as a success.
-  if (scale && counts["zapisane w dibal.exp"] == 0 && counts["nie dla tej wagi"] > 0)
+  if (scale && counts[sent] == 0 && counts["nie dla tej wagi"] > 0)
     report.Warning("żaden towar z kasa.exp nie trafiłby na wagę: wszystkie są dla innych wag; "
                    "sprawdź ustawienia wymienione w ostrzeżeniu eksportu (zakres kodów krótkich, "
                    "prefiks kodów ważonych, podgrupa)",
