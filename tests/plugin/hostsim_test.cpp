@@ -84,11 +84,15 @@ TEST(Hostsim, SettingsOnTheCommandLineKeepPolishLetters) {
 // words, and names the files the operation wrote.
 TEST(Hostsim, ExitCodeSaysHowTheRunWent) {
   TempDir dir;
-  testing_support::WriteFileBytes(dir / "ok.ini", "param.DibalKatalogDrv=" + dir.path() + "\n");
+  // The DibalCom folder apart from hostsim's own output files.
+  const std::string kat = dir / "Dibalcom";
+  platform::env().CreateDirectory(kat);
+  testing_support::WriteFileBytes(dir / "ok.ini", "param.DibalKatalogDrv=" + kat + "\n");
   const std::string ok = " --settings \"" + dir / "ok.ini" + "\"";
   testing_support::WriteFileBytes(dir / "tcp.ini",
-                                  "param.DibalKatalogDrv=" + dir.path() + "\nparam.DibalPort=10\n");
-  const std::string ctrl = U8(u8"zapisany plik: ") + dir / "dibctrl.txt" + "\n";
+                                  "param.DibalKatalogDrv=" + kat + "\nparam.DibalPort=10\n");
+  const std::string ctrl =
+      U8(u8"zapisany plik: ") + kat + platform::PathDelimiter() + "dibctrl.txt\n";
   const std::string success = U8(u8"Koniec: operacja się powiodła (bez wierszy błędu); kod wyjścia 0\n");
   const std::string failure = U8(u8"Koniec: operacja się nie powiodła albo nie wszystko się udało "
                                  u8"(wiersze błędu powyżej); kod wyjścia 1\n");
@@ -112,7 +116,7 @@ TEST(Hostsim, ExitCodeSaysHowTheRunWent) {
       {"resource --settings \"" + dir / "missing.ini" + "\"", 2, ""},
   };
   for (const Case& c : cases) {
-    platform::env().DeleteFile(dir / "dibctrl.txt");
+    platform::env().DeleteFile(kat + platform::PathDelimiter() + "dibctrl.txt");
     const std::string out = Hostsim(dir, c.args, c.code);
     if (c.closing.empty()) {
       EXPECT_EQ(out.find("Koniec:"), std::string::npos) << c.args << "\n" << out;

@@ -12,7 +12,6 @@
 #include "framework/ksaction.h"
 #include "framework/kskatalog.h"
 #include "framework/kssterownik.h"
-#include "framework/kshost.h"
 #include "scale/dbfiles.h"
 
 namespace {
@@ -343,8 +342,7 @@ class Scratch {
     }
     trial.stop = 0, trial.stopAfter = -1, trial.stopSeconds = -1, trial.killSeconds = -1;
     trial.store = 1, trial.session = 0;
-    trial.callbacks = {cbPrzerwij,   cbParametr,   cbOpisUrzadzenia, cbNowaLinia,
-                       cbZmienLinie, cbFormatKodu, cbZapiszWynik};
+    trial.callbacks = HostSettings().callbacks;
     return trial;
   }
 

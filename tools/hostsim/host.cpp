@@ -6,6 +6,7 @@
 
 #include "cp1250.h"
 #include "exitcodes.h"
+#include "framework/ksaction.h"
 #include "framework/kslib.h"
 #include "platform/platform.h"
 #include "rtl/sysutils.h"
@@ -140,7 +141,10 @@ std::string HostSettings::Parameter(const std::string& key) const {
 }
 
 std::string MessageWindow::Render(int kind, const std::string& cp1250) {
-  const char* name = kind == 0 ? "info " : kind == 1 ? "warn " : kind == 2 ? "error" : "?    ";
+  const char* name = kind == rkInfo          ? "info "
+                     : kind == rkOstrzezenie ? "warn "
+                     : kind == rkBlad        ? "error"
+                                             : "?    ";
   std::string line = cp1250, status;
   std::size_t sep = line.find('\x01');
   if (sep != std::string::npos) {
@@ -158,7 +162,7 @@ std::string MessageWindow::Render(int kind, const std::string& cp1250) {
 
 void MessageWindow::Add(int kind, const std::string& cp1250) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (kind == 2) errorShown_ = true;
+  if (kind == rkBlad) errorShown_ = true;
   lines_.push_back({kind, cp1250});
   if (!out_) return;
   if (terminal_) {
@@ -173,7 +177,7 @@ void MessageWindow::Add(int kind, const std::string& cp1250) {
 
 void MessageWindow::Replace(int kind, const std::string& cp1250) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (kind == 2) errorShown_ = true;
+  if (kind == rkBlad) errorShown_ = true;
   if (lines_.empty()) lines_.push_back({kind, cp1250});
   else lines_.back() = {kind, cp1250};
   if (!out_) return;

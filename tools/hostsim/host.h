@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,7 +33,9 @@ struct HostSettings {
   int store = 1;          // "store": answer of callback 16
   int session = 0;        // "session": the session type of an operation
   std::string text;       // "text": the host's text of an operation
-  std::vector<int> callbacks = {5, 6, 11, 12, 13, 14, 16};  // "callbacks=5,6,..."
+  // "callbacks=5,6,...": the numbers a host registers, those hostsim answers.
+  std::vector<int> callbacks{std::begin(hostcore::Answers::kNumbers),
+                             std::end(hostcore::Answers::kNumbers)};
 
   // One "key=value" setting in UTF-8; false (with a reason) when unknown.
   bool Set(const std::string& line, std::string& error);
