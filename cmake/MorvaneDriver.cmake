@@ -36,6 +36,7 @@ morvane_driver_default(MORVANE_DRIVER_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/exports
 morvane_driver_default(MORVANE_DRIVER_DEF "${CMAKE_CURRENT_LIST_DIR}/hvxdll.def")
 morvane_driver_default(MORVANE_DRIVER_RC "${CMAKE_CURRENT_LIST_DIR}/driver.rc.in")
 morvane_driver_default(MORVANE_DRIVER_LIBRARIES Morvane::exchange)
+morvane_driver_default(MORVANE_DRIVER_BOUNDARY Morvane::hvxdll)
 
 # FATAL_ERROR naming the first of the files that holds a byte above 127.
 function(morvane_driver_check_ascii name)
@@ -62,12 +63,13 @@ function(morvane_add_driver name)
   get_property(exports GLOBAL PROPERTY MORVANE_DRIVER_EXPORTS)
   get_property(def GLOBAL PROPERTY MORVANE_DRIVER_DEF)
   get_property(rc GLOBAL PROPERTY MORVANE_DRIVER_RC)
+  get_property(boundary GLOBAL PROPERTY MORVANE_DRIVER_BOUNDARY)
   if(NOT arg_LIBRARIES)
     get_property(arg_LIBRARIES GLOBAL PROPERTY MORVANE_DRIVER_LIBRARIES)
   endif()
 
   add_library(${name} SHARED ${arg_SOURCES} "${exports}")
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} ${boundary})
   if(arg_ASCII_SOURCES)
     morvane_driver_check_ascii(${name} ${arg_SOURCES})
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -5,12 +5,14 @@
 # The compiler refuses a layer above only when the include names it, since a
 # layer sees only its own headers and those below; "../exchange/words.h" or
 # "rtl/../exchange/words.h" it finds all the same. Prints each offending
-# line as FILE:LINE: TEXT and fails when there is one.
+# line as FILE:LINE: TEXT and fails when there is one. The host boundary
+# that every driver builds (hvxdll) sits right above the framework it hands
+# the calls to, so it can name nothing of this driver's own layers.
 #
 #   scripts/check-layers.sh [SOURCE_ROOT]   (default: the project's src/)
 set -eu
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)/src}"
-layers=(platform rtl baselib framework exchange scale plugin)
+layers=(platform rtl baselib framework hvxdll exchange scale plugin)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 

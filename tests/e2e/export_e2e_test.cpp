@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/case_name.h"
 #include "support/hostsim.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
@@ -165,91 +166,112 @@ class ExportE2E : public ::testing::Test, public e2e::TrialFolders {
     EXPECT_EQ(a.substr(0, archiwum.size()), archiwum);
   }
 
+  // `text` with "<kat>" standing for the DibalCom folder.
+  std::string ZKatalogiem(std::string text) const {
+    for (std::size_t p; (p = text.find("<kat>")) != std::string::npos;) text.replace(p, 5, kat);
+    return text;
+  }
+
   std::map<std::string, std::string> ustawienia;
 };
 
-TEST_F(ExportE2E, EverySeriesWithAllLinesMarked) {
-  struct Case {
-    const char* seria;
-    std::size_t linie;
-  } cases[] = {{"M", 5}, {"A", 5}, {"L", 35}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.seria);
-    ustawienia["param.DibalSeria"] = c.seria;
-    std::string rekordy = RekordyBezPolaczenia();
-    // A command left from an earlier run never reaches the new DibalCom.
-    WriteFileBytes(kat + "rozkaz.txt", "S\r\n\r\n");
-    platform::env().DeleteFile(kat + "dibalcom-sim.log");
+// A test run once per case of a table, each case its own ctest entry: the
+// cases that sit out one of the driver's 30-second windows wait side by
+// side, never one after another.
+template <class Case>
+class ExportE2ECases : public ExportE2E, public ::testing::WithParamInterface<Case> {};
 
-    std::string out = Eksport();
-    EXPECT_TRUE(Bledy(out).empty()) << out;
-    EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), kWynikWszystkie);
-    EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis({}, Liczby(5, 5, 5)));
-    // Every line marked, nothing else changed.
-    std::string oznaczone = rekordy;
-    std::size_t linie = 0;
-    for (std::size_t p = 0; p + 2 < oznaczone.size(); ++linie) {
-      oznaczone[p + 2] = '*';
-      std::size_t e = oznaczone.find("\r\n", p);
-      if (e == std::string::npos) break;
-      p = e + 2;
-    }
-    EXPECT_EQ(linie, c.linie);
-    EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"), oznaczone);
-    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
-    EXPECT_FALSE(PathExists(kat + "dibal.tmp"));
-    std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
-    EXPECT_EQ(sim, "start\r\ncommand R\r\ncommand s\r\ncommand S\r\nstop, marked " +
-                       std::to_string(c.linie) + "\r\nend 0\r\n");
-    EXPECT_NE(out.find(U8(u8"-DibalCom przesyła dane:")), std::string::npos) << out;
-    platform::env().DeleteFile(wymiana + "kasa.log");
+using testing_support::CaseName;
+
+struct SeriesCase {
+  const char* name;  // the scale series
+  std::size_t linie;
+};
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
+using EverySeries = ExportE2ECases<SeriesCase>;
+
+TEST_P(EverySeries, AllLinesMarked) {
+  const SeriesCase& c = GetParam();
+  ustawienia["param.DibalSeria"] = c.name;
+  std::string rekordy = RekordyBezPolaczenia();
+  // A command left from an earlier run never reaches the new DibalCom.
+  WriteFileBytes(kat + "rozkaz.txt", "S\r\n\r\n");
+  platform::env().DeleteFile(kat + "dibalcom-sim.log");
+
+  std::string out = Eksport();
+  EXPECT_TRUE(Bledy(out).empty()) << out;
+  EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), kWynikWszystkie);
+  EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis({}, Liczby(5, 5, 5)));
+  // Every line marked, nothing else changed.
+  std::string oznaczone = rekordy;
+  std::size_t linie = 0;
+  for (std::size_t p = 0; p + 2 < oznaczone.size(); ++linie) {
+    oznaczone[p + 2] = '*';
+    std::size_t e = oznaczone.find("\r\n", p);
+    if (e == std::string::npos) break;
+    p = e + 2;
+  }
+  EXPECT_EQ(linie, c.linie);
+  EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"), oznaczone);
+  EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+  EXPECT_FALSE(PathExists(kat + "dibal.tmp"));
+  std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
+  EXPECT_EQ(sim, "start\r\ncommand R\r\ncommand s\r\ncommand S\r\nstop, marked " +
+                     std::to_string(c.linie) + "\r\nend 0\r\n");
+  EXPECT_NE(out.find(U8(u8"-DibalCom przesyła dane:")), std::string::npos) << out;
+}
+
+const SeriesCase kSeries[] = {{"M", 5}, {"A", 5}, {"L", 35}};
+INSTANTIATE_TEST_SUITE_P(Series, EverySeries, ::testing::ValuesIn(kSeries), CaseName<SeriesCase>);
+
+struct NoDibalComCase {
+  const char* name;
+  const char* port;
+  std::string kasa;
+  std::string wynik;
+  bool rekordy;
+  std::string ostrzezenie;  // the warning in the window and in kasa.log
+  std::string liczby;       // the counts of the log entry
+};
+void PrintTo(const NoDibalComCase& c, std::ostream* os) { *os << c.name; }
+using WithoutConnectionOrGoods = ExportE2ECases<NoDibalComCase>;
+
+TEST_P(WithoutConnectionOrGoods, NoDibalComRuns) {
+  const NoDibalComCase& c = GetParam();
+  ustawienia["param.DibalPort"] = c.port;
+  WriteFileBytes(wymiana + "kasa.exp", c.kasa);
+  WriteFileBytes(kat + "dibctrl.txt", "stary");
+  std::string out = Eksport();
+  EXPECT_TRUE(Bledy(out).empty()) << out;
+  EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), c.wynik);
+  EXPECT_EQ(PathExists(kat + "dibal.exp"), c.rekordy);
+  EXPECT_FALSE(PathExists(kat + "dibalcom-sim.log"));
+  EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+  // Nothing reached the scale, and the user is told why.
+  const std::string ostrzezenie = ZKatalogiem(c.ostrzezenie);
+  EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis({ostrzezenie}, c.liczby));
+  EXPECT_NE(out.find("  warn   ..." + platform::detail::Cp1250ToUtf8(ostrzezenie)),
+            std::string::npos)
+      << out;
+  if (c.port[0] == '0') {
+    EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
   }
 }
 
-TEST_F(ExportE2E, WithoutConnectionOrGoodsNoDibalComRuns) {
-  struct Case {
-    const char* nazwa;
-    const char* port;
-    std::string kasa;
-    std::string wynik;
-    bool rekordy;
-    std::string ostrzezenie;  // the warning in the window and in kasa.log
-    std::string liczby;       // the counts of the log entry
-  } cases[] = {
-      {"PLIK", "0", kKasa, kWynikWszystkie, true,
-       "Złącze PLIK: do wagi nic nie wysłano, a towary zapisane w pliku " + kat +
-           "dibal.exp są oznaczone w hoście jako wysłane",
-       "towary w kasa.exp: 5; zapisane w dibal.exp: 5; odrzucone: 0; nie dla tej wagi: 0"},
-      {"nothing to send", "10",
-       "PLU;7;0;5000;Ser żółty gouda;2599;2300;2700;2599;5;1;T;3;F;F;F;0;;1;DOD\r\n",
-       "PLU;7;0;5000;DOD\r\n", false,
-       "Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: zakres kodów "
-       "krótkich DibalKodPocz = 1 do DibalKodKonc = 999",
-       Liczby(1, 0, 0)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.nazwa);
-    ustawienia["param.DibalPort"] = c.port;
-    WriteFileBytes(wymiana + "kasa.exp", c.kasa);
-    WriteFileBytes(kat + "dibctrl.txt", "stary");
-    platform::env().DeleteFile(kat + "dibal.exp");
-    std::string out = Eksport();
-    EXPECT_TRUE(Bledy(out).empty()) << out;
-    EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), c.wynik);
-    EXPECT_EQ(PathExists(kat + "dibal.exp"), c.rekordy);
-    EXPECT_FALSE(PathExists(kat + "dibalcom-sim.log"));
-    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
-    // Nothing reached the scale, and the user is told why.
-    EXPECT_EQ(BezDaty(ReadFileBytes(wymiana + "kasa.log")), Wpis({c.ostrzezenie}, c.liczby));
-    EXPECT_NE(out.find("  warn   ..." + platform::detail::Cp1250ToUtf8(c.ostrzezenie)),
-              std::string::npos)
-        << out;
-    platform::env().DeleteFile(wymiana + "kasa.log");
-    if (c.port[0] == '0') {
-      EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
-    }
-  }
-}
+const NoDibalComCase kNoDibalCom[] = {
+    {"PLIK", "0", kKasa, kWynikWszystkie, true,
+     "Złącze PLIK: do wagi nic nie wysłano, a towary zapisane w pliku <kat>dibal.exp są "
+     "oznaczone w hoście jako wysłane",
+     "towary w kasa.exp: 5; zapisane w dibal.exp: 5; odrzucone: 0; nie dla tej wagi: 0"},
+    {"nothing to send", "10",
+     "PLU;7;0;5000;Ser żółty gouda;2599;2300;2700;2599;5;1;T;3;F;F;F;0;;1;DOD\r\n",
+     "PLU;7;0;5000;DOD\r\n", false,
+     "Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: zakres kodów "
+     "krótkich DibalKodPocz = 1 do DibalKodKonc = 999",
+     Liczby(1, 0, 0)},
+};
+INSTANTIATE_TEST_SUITE_P(Ports, WithoutConnectionOrGoods, ::testing::ValuesIn(kNoDibalCom),
+                         CaseName<NoDibalComCase>);
 
 // In a file the window shows each line once, as it ended: a stage that
 // counts its goods one by one is not printed once per goods.
@@ -266,8 +288,9 @@ TEST_F(ExportE2E, EachLineOnceInItsFinalState) {
   EXPECT_EQ(out.find("\n~"), std::string::npos) << out;
 }
 
-// The one real wait of 30 seconds: DibalCom leaves one goods' line and
-// stops marking after two more, so the count never reaches the end.
+// DibalCom leaves one goods' line and stops marking after two more, so the
+// count never reaches the end: the export sits out its 30-second window for
+// the marks.
 TEST_F(ExportE2E, UnmarkedLinesAfterMarksStop) {
   std::string rekordy = RekordyBezPolaczenia();
   // DibalCom keeps taking the record file for writing after its last mark,
@@ -296,114 +319,128 @@ TEST_F(ExportE2E, UnmarkedLinesAfterMarksStop) {
   EXPECT_EQ(ReadFileBytes(kat + "dibal.exp").size(), rekordy.size());
 }
 
-TEST_F(ExportE2E, FailedExportsLeaveWholeFiles) {
-  struct Case {
-    const char* nazwa;
-    const char* sim;  // dibalcom-sim.ini
-    bool usunProgram;
-    std::map<std::string, std::string> ustaw;
-    std::vector<std::string> bledy;  // one of them is among the error lines
-  } cases[] = {
-      {"dibalcom.exe missing", "", true, {}, {"Brak sterownika "}},  // + the path
-      {"DibalCom ends before R", "exit_before=R\r\n", false, {},
-       {U8(u8"DibalCom zakończył pracę przed przyjęciem polecenia 'R'")}},
-      {"DibalCom ends before s", "exit_before=s\r\n", false, {},
-       {U8(u8"DibalCom zakończył pracę przed przyjęciem polecenia 's'")}},
-      {"commands never taken, the host stops", "take_commands=0\r\n", false, {{"stop.after", "3"}},
-       {U8(u8"Wyjście na życzenie użytkownika."), U8(u8"Operacja 'eksport' została przerwana")}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.nazwa);
-    std::string rekordy = RekordyBezPolaczenia();
-    std::string archiwum = ReadFileBytes(wymiana + "ARCH2.EXP");
-    SimIni(c.sim);
-    if (c.usunProgram) platform::env().DeleteFile(kat + "dibalcom.exe");
-    platform::env().DeleteFile(kat + "dibalcom-sim.log");
-    auto zapamietane = ustawienia;
-    for (const auto& [k, v] : c.ustaw) ustawienia[k] = v;
+struct FailureCase {
+  const char* name;
+  const char* sim;  // dibalcom-sim.ini
+  bool usunProgram;
+  std::map<std::string, std::string> ustaw;
+  std::vector<std::string> bledy;  // one of them is among the error lines
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+using FailedExports = ExportE2ECases<FailureCase>;
 
-    std::string out = Eksport();
-    ustawienia = zapamietane;
-    std::vector<std::string> bledy = Bledy(out);
-    bool znaleziony = false;
-    for (const auto& b : bledy)
-      for (const auto& oczekiwany : c.bledy)
-        if (b == oczekiwany || b == oczekiwany + kat + "dibalcom.exe") znaleziony = true;
-    EXPECT_TRUE(znaleziony) << out;
-    SprawdzPoBledzie(rekordy, archiwum);
-    EXPECT_FALSE(PathExists(wymiana + "kasa.log"));
-    testing_support::CopyFile(testing_support::ProgramPath("dibalcom-sim"), kat + "dibalcom.exe");
-    platform::env().DeleteFile(kat + "rozkaz.txt");
-  }
+TEST_P(FailedExports, LeaveWholeFiles) {
+  const FailureCase& c = GetParam();
+  std::string rekordy = RekordyBezPolaczenia();
+  std::string archiwum = ReadFileBytes(wymiana + "ARCH2.EXP");
+  SimIni(c.sim);
+  if (c.usunProgram) platform::env().DeleteFile(kat + "dibalcom.exe");
+  platform::env().DeleteFile(kat + "dibalcom-sim.log");
+  for (const auto& [k, v] : c.ustaw) ustawienia[k] = v;
+
+  std::string out = Eksport();
+  bool znaleziony = false;
+  for (const auto& b : Bledy(out))
+    for (const auto& oczekiwany : c.bledy)
+      if (b == oczekiwany || b == oczekiwany + kat + "dibalcom.exe") znaleziony = true;
+  EXPECT_TRUE(znaleziony) << out;
+  SprawdzPoBledzie(rekordy, archiwum);
+  EXPECT_FALSE(PathExists(wymiana + "kasa.log"));
 }
 
-// A dibalcom.exe that starts the program doing the work and exits (at once,
-// while the driver hands over the first commands, while the other sends):
-// the export goes on with the other process, which takes every command and
+const FailureCase kFailures[] = {
+    {"dibalcom.exe missing", "", true, {}, {"Brak sterownika "}},  // + the path
+    {"DibalCom ends before R", "exit_before=R\r\n", false, {},
+     {U8(u8"DibalCom zakończył pracę przed przyjęciem polecenia 'R'")}},
+    {"DibalCom ends before s", "exit_before=s\r\n", false, {},
+     {U8(u8"DibalCom zakończył pracę przed przyjęciem polecenia 's'")}},
+    {"commands never taken, the host stops", "take_commands=0\r\n", false, {{"stop.after", "3"}},
+     {U8(u8"Wyjście na życzenie użytkownika."), U8(u8"Operacja 'eksport' została przerwana")}},
+};
+INSTANTIATE_TEST_SUITE_P(Failures, FailedExports, ::testing::ValuesIn(kFailures),
+                         CaseName<FailureCase>);
+
+struct LauncherCase {
+  const char* name;
+  const char* ms;  // how long after its start the launcher hands over and exits
+};
+void PrintTo(const LauncherCase& c, std::ostream* os) { *os << c.name; }
+using ALauncher = ExportE2ECases<LauncherCase>;
+
+// A dibalcom.exe that starts the program doing the work and exits: the
+// export goes on with the other process, which takes every command and
 // marks every line.
-TEST_F(ExportE2E, ALauncherThatHandsOverAndExits) {
-  for (const char* ms : {"0", "1500", "4000"}) {
-    SCOPED_TRACE(ms);
-    ustawienia["param.DibalSeria"] = "L";
-    RekordyBezPolaczenia();
-    // Slow enough that the marking outlasts the launcher.
-    SimIni(std::string("hand_over_ms=") + ms + "\r\nbatch=1\r\nmark_delay_ms=150\r\n");
-    platform::env().DeleteFile(kat + "dibalcom-sim.log");
-    std::string out = Eksport();
-    EXPECT_TRUE(Bledy(out).empty()) << out;
-    EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), kWynikWszystkie) << out;
-    std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
-    EXPECT_NE(sim.find("handed over"), std::string::npos) << sim;
-    EXPECT_NE(sim.find("took over"), std::string::npos) << sim;
-    EXPECT_NE(sim.find("stop, marked 35"), std::string::npos) << sim;
-    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
-    platform::env().DeleteFile(wymiana + "kasa.log");
-  }
+TEST_P(ALauncher, HandsOverAndExits) {
+  ustawienia["param.DibalSeria"] = "L";
+  RekordyBezPolaczenia();
+  // Slow enough that the marking outlasts the launcher.
+  SimIni(std::string("hand_over_ms=") + GetParam().ms + "\r\nbatch=1\r\nmark_delay_ms=150\r\n");
+  platform::env().DeleteFile(kat + "dibalcom-sim.log");
+  std::string out = Eksport();
+  EXPECT_TRUE(Bledy(out).empty()) << out;
+  EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), kWynikWszystkie) << out;
+  std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
+  EXPECT_NE(sim.find("handed over"), std::string::npos) << sim;
+  EXPECT_NE(sim.find("took over"), std::string::npos) << sim;
+  EXPECT_NE(sim.find("stop, marked 35"), std::string::npos) << sim;
+  EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
 }
+
+const LauncherCase kLaunchers[] = {
+    {"at once", "0"},
+    {"while the driver hands over the first commands", "1500"},
+    {"while the other sends", "4000"},
+};
+INSTANTIATE_TEST_SUITE_P(Launchers, ALauncher, ::testing::ValuesIn(kLaunchers),
+                         CaseName<LauncherCase>);
+
+struct PartCase {
+  const char* name;
+  const char* seria;
+  const char* sim;
+  std::string wynik;
+  std::vector<std::string> bledy;
+};
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.name; }
+using OnlyGoodsWithEveryLineMarked = ExportE2ECases<PartCase>;
 
 // DibalCom that ends by itself, marks only part of the goods' lines or
 // loses some: once it is gone, the export waits 30 seconds for a program it
 // may have handed over to, and only goods whose every line reached the
 // scale are in wynik.exp; the others are reported by key.
-TEST_F(ExportE2E, OnlyGoodsWithEveryLineMarkedAreTransferred) {
-  struct Case {
-    const char* nazwa;
-    const char* seria;
-    const char* sim;
-    std::string wynik;
-    std::vector<std::string> bledy;
-  } cases[] = {
-      {"every line but the L4 lines", "L", "skip_kind=L4\r\nexit_when_done=1\r\n", "",
-       {U8(u8"...000101 Ser żółty gouda"), U8(u8"...000102 Szynka wiejska"),
-        U8(u8"...000103 Kiełbasa śląska"), U8(u8"...000104 Łosoś wędzony"),
-        U8(u8"...000105 Śledź w oleju")}},
-      {"the file keeps its first two lines", "M", "keep_lines=2\r\nexit_when_done=1\r\n",
-       "PLU;1;0;101;DOD\r\nPLU;2;0;102;AKT\r\n",
-       {U8(u8"...00103 Kiełbasa śląsk"), U8(u8"...00104 Łosoś wędzony"),
-        U8(u8"...00105 Śledź w oleju")}},
-      {"DibalCom ends after marking all, before S", "L", "exit_before=S\r\n", kWynikWszystkie, {}},
-  };
+TEST_P(OnlyGoodsWithEveryLineMarked, AreTransferred) {
+  const PartCase& c = GetParam();
   // The marks and the stop command may each get their 30 seconds.
   ustawienia["stop.seconds"] = "120";
   ustawienia["kill.seconds"] = "150";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.nazwa);
-    ustawienia["param.DibalSeria"] = c.seria;
-    RekordyBezPolaczenia();
-    SimIni(c.sim);
-    platform::env().DeleteFile(kat + "dibalcom-sim.log");
-    std::uint64_t start = platform::env().TickMs();
-    std::string out = Eksport();
-    std::printf("%s: %llu ms\n", c.nazwa,
-                static_cast<unsigned long long>(platform::env().TickMs() - start));
-    EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), c.wynik) << out;
-    EXPECT_EQ(Bledy(out), c.bledy) << out;
-    EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
-    // DibalCom ended by itself, before any command to quit.
-    std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
-    EXPECT_NE(sim.find("\r\nend 0\r\n"), std::string::npos) << sim;
-    platform::env().DeleteFile(wymiana + "kasa.log");
-  }
+  ustawienia["param.DibalSeria"] = c.seria;
+  RekordyBezPolaczenia();
+  SimIni(c.sim);
+  platform::env().DeleteFile(kat + "dibalcom-sim.log");
+  std::uint64_t start = platform::env().TickMs();
+  std::string out = Eksport();
+  std::printf("%s: %llu ms\n", c.name,
+              static_cast<unsigned long long>(platform::env().TickMs() - start));
+  EXPECT_EQ(ReadFileBytes(wymiana + "wynik.exp"), c.wynik) << out;
+  EXPECT_EQ(Bledy(out), c.bledy) << out;
+  EXPECT_FALSE(PathExists(kat + "rozkaz.txt"));
+  // DibalCom ended by itself, before any command to quit.
+  std::string sim = ReadFileBytes(kat + "dibalcom-sim.log");
+  EXPECT_NE(sim.find("\r\nend 0\r\n"), std::string::npos) << sim;
 }
+
+const PartCase kParts[] = {
+    {"every line but the L4 lines", "L", "skip_kind=L4\r\nexit_when_done=1\r\n", "",
+     {U8(u8"...000101 Ser żółty gouda"), U8(u8"...000102 Szynka wiejska"),
+      U8(u8"...000103 Kiełbasa śląska"), U8(u8"...000104 Łosoś wędzony"),
+      U8(u8"...000105 Śledź w oleju")}},
+    {"the file keeps its first two lines", "M", "keep_lines=2\r\nexit_when_done=1\r\n",
+     "PLU;1;0;101;DOD\r\nPLU;2;0;102;AKT\r\n",
+     {U8(u8"...00103 Kiełbasa śląsk"), U8(u8"...00104 Łosoś wędzony"),
+      U8(u8"...00105 Śledź w oleju")}},
+    {"DibalCom ends after marking all, before S", "L", "exit_before=S\r\n", kWynikWszystkie, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Parts, OnlyGoodsWithEveryLineMarked, ::testing::ValuesIn(kParts),
+                         CaseName<PartCase>);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "framework/ksaction.h"
 #include "plugin/parametry.h"
+#include "support/case_name.h"
 #include "support/host.h"
 #include "support/library.h"
 #include "support/tempdir.h"
@@ -273,14 +274,9 @@ TEST_P(Hostile, EndsWithAnErrorOrAnExport) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string n;
-  for (char ch : std::string(info.param.name))
-    n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(kCases), CaseName);
-INSTANTIATE_TEST_SUITE_P(Parameters, Hostile, ::testing::ValuesIn(kParams), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(kCases),
+                         testing_support::CaseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Parameters, Hostile, ::testing::ValuesIn(kParams),
+                         testing_support::CaseName<Case>);
 
 }  // namespace

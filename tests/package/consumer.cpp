@@ -5,7 +5,7 @@
 #include "framework/ksaction.h"
 #include "framework/kshost.h"
 #include "framework/kslib.h"
-#include "plugin/hostapi.h"
+#include "hvxdll/hostapi.h"
 struct Akcja : KSAction {
   using KSAction::KSAction;
   std::string NazwaZasobu() override { return "COM1"; }

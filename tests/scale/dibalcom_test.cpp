@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/hostapi.h"
+#include "hvxdll/hostapi.h"
 #include "rtl/sysutils.h"
 #include "scale/scale_host.h"
 #include "support/fake_env.h"

@@ -14,14 +14,17 @@ bash "$check" "$here/src" >/dev/null || { echo "FAIL: the tree itself does not p
 # file to plant in | the planted line | expected: pass or fail
 cases=(
   'framework/planted.cpp|#include "scale/dbaction.h"|fail'
-  'platform/planted.h|  #  include "plugin/hostapi.h"|fail'
+  'platform/planted.h|  #  include "hvxdll/hostapi.h"|fail'
   'baselib/planted.cpp|#include "exchange/words.h"|fail'
   'exchange/planted.cpp|#include "nowhere/x.h"|fail'
   'scale/planted.cpp|#include "platform/platform.h"|pass'
   'plugin/planted.cpp|#include "scale/dbaction.h"|pass'
+  # The boundary every driver builds sees the framework, not this driver.
+  'hvxdll/planted.cpp|#include "scale/dbaction.h"|fail'
+  'hvxdll/planted.cpp|#include "framework/ksaction.h"|pass'
   'rtl/planted.cpp|#include "rtl/object.h"|pass'
   'rtl/planted.cpp|#include <windows.h>|pass'
-  'baselib/planted.cpp|// #include "plugin/hostapi.h" in a comment|pass'
+  'baselib/planted.cpp|// #include "hvxdll/hostapi.h" in a comment|pass'
   # Climbing with "..", which the compiler follows past the layer's headers.
   'baselib/planted.cpp|#include "../exchange/words.h"|fail'
   'baselib/planted.cpp|#include "rtl/../exchange/words.h"|fail'
@@ -29,7 +32,7 @@ cases=(
   'rtl/planted.cpp|#include "../rtl/object.h"|fail'
   # Every file under a layer, whatever its suffix or folder.
   'baselib/upward.hpp|#include "exchange/words.h"|fail'
-  'scale/planted.inc|#include "plugin/hostapi.h"|fail'
+  'scale/planted.inc|#include "plugin/parametry.h"|fail'
   'baselib/sub/planted.h|#include "exchange/words.h"|fail'
   'baselib/sub/deeper/planted.cpp|#include "rtl/../exchange/words.h"|fail'
   'baselib/sub/planted.h|#include "rtl/object.h"|pass'

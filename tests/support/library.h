@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/hostapi.h"
+#include "hvxdll/hostapi.h"
 #include "support/host.h"
 
 namespace testing_support {

@@ -10,7 +10,7 @@
 
 #include "framework/kslib.h"
 #include "host.h"
-#include "plugin/hostapi.h"
+#include "hvxdll/hostapi.h"
 
 // A host text buffer.
 struct Buffer {

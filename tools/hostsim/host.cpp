@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "cp1250.h"
 #include "exitcodes.h"
@@ -11,23 +10,27 @@
 #include "platform/platform.h"
 #include "rtl/sysutils.h"
 
-namespace {
+KillTimer::KillTimer(int seconds, MessageWindow& window)
+    : thread_([this, seconds, &window] { Wait(seconds, window); }) {}
 
-// Ends hostsim after `seconds` whatever the library is doing: the last
-// resort of a test run that must not hang.
-void StartKillTimer(int seconds, MessageWindow& window) {
-  std::thread([seconds, &window] {
-    platform::Env& e = platform::DefaultEnv();
-    const std::uint64_t end = e.TickMs() + static_cast<std::uint64_t>(seconds) * 1000u;
-    while (e.TickMs() < end) e.Sleep(100);
-    window.Flush();
-    std::fprintf(stderr, "hostsim: koniec po %d s (kill.seconds)\n", seconds);
-    std::fflush(stderr);
-    std::_Exit(exitcode::kKilled);
-  }).detach();
+KillTimer::~KillTimer() {
+  cancelled_ = true;
+  thread_.join();  // at most one slice of the wait below
 }
 
-}  // namespace
+void KillTimer::Wait(int seconds, MessageWindow& window) {
+  platform::Env& e = platform::DefaultEnv();
+  const std::uint64_t end = e.TickMs() + static_cast<std::uint64_t>(seconds) * 1000u;
+  while (e.TickMs() < end) {
+    if (cancelled_) return;
+    e.Sleep(100);
+  }
+  if (cancelled_) return;
+  window.Flush();
+  std::fprintf(stderr, "hostsim: koniec po %d s (kill.seconds)\n", seconds);
+  std::fflush(stderr);
+  std::_Exit(exitcode::kKilled);
+}
 
 bool ParseInt(const std::string& s, int& v) {
   try {
@@ -204,7 +207,8 @@ void MessageWindow::Flush() {
 Host::Host(HostSettings settings, MessageWindow& window)
     : settings_(std::move(settings)), window_(window) {
   startMs_ = platform::DefaultEnv().TickMs();
-  if (settings_.killSeconds >= 0) StartKillTimer(settings_.killSeconds, window_);
+  if (settings_.killSeconds >= 0)
+    killTimer_ = std::make_unique<KillTimer>(settings_.killSeconds, window_);
 }
 
 int Host::OnStop(int) {

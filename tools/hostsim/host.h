@@ -2,12 +2,15 @@
 // registers, which answer from the settings and show the message window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostcore/hostcore.h"
@@ -83,6 +86,24 @@ class MessageWindow {
   std::vector<Line> lines_;
 };
 
+// Ends hostsim after a number of seconds whatever the library is doing: the
+// last resort of a test run that must not hang. The thread is joined before
+// the timer goes, so it never outlives the window it flushes or the Env it
+// counts time on (both are gone once main returns and statics are destroyed).
+class KillTimer {
+ public:
+  KillTimer(int seconds, MessageWindow& window);
+  ~KillTimer();
+  KillTimer(const KillTimer&) = delete;
+  KillTimer& operator=(const KillTimer&) = delete;
+
+ private:
+  void Wait(int seconds, MessageWindow& window);
+
+  std::atomic<bool> cancelled_{false};
+  std::thread thread_;
+};
+
 // Registers the host's callbacks on a library handle and answers them.
 class Host : public hostcore::Answers {
  public:
@@ -107,4 +128,5 @@ class Host : public hostcore::Answers {
   MessageWindow& window_;
   int stopCalls_ = 0;         // callback 5 calls so far (for stop.after)
   std::uint64_t startMs_ = 0; // when the host began (for stop.seconds)
+  std::unique_ptr<KillTimer> killTimer_;  // for kill.seconds
 };

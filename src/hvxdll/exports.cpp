@@ -4,7 +4,7 @@
 // it holds no text of its own and needs no code-page option.
 #include "framework/ksaction.h"
 #include "framework/kssterownik.h"
-#include "plugin/hvxdll.h"
+#include "hvxdll/hvxdll.h"
 
 HVX_EXPORT int HVX_STDCALL HVXDLLTypBiblioteki() { return hvx::TypBiblioteki(Sterownik); }
 

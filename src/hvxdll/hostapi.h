@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "platform/platform.h"
-#include "plugin/hvxdll.h"
+#include "hvxdll/hvxdll.h"
 
 struct HostApi {
   decltype(&HVXDLLTypBiblioteki) TypBiblioteki = nullptr;
