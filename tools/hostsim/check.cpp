@@ -4,14 +4,15 @@
 #include <filesystem>
 #include <map>
 
+#include "baselib/mfierror.h"
+#include "baselib/ucstfile.h"
 #include "cp1250.h"
 #include "exitcodes.h"
-#include "platform/platform.h"
-#include "rtl/exception.h"
-#include "rtl/sysutils.h"
 #include "framework/ksaction.h"
 #include "framework/kskatalog.h"
 #include "framework/kssterownik.h"
+#include "platform/platform.h"
+#include "rtl/sysutils.h"
 #include "scale/dbfiles.h"
 
 namespace {
@@ -285,7 +286,10 @@ Folders CheckFolders(const HostSettings& settings, const std::vector<CatalogueEn
     }
     if (e.key == proba.KatalogProgramu)
       ok = CheckProgramFolder(kat, e.key, proba, bezWysylki, report) && ok;
-    if (ok) report.Ok("katalog " + kat + " (" + e.key + "): można zapisywać, nikt go nie zajmuje");
+    const bool locked = e.key == proba.KatalogProgramu && !proba.Blokada.empty();
+    if (ok)
+      report.Ok("katalog " + kat + " (" + e.key + "): można zapisywać" +
+                (locked ? ", nikt go nie zajmuje" : ""));
   }
   return f;
 }
