@@ -2,6 +2,7 @@
 // The process-wide Env can be replaced by tests (fake clock, injected faults).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -256,6 +257,12 @@ class ScopedEnv {
 bool IsUtf8Text(std::string_view s);
 
 namespace detail {
+// A 32-bit millisecond count that wraps (Windows' GetTickCount, every 49.7
+// days) carried on as 64 bits: `last` keeps the latest answer with its
+// wraps, `now` is a fresh reading. A reading up to a minute behind the kept
+// one (another thread kept a later one meanwhile) answers the kept one, so
+// concurrent callers never see the count step back.
+std::uint64_t ExtendTickCount(std::atomic<std::uint64_t>& last, std::uint32_t now);
 int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Text between code page 1250 and UTF-8, the encoding of file names on
 // POSIX systems. The conversion to 1250 writes '?' for a character the code

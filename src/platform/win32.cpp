@@ -19,17 +19,10 @@ namespace platform {
 namespace {
 
 // GetTickCount64 is Vista's: the 32-bit count (on every Windows since XP),
-// carried past its wrap every 49.7 days. The last reading is kept with its
-// wraps in one atomic word, so concurrent callers never step back.
+// carried past its wrap every 49.7 days.
 ULONGLONG WINAPI TickCount64() {
   static std::atomic<std::uint64_t> last{0};
-  std::uint64_t seen = last.load();
-  for (;;) {
-    const std::uint32_t ahead = ::GetTickCount() - static_cast<std::uint32_t>(seen);
-    // A reading just behind the kept one: another caller kept a later one.
-    if (ahead > 0xFFFFFFFFu - 60000u) return seen;
-    if (last.compare_exchange_weak(seen, seen + ahead)) return seen + ahead;
-  }
+  return detail::ExtendTickCount(last, ::GetTickCount());
 }
 
 
