@@ -51,9 +51,10 @@ test-linux: bootstrap-test configure-linux-test
 	@# A parameterised test names its case, never the bytes of its parameter.
 	@! $(CTEST) --test-dir build/linux-test -N | grep -- '-byte object'
 
-# The example driver (and a small program) built against an installed copy
-# of the framework package, run through hostsim; for Windows once its build
-# folder has hostsim.exe, under Wine.
+# The example driver, copied outside the tree, built in a fresh shell from an
+# installed copy of the framework package alone and run through that copy's
+# hostsim (for Windows under its Wine runner, after its DLL check), with the
+# small programs of tests/package (scripts/check-package.sh).
 test-package: bootstrap-package configure-linux
 	JOBS=$(JOBS) bash scripts/check-package.sh linux
 

@@ -59,6 +59,7 @@ class CichyHost : public hostcore::Answers {
 inline void Zarejestruj(TKSLibrary& lib) {
   static CichyHost host;
   lib.Kontekst = host.Context();
+  lib.KatalogParametrow = &KatalogMorvane();
   for (int n : {5, 6, 11, 12, 13, 14}) lib.RejestrujCallback(n, hostcore::Answers::Function(n));
 }
 

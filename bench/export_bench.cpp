@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
+#include "scale/dbprzygotowanie.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -42,8 +43,9 @@ struct Folder {
 KSTowRec Towar(int i) { return bench_goods::Towar(i, i % 4 == 0 ? stDod : stAkt); }
 
 // One export of n L-series goods up to the record file: the library object,
-// the operation object over its buffer, records built and written to
-// dibal.exp in the DibalCom folder with no line marked.
+// the operation object, the goods handed to the preparation as the reader
+// hands them over, records written to dibal.exp in the DibalCom folder with
+// no line marked.
 class Eksport {
  public:
   Eksport(const Folder& folder, int n) : lib_(1) {
@@ -52,17 +54,16 @@ class Eksport {
     KatalogWymiany() = folder.path;
     akcja_ = std::make_unique<MorvaneAction>(lib_, 1);
     akcja_->CzytajUstawienia();
+    PrzygotowanieTowarow przygotowanie(*akcja_);
+    przygotowanie.Linie(n);
     for (int i = 0; i < n; ++i) {
       KSTowRec t = Towar(i);
-      bufor_.DodajRec(&t);
+      przygotowanie.Towar(t);
     }
-    akcja_->Bufor = &bufor_;
-    akcja_->PrzygotujTowary();
+    przygotowanie.Etap();
     plik_ = folder.dibalcom + dibal::kPlikRekordow;
     akcja_->ZapiszBufor(plik_, folder.dibalcom + dibal::kPlikRekordowTmp);
   }
-  ~Eksport() { akcja_->Bufor = nullptr; }
-
   MorvaneAction& Akcja() { return *akcja_; }
   const std::string& Plik() const { return plik_; }
   int Linie() const { return akcja_->OczekiwaneLinie; }
@@ -86,7 +87,6 @@ class Eksport {
 
  private:
   TMorvaneLibrary lib_;
-  KSExpBuf bufor_{nullptr};
   std::unique_ptr<MorvaneAction> akcja_;
   std::string plik_;
 };
@@ -140,11 +140,8 @@ void BM_SprawdzWyniki(benchmark::State& state) {
     state.ResumeTiming();
   }
   int nieprzeslane = 0;
-  for (int i = 0; i < a.Bufor->IloscTowarow; ++i) {
-    KSTowRec t;
-    a.Bufor->CzytajRec(i, &t);
+  for (const TowarEksportu& t : a.TowaryEksportu)
     if (!t.tr_ok) ++nieprzeslane;
-  }
   if (nieprzeslane != n) state.SkipWithError("goods left transferred");
   state.SetItemsProcessed(state.iterations() * n);
 }

@@ -24,7 +24,7 @@ num() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "n/a") print a; else printf "%
 # lines, the reader's whole read into its tables, the record builder.
 echo "kasa_exp_split_100k_ms: $(num "$(pick BM_ReadStringsFromFile real_time)" 1)"
 echo "kasa_exp_reader_100k_ms: $(num "$(pick BM_KSExpBufReadFromFile real_time)" 1)"
-echo "records_builder_100k_ms: $(num "$(pick BM_PrzygotujTowary/100000 real_time)" 1)"
+echo "records_builder_100k_ms: $(num "$(pick BM_PrzygotowanieTowarow/100000 real_time)" 1)"
 echo "dataset_bytes_per_row: $(num "$(pick BM_GoodsAppend bytes_per_row)" 0)"
 echo "deque_positional_ns: $(num "$(pick BM_DequeNearCursor/1000000 real_time)" 1)"
 echo "marks_pass_140k_ms: $(num "$(pick BM_CzekajNaDanePass real_time)" 2)"

@@ -8,8 +8,9 @@
 #     [RESOURCE file.rc.in]    a version resource of the driver's own instead
 #     [LIBRARIES target...]    what it links; default Morvane::exchange and
 #                              so every layer below
-#     [ASCII_SOURCES])         the sources hold ASCII only (Polish letters as
-#                              CP1250 escapes, "\xB3"): no code-page options
+#     [ASCII_SOURCES])         the sources and the headers of their folders
+#                              hold ASCII only (Polish letters as CP1250
+#                              escapes, "\xB3"): no code-page options
 #
 # On Windows NAME.dll: 32-bit, the 14 HVXDLL functions exported undecorated
 # and nothing else, the C++ run-time linked in, so it imports only system
@@ -20,7 +21,12 @@
 # compiled with -finput-charset=UTF-8 -fexec-charset=CP1250: Polish literals
 # are written in UTF-8 and stored as CP1250. Only GCC converts to CP1250;
 # with another compiler the driver passes ASCII_SOURCES and writes its
-# Polish letters as escapes. The framework's own text is compiled in already.
+# Polish letters as escapes (the package's bin/cp1250-escape writes them);
+# its sources and every header in their folders are then checked to be
+# ASCII. The framework's own text is compiled in already.
+#
+#   morvane_code_page(TARGET)  TARGET's own sources compiled as a driver's
+#                              are, for a driver's own test program; GCC only
 if(WIN32)
   enable_language(RC)
 endif()
@@ -38,10 +44,21 @@ morvane_driver_default(MORVANE_DRIVER_RC "${CMAKE_CURRENT_LIST_DIR}/driver.rc.in
 morvane_driver_default(MORVANE_DRIVER_LIBRARIES Morvane::exchange)
 morvane_driver_default(MORVANE_DRIVER_BOUNDARY Morvane::hvxdll)
 
-# FATAL_ERROR naming the first of the files that holds a byte above 127.
+# FATAL_ERROR naming the first of the files that holds a byte above 127:
+# the sources given and the headers of their folders, which they include
+# with text of their own.
 function(morvane_driver_check_ascii name)
+  set(files "")
   foreach(file ${ARGN})
     get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_filename_component(folder "${path}" DIRECTORY)
+    # A header added to the folder is checked at the next build.
+    file(GLOB headers CONFIGURE_DEPENDS "${folder}/*.h" "${folder}/*.hh" "${folder}/*.hpp"
+      "${folder}/*.hxx" "${folder}/*.inc" "${folder}/*.ipp")
+    list(APPEND files "${path}" ${headers})
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  foreach(path ${files})
     # Checked again at the next build once the file changes.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
     file(READ "${path}" hex HEX)
@@ -49,9 +66,21 @@ function(morvane_driver_check_ascii name)
     if(bytes MATCHES " [89a-f]")
       message(FATAL_ERROR "morvane_add_driver(${name} ... ASCII_SOURCES): ${path} holds "
         "bytes that are not ASCII; write its Polish letters as CP1250 escapes (\"\\xB3\" for "
-        "\"\\u0142\") or leave out ASCII_SOURCES and build with GCC")
+        "\"\\u0142\"; the package's bin/cp1250-escape turns UTF-8 text into such literals) or "
+        "leave out ASCII_SOURCES and build with GCC")
     endif()
   endforeach()
+endfunction()
+
+function(morvane_code_page target)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "morvane_code_page(${target}): the host's text is code page 1250, and "
+      "only GCC stores UTF-8 literals as CP1250 (-fexec-charset=CP1250); "
+      "${CMAKE_CXX_COMPILER_ID} cannot. Build ${target} with GCC, or keep its sources ASCII "
+      "with Polish letters as CP1250 escapes (\"\\xB3\") and leave out morvane_code_page.")
+  endif()
+  target_compile_options(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8;-fexec-charset=CP1250>")
 endfunction()
 
 function(morvane_add_driver name)
@@ -73,8 +102,7 @@ function(morvane_add_driver name)
   if(arg_ASCII_SOURCES)
     morvane_driver_check_ascii(${name} ${arg_SOURCES})
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE
-      "$<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8;-fexec-charset=CP1250>")
+    morvane_code_page(${name})
   else()
     message(FATAL_ERROR "morvane_add_driver(${name}): the host's text is code page 1250, and "
       "only GCC stores UTF-8 literals as CP1250 (-fexec-charset=CP1250); "

@@ -12,6 +12,7 @@
 #include "rtl/exception.h"
 #include "rtl/stringlist.h"
 #include "scale/dbaction.h"
+#include "scale/dbprzygotowanie.h"
 
 namespace {
 const char* const kSerie[] = {"A", "K", "M", "L", "H", "", "X"};
@@ -46,15 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   action.FormatyKodowIlosc = lista.Count();
   KSExpBuf buf;
   try {
-    buf.ReadFromFile(dir + "kasa.exp", false, -1);
-  } catch (const rtl::Exception&) {
-    // The goods read before a refused line still go on.
-  }
-  action.Bufor = &buf;
-  try {
-    action.PrzygotujTowary();
+    // As the export reads kasa.exp: each goods gets its records as its
+    // line is read.
+    PrzygotowanieTowarow przygotowanie(action);
+    przygotowanie.Wczytaj(buf, dir + "kasa.exp");
   } catch (const rtl::Exception&) {
   }
-  action.Bufor = nullptr;
   return 0;
 }

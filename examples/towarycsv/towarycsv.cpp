@@ -7,7 +7,6 @@
 #include "exchange/ksexpbuf.h"
 #include "framework/ksaction.h"
 #include "framework/kssterownik.h"
-#include "platform/platform.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -23,9 +22,8 @@ class CsvAkcja : public KSAction {
 
   void WykonajOperacje(HHVXDLLSRODOWISKO& srodowisko, int kod, int param) override {
     if (kod != -2 && kod != -5) return KSAction::WykonajOperacje(srodowisko, kod, param);
-    int s = CzytajParametrInt("CsvSeparator");
-    if (s < 0 || s >= static_cast<int>(sizeof kSeparatory))
-      throw rtl::Exception("Nieprawidłowy separator pól: '" + CzytajParametr("CsvSeparator") + "'");
+    // A position of the catalogue's list, checked there.
+    const int s = CzytajPozycjeListy("CsvSeparator");
     KSExpBuf bufor(this);  // shows its progress in our window
     bufor.ReadFromFile(PlikEksportu(), false, -1);
     RozpocznijEtap("Zapis pliku towary.csv", etLicznik, bufor.IloscTowarow);
@@ -51,11 +49,7 @@ class CsvAkcja : public KSAction {
 
  private:
   // CsvKatalog with a path delimiter at its end, or the exchange directory.
-  std::string Folder() {
-    std::string k = rtl::Trim(CzytajParametr("CsvKatalog"));
-    if (k.empty()) return Katalog;
-    return platform::IsPathDelimiter(k.back()) ? k : k + platform::PathDelimiter();
-  }
+  std::string Folder() { return CzytajKatalog("CsvKatalog"); }
 
   // PLU, barcode, name and retail price (the export file's grosze as zloty).
   static std::string Linia(const KSTowRec& t, char sep) {

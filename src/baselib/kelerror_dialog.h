@@ -123,7 +123,7 @@ class TMExceptionDialog : public rtl::TComponent {
   void ShowSingleError(int& topicIndex, std::string& title, int& flags, std::string& message,
                        std::string& description);
   // ShowException shaped as the application's exception event.
-  void ExceptionHandler(rtl::TObject* sender, const std::exception* e) { ShowException(e); }
+  void ExceptionHandler(rtl::TObject* /*sender*/, const std::exception* e) { ShowException(e); }
 
   // True while the application's exception event is this dialog's handler;
   // setting false clears the application's event whatever it was.

@@ -426,10 +426,7 @@ std::string TxTools::MakePath(const std::string& drive, const std::string& dir,
     r += drive[0];
     r += ':';
   }
-  if (!dir.empty()) {
-    r += dir;
-    if (!platform::IsPathDelimiter(dir.back())) r += platform::PathDelimiter();
-  }
+  r += rtl::IncludeTrailingPathDelimiter(dir);
   r += name;
   if (!ext.empty()) {
     if (ext[0] != '.') r += '.';

@@ -287,9 +287,10 @@ void AppendInt(std::string& out, long long v, std::size_t width = 0);
 // v with `decimals` (0..12) decimals exactly as "%0*.*Lf" prints it: the
 // binary value rounded to the nearest, a tie to the even digit; "-0" kept.
 void AppendFixed(std::string& out, long double v, int decimals, std::size_t width = 0);
-// A money amount of the exchange files: rounded half away from zero as
-// TxfTools::Round(0) rounds it, every digit, never "-0".
-void AppendWhole(std::string& out, long double v);
+// A money amount of the exchange files and the scale records: rounded half
+// away from zero as TxfTools::Round(0) rounds it, every digit, never "-0";
+// padded with zeros to `width` as AppendFixed pads.
+void AppendWhole(std::string& out, long double v, std::size_t width = 0);
 // AppendFixed with maxDecimals, trailing zeros of the fraction dropped
 // while more than minDecimals remain, no point without a decimal.
 void AppendDecimals(std::string& out, long double v, int minDecimals, int maxDecimals);

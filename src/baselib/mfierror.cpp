@@ -27,6 +27,8 @@ const EMCodeText kTexts[] = {
     {111, 111, "File read error.", "Błąd odczytu z pliku."},
     {112, 112, "File output buffer flush error.", "Błąd czyszczenia bufora wyjściowego pliku."},
     {113, 113, "End-Of-File could not be set", "Nie można było przesunąć znacznika końca pliku."},
+    {114, 114, "File was changed by another program while it was read.",
+     "Plik został zmieniony przez inny program w trakcie odczytu."},
     {201, 201, "File record encode error", "Błąd kodowania rekordu pliku"},
     {211, 215, "File record decode error", "Błąd dekodowania rekordu pliku"},
     {251, 252, "File record index out of range", "Indeks rekordu pliku poza zakresem"},

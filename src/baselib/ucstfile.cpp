@@ -308,29 +308,18 @@ void TMFile::ReadStringsFromFile(const std::string& path, rtl::TStringList& stri
 }
 
 void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
+  const platform::WholeFile result = platform::ReadWholeFile(platform::env(), path, text);
+  if (result == platform::WholeFile::Ok) return;
   text.clear();
+  // The error names the file as an open of this class would.
   TMFile file;
-  file.SetRandomAccess(false);
   file.SetReadOnly(true);
   file.SetPath(path);
-  file.Open();
-  // The size known now is where the text starts; a file that grows while
-  // it is read, or that reports no size, is read on to its end.
-  constexpr std::size_t kBlock = 65536;
-  // Room for the whole file and the read that finds its end: growing the
-  // text for that last read would copy it into one twice its size.
-  text.resize(static_cast<std::size_t>(file.GetSize()) + kBlock / 2);
-  std::size_t have = 0;
-  for (;;) {
-    if (text.size() - have < kBlock / 2) text.resize(have + kBlock);
-    const std::size_t want = std::min<std::size_t>(text.size() - have, 1u << 30);
-    const int n = file.Read(text.data() + have, static_cast<int>(want));
-    // Only an empty read ends the file.
-    if (n <= 0) break;
-    have += static_cast<std::size_t>(n);
+  switch (result) {
+    case platform::WholeFile::NotOpened: EMFileError::Generate(&file, 104, "CreateFile");
+    case platform::WholeFile::Changed: EMFileError::Generate(&file, 114, "");
+    default: EMFileError::Generate(&file, 111, "ReadFile");
   }
-  text.resize(have);
-  file.Close();
 }
 
 namespace {

@@ -127,7 +127,9 @@ class TMFile : public TMCustomFile {
   // bytes (64..65536).
   static void ReadStringsFromFile(const std::string& path, rtl::TStringList& strings,
                                   int bufferSize);
-  // The bytes of an existing file, all of them, into `text`.
+  // The bytes of an existing file, all of them, into `text`. A file that
+  // another program changed while it was read fails (code 114): its bytes
+  // may mix two versions.
   static void ReadWholeFile(const std::string& path, std::string& text);
   // Waits until what was written to the existing file at `path` is on the
   // disk; false when the file cannot be opened for that or the flush fails.

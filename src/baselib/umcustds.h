@@ -171,18 +171,25 @@ class TMCustomDataSet : public rtl::TComponent {
   virtual double GetCurrentFloatFieldValue(int dsIndex, int dbIndex) const = 0;
   virtual TMExtended GetCurrentExtendedFieldValue(int dsIndex, int dbIndex) const = 0;
   virtual TMDateTime GetCurrentDateTimeFieldValue(int dsIndex, int dbIndex) const = 0;
-  virtual void SetCurrentFieldNull(int dsIndex, int dbIndex) {}
-  virtual void SetCurrentStringFieldValue(int dsIndex, int dbIndex, const std::string& v) {}
-  virtual void SetCurrentIntegerFieldValue(int dsIndex, int dbIndex, int v) {}
-  virtual void SetCurrentFloatFieldValue(int dsIndex, int dbIndex, double v) {}
-  virtual void SetCurrentExtendedFieldValue(int dsIndex, int dbIndex, TMExtended v) {}
-  virtual void SetCurrentDateTimeFieldValue(int dsIndex, int dbIndex, TMDateTime v) {}
-  virtual bool WasPreviousFieldNull(int dsIndex, int dbIndex) const { return true; }
-  virtual std::string GetPreviousStringFieldValue(int dsIndex, int dbIndex) const { return ""; }
-  virtual int GetPreviousIntegerFieldValue(int dsIndex, int dbIndex) const { return 0; }
-  virtual double GetPreviousFloatFieldValue(int dsIndex, int dbIndex) const { return 0.0; }
-  virtual TMExtended GetPreviousExtendedFieldValue(int dsIndex, int dbIndex) const { return 0.0L; }
-  virtual TMDateTime GetPreviousDateTimeFieldValue(int dsIndex, int dbIndex) const { return 0.0; }
+  virtual void SetCurrentFieldNull(int /*dsIndex*/, int /*dbIndex*/) {}
+  virtual void SetCurrentStringFieldValue(int /*dsIndex*/, int /*dbIndex*/,
+                                          const std::string& /*v*/) {}
+  virtual void SetCurrentIntegerFieldValue(int /*dsIndex*/, int /*dbIndex*/, int /*v*/) {}
+  virtual void SetCurrentFloatFieldValue(int /*dsIndex*/, int /*dbIndex*/, double /*v*/) {}
+  virtual void SetCurrentExtendedFieldValue(int /*dsIndex*/, int /*dbIndex*/, TMExtended /*v*/) {}
+  virtual void SetCurrentDateTimeFieldValue(int /*dsIndex*/, int /*dbIndex*/, TMDateTime /*v*/) {}
+  virtual bool WasPreviousFieldNull(int /*dsIndex*/, int /*dbIndex*/) const { return true; }
+  virtual std::string GetPreviousStringFieldValue(int /*dsIndex*/, int /*dbIndex*/) const {
+    return "";
+  }
+  virtual int GetPreviousIntegerFieldValue(int /*dsIndex*/, int /*dbIndex*/) const { return 0; }
+  virtual double GetPreviousFloatFieldValue(int /*dsIndex*/, int /*dbIndex*/) const { return 0.0; }
+  virtual TMExtended GetPreviousExtendedFieldValue(int /*dsIndex*/, int /*dbIndex*/) const {
+    return 0.0L;
+  }
+  virtual TMDateTime GetPreviousDateTimeFieldValue(int /*dsIndex*/, int /*dbIndex*/) const {
+    return 0.0;
+  }
 
   TMDataSetDeleteDataEvent OnDeleteData;
   TMDataSetNotifyEvent OnCacheCurrentValue;
@@ -195,7 +202,7 @@ class TMCustomDataSet : public rtl::TComponent {
   virtual void DoAppend() {}
   virtual void DoDelete() {}
   // Swaps the current row with the row at `other`; the cursor stays.
-  virtual void DoExchange(int other) {}
+  virtual void DoExchange(int /*other*/) {}
   // Removes every row at once, answering true; false where the storage
   // removes them only one by one.
   virtual bool DoClearRows() { return false; }

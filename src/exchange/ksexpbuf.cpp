@@ -2,6 +2,7 @@
 // copies between the tables and the record classes.
 #include "exchange/ksexpbuf.h"
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -57,39 +58,88 @@ TMField* AddField(TMDataSet& ds, const char* name, TMFieldType type) {
 int B(bool v) { return v ? 1 : 0; }
 
 const char* const kStronaKodowa = "; program musi zapisywać go w stronie kodowej Windows-1250";
-const std::string_view kZnacznikUtf8 = "\xEF\xBB\xBF";
 
-// Refuses an export file that is not code page 1250 text as a whole: read
-// as such its goods would be lost or garbled without a word. UTF-16 (its byte-order
-// mark in either order) turns every line into noise; a UTF-8 byte-order
-// mark makes the line it starts no known kind, and one inside a line (a
-// second file appended) cuts the goods after it short. The same bytes in a
-// comment line are only text.
+// The characters of the Polish letters ąćęłńóśźż and ĄĆĘŁŃÓŚŹŻ, whose UTF-8
+// forms are two bytes each.
+bool PolskaLitera(char32_t c) {
+  switch (c) {
+    case 0x0104: case 0x0105: case 0x0106: case 0x0107: case 0x0118: case 0x0119:
+    case 0x0141: case 0x0142: case 0x0143: case 0x0144: case 0x00D3: case 0x00F3:
+    case 0x015A: case 0x015B: case 0x0179: case 0x017A: case 0x017B: case 0x017C:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the text has a zero in (nearly) every second byte and (nearly)
+// none in the others: UTF-16 without its byte-order mark, where every ASCII
+// character has a zero beside it. Read as code page 1250 each of those zeros
+// would end a line, so the file would give no goods and no word. Zeros at
+// both places (a file padded with them) are not this.
+bool ZeraCoDrugiBajt(const std::string& text) {
+  if (text.size() < 2 || !std::memchr(text.data(), '\0', text.size())) return false;
+  std::size_t zera[2] = {0, 0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\0') ++zera[i % 2];
+  const std::size_t pary = text.size() / 2;
+  for (int strona = 0; strona < 2; ++strona)
+    if (zera[strona] * 2 >= pary && zera[1 - strona] * 16 <= zera[strona]) return true;
+  return false;
+}
+
+// Refuses an export file that is not code page 1250 text: read as such its
+// goods would be lost or garbled without a word. UTF-16 (its byte-order mark
+// in either order, or a zero beside every ASCII character) turns every line
+// into noise; a UTF-8 byte-order mark makes the line it starts no known kind,
+// and one inside a line (a second file appended) cuts the goods after it
+// short; a file in UTF-8 would send every Polish letter to the scale as two
+// wrong characters, and so would one name pasted in UTF-8 into a file that is
+// otherwise code page 1250. The same bytes in a comment line are only text.
+// One reading of the text finds all of them.
 void CheckEncoding(const std::string& path, const std::string& text,
                    const std::vector<std::string_view>& lines) {
-  if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
-                           (text[0] == '\xFE' && text[1] == '\xFF')))
+  if ((text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
+                            (text[0] == '\xFE' && text[1] == '\xFF'))) ||
+      ZeraCoDrugiBajt(text))
     throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-16" + kStronaKodowa);
-  std::size_t i = 0;
-  for (std::size_t p = text.find(kZnacznikUtf8); p != std::string::npos;
-       p = text.find(kZnacznikUtf8, p + 1)) {
-    if (p == 0)
-      throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-8" + kStronaKodowa);
-    // The line that holds it; the lines are views into the text, in order.
+  constexpr std::size_t kBrak = static_cast<std::size_t>(-1);
+  bool znacznikNaPoczatku = false;
+  std::size_t wierszZnacznika = kBrak, wierszLitery = kBrak;
+  std::size_t i = 0;  // the line that holds the character last seen
+  // The line that holds the byte at `p`, unless it is a comment or a section
+  // that starts before it, or the byte stands in a line end.
+  auto wiersz = [&](std::size_t p) {
+    // The lines are views into the text, in order.
     while (i < lines.size() && lines[i].data() + lines[i].size() <= text.data() + p) ++i;
-    if (i == lines.size() || lines[i].data() > text.data() + p) continue;  // in a line end
+    if (i == lines.size() || lines[i].data() > text.data() + p) return kBrak;
     const std::string_view line = TrimView(lines[i]);
     if (!line.empty() && (line[0] == '#' || line[0] == '[') && line.data() < text.data() + p)
-      continue;
-    throw rtl::Exception("Plik " + path + " zawiera w wierszu " +
-                         rtl::IntToStr(static_cast<long long>(i) + 1) +
-                         " znacznik kodowania UTF-8 (dopisany tekst w UTF-8)" + kStronaKodowa +
-                         "\r\n" + LineInfo(static_cast<int>(i), std::string(lines[i])));
-  }
-  // A UTF-8 file without the mark (what today's editors save) would send
-  // every Polish letter to the scale as two wrong characters.
-  if (platform::IsUtf8Text(text))
+      return kBrak;
+    return i;
+  };
+  const platform::Utf8Reading odczyt = platform::ScanUtf8(text, [&](std::size_t p, char32_t c) {
+    if (c == 0xFEFF) {
+      if (p == 0)
+        znacznikNaPoczatku = true;
+      else if (wierszZnacznika == kBrak)
+        wierszZnacznika = wiersz(p);
+    } else if (wierszLitery == kBrak && PolskaLitera(c)) {
+      wierszLitery = wiersz(p);
+    }
+  });
+  auto wWierszu = [&](std::size_t w, const char* co) {
+    return rtl::Exception("Plik " + path + " zawiera w wierszu " +
+                          rtl::IntToStr(static_cast<long long>(w) + 1) + co + kStronaKodowa +
+                          "\r\n" + LineInfo(static_cast<int>(w), std::string(lines[w])));
+  };
+  if (znacznikNaPoczatku || odczyt.IsText())
     throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-8" + kStronaKodowa);
+  if (wierszZnacznika != kBrak)
+    throw wWierszu(wierszZnacznika, " znacznik kodowania UTF-8 (dopisany tekst w UTF-8)");
+  if (wierszLitery != kBrak)
+    throw wWierszu(wierszLitery,
+                   " polskie litery w kodowaniu UTF-8 (tekst wklejony z innego programu)");
 }
 
 }  // namespace
@@ -194,7 +244,6 @@ void KSExpBuf::Clear() {
   Jednostki.Clear();
   Kasjerzy.Clear();
   Waluty.Clear();
-  miejscaPluRec_.clear();
   IloscTowarow = IloscDod = IloscAkt = IloscCen = IloscUsu = IloscOpakowan = 0;
   // The index and the remembered answers spoke of the rows and lists just
   // emptied.
@@ -251,6 +300,7 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
       const std::string_view raw = lines[static_cast<std::size_t>(i)];
       std::string_view line = TrimView(raw);
       if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+      ++IloscWierszyDanych;
       try {
         words.SetText(line);
         ReadLine(words, tow);
@@ -454,13 +504,10 @@ void KSExpBuf::DodajRec(KSTowRec* rec) {
 void KSExpBuf::CzytajRec(int row, KSTowRec* rec) {
   Towary->SetPosition(row);
   col_->GetTow(*rec);
-  if (const MiejscePluRec* m = Miejsce(row)) rec->plu_rec.assign(*tekstRekordow_, m->od, m->dlugosc);
 }
 
 void KSExpBuf::ZapiszRec(int row, KSTowRec* rec) {
   Towary->SetPosition(row);
-  if (row >= 0 && static_cast<std::size_t>(row) < miejscaPluRec_.size())
-    miejscaPluRec_[static_cast<std::size_t>(row)] = MiejscePluRec{};
   int old = col_->TowInt(col_->status);
   col_->PutTow(*rec, rec->nr_buf, false);
   Count(old, -1);
@@ -474,27 +521,7 @@ void KSExpBuf::CzytajPluRec(int row, char* buffer) {
 
 std::string KSExpBuf::CzytajAnsiPluRec(int row) {
   Towary->SetPosition(row);
-  if (const MiejscePluRec* m = Miejsce(row)) return tekstRekordow_->substr(m->od, m->dlugosc);
   return col_->TowStr(col_->plu_rec);
-}
-
-void KSExpBuf::UzyjTekstuRekordow(const std::string* tekst) {
-  tekstRekordow_ = tekst;
-  miejscaPluRec_.clear();
-}
-
-void KSExpBuf::UstawMiejscePluRec(int row, std::size_t od, std::size_t dlugosc) {
-  if (!tekstRekordow_ || row < 0 || row >= CountTowary()) return;
-  const std::size_t r = static_cast<std::size_t>(row);
-  if (r >= miejscaPluRec_.size()) miejscaPluRec_.resize(static_cast<std::size_t>(CountTowary()));
-  miejscaPluRec_[r] = MiejscePluRec{od, dlugosc};
-}
-
-const KSExpBuf::MiejscePluRec* KSExpBuf::Miejsce(int row) const {
-  if (!tekstRekordow_ || row < 0 || static_cast<std::size_t>(row) >= miejscaPluRec_.size()) return nullptr;
-  const MiejscePluRec& m = miejscaPluRec_[static_cast<std::size_t>(row)];
-  if (m.dlugosc == 0 || m.od + m.dlugosc > tekstRekordow_->size()) return nullptr;
-  return &m;
 }
 
 int KSExpBuf::CzytajStatus(int row) {

@@ -169,12 +169,12 @@ class TLQuickSort : public rtl::TObject {
   // Where the key would be inserted, or -1 when it is present.
   int FindInsertPlace(int lo, int hi);
 
-  virtual void SetNumDone(int n) {}
+  virtual void SetNumDone(int /*n*/) {}
   // < 0, 0, > 0 as element i sorts before, with or after element j.
-  virtual int SortCompare(int i, int j) { return 0; }
-  virtual int ExChange(int i, int j) { return 0; }
+  virtual int SortCompare(int /*i*/, int /*j*/) { return 0; }
+  virtual int ExChange(int /*i*/, int /*j*/) { return 0; }
   // < 0, 0, > 0 as the searched key sorts before, with or after element i.
-  virtual int FindCompare(int i) { return 0; }
+  virtual int FindCompare(int /*i*/) { return 0; }
 
   bool Sorted = false;  // the elements are in sorted order
   int InsertPlace = 0;
@@ -188,7 +188,7 @@ class KSOdbiorcaTowarow {
   virtual ~KSOdbiorcaTowarow() = default;
   // Before the first line: the number of lines of the file, at least the
   // number of goods to come.
-  virtual void Linie(int liczba) {}
+  virtual void Linie(int /*liczba*/) {}
   // One goods, read and checked as a goods row would be.
   virtual void Towar(KSTowRec& towar) = 0;
 };
@@ -235,13 +235,6 @@ class KSExpBuf : public TLQuickSort {
   void ZapiszRec(int row, KSTowRec* rec);
   void CzytajPluRec(int row, char* buffer);  // no terminating zero
   std::string CzytajAnsiPluRec(int row);
-  // Device records kept once, in the driver's own record text, instead of a
-  // second copy in the plu_rec column: a row given a place in `tekst` reads
-  // that part of it as its plu_rec (CzytajRec, CzytajAnsiPluRec) until
-  // ZapiszRec writes the row's plu_rec again or the tables are emptied. The
-  // text must stay while the buffer reads it.
-  void UzyjTekstuRekordow(const std::string* tekst);
-  void UstawMiejscePluRec(int row, std::size_t od, std::size_t dlugosc);
   int CzytajStatus(int row);
   void UstawStatus(int row, stTow status);  // counters stay
 
@@ -303,9 +296,9 @@ class KSExpBuf : public TLQuickSort {
   int UtworzTowaryZKontrahentow(int pluOffset, const std::string& format, std::string& dump);
 
   // Reconciliation hooks.
-  virtual void DodInfo2TowRec(const std::string& dodinfo, KSTowRec* rec) {}
+  virtual void DodInfo2TowRec(const std::string& /*dodinfo*/, KSTowRec* /*rec*/) {}
   virtual void ModifyPLUStatus(KSTowRec& rec, KSTowRec& dev);
-  virtual bool CheckIfDeletePLU(KSTowRec& rec, KSTowRec& dev) { return false; }
+  virtual bool CheckIfDeletePLU(KSTowRec& /*rec*/, KSTowRec& /*dev*/) { return false; }
 
   KSAction* Action;  // receives progress; not owned
   std::unique_ptr<TMDataSet> Towary;
@@ -324,6 +317,10 @@ class KSExpBuf : public TLQuickSort {
   int IloscTowZKontr = 0;
   int IloscKontrahentow = 0;
   int IloscWynikow = 0;
+  // Lines read that are neither blank nor a comment nor a section, of any
+  // kind: a file that has them and gives no goods is not what the host
+  // writes for goods.
+  int IloscWierszyDanych = 0;
   bool KontrKON = false;
   long double KursEUR = 0;
   std::string SzukanyKod;
@@ -337,14 +334,6 @@ class KSExpBuf : public TLQuickSort {
   void ReconcileHostRows(int n, KSTowRec& rec, Progress* progress);
   int CountTowary() const;
 
-  // The record text's part that is row i's plu_rec, i < miejscaPluRec_.size();
-  // a length of 0 reads the column.
-  struct MiejscePluRec {
-    std::size_t od = 0, dlugosc = 0;
-  };
-  const MiejscePluRec* Miejsce(int row) const;
-  const std::string* tekstRekordow_ = nullptr;
-  std::vector<MiejscePluRec> miejscaPluRec_;
   // The path of the archive ARCH2.EXP of the last read while its flush runs.
   std::string archiwum_;
   KSOdbiorcaTowarow* odbiorca_ = nullptr;

@@ -7,7 +7,9 @@
 #include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
+#include "framework/kskatalog.h"
 #include "framework/kslib.h"
+#include "framework/kspliki.h"
 #include "rtl/msgbox.h"
 #include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
@@ -40,8 +42,7 @@ TKSActionBase::TKSActionBase(TKSLibrary& biblioteka, int urzadzenie)
   // at its end they would be "<folder>kasa.exp" in the parent folder. A
   // text that fills the whole buffer was cut by it.
   KatalogObciety = Katalog.size() >= static_cast<std::size_t>(kHostDirBufferSize - 1);
-  if (!Katalog.empty() && !KatalogObciety && !platform::IsPathDelimiter(Katalog.back()))
-    Katalog += platform::PathDelimiter();
+  if (!KatalogObciety) Katalog = rtl::IncludeTrailingPathDelimiter(Katalog);
 }
 
 TKSActionBase::~TKSActionBase() = default;
@@ -74,6 +75,84 @@ int TKSActionBase::LiczbaParametru(const std::string& wartosc) {
   // Settings are decimal numbers: "0x10" or "$10" is no number, not 16.
   int v;
   return rtl::TryDecimalToInt(rtl::Trim(wartosc), v) ? v : 0;
+}
+
+void TKSActionBase::NiepoprawnaWartosc(const std::string& klucz, const std::string& wartosc,
+                                       const std::string& dozwolone) {
+  throw rtl::Exception("Niepoprawna wartość parametru " + klucz + ": \"" + wartosc + "\"; " +
+                       dozwolone);
+}
+
+namespace {
+
+// The parameter's entry in the library's catalogue; null when it has none.
+const TParametrOpis* Opis(const TKSLibrary& biblioteka, const std::string& klucz) {
+  return biblioteka.KatalogParametrow ? biblioteka.KatalogParametrow->Znajdz(klucz) : nullptr;
+}
+
+}  // namespace
+
+std::string TKSActionBase::DomyslnaParametru(const std::string& klucz) const {
+  const TParametrOpis* opis = Opis(Biblioteka, klucz);
+  return opis ? rtl::Trim(opis->Domyslna) : std::string();
+}
+
+int TKSActionBase::CzytajPozycjeListy(const std::string& klucz, const std::string& inaczej) {
+  return PozycjaListy(klucz, CzytajParametr(klucz), inaczej);
+}
+
+int TKSActionBase::PozycjaListy(const std::string& klucz, const std::string& wartosc,
+                                const std::string& inaczej) const {
+  const TParametrOpis* opis = Opis(Biblioteka, klucz);
+  if (!opis || opis->Lista.empty())
+    throw rtl::Exception("Parametr " + klucz + " nie ma listy wartości w katalogu sterownika");
+  const int ilosc = static_cast<int>(opis->Lista.size());
+  // A text, or a position outside the list, would send the goods somewhere
+  // the user never chose (a rate DibalCom does not know, no connection, the
+  // retail price for "Hurtowa").
+  int pozycja;
+  std::string w = rtl::Trim(wartosc);
+  if (w.empty()) w = DomyslnaParametru(klucz);
+  if (!rtl::TryDecimalToInt(w, pozycja) || pozycja < 0 ||
+      pozycja >= ilosc) {
+    std::string dozwolone = "dozwolone wartości: ";
+    for (int i = 0; i < ilosc; ++i)
+      dozwolone += (i > 0 ? ", " : "") + rtl::IntToStr(i) + " (" +
+                   opis->Lista[static_cast<std::size_t>(i)] + ")";
+    NiepoprawnaWartosc(klucz, wartosc, dozwolone + inaczej);
+  }
+  return pozycja;
+}
+
+int TKSActionBase::CzytajLiczbe(const std::string& klucz, int najmniej, int najwiecej) {
+  std::string wartosc = CzytajParametr(klucz);
+  if (rtl::Trim(wartosc).empty()) wartosc = DomyslnaParametru(klucz);
+  return LiczbaZakresu(klucz, wartosc, najmniej, najwiecej);
+}
+
+int TKSActionBase::LiczbaZakresu(const std::string& klucz, const std::string& wartosc,
+                                 int najmniej, int najwiecej) {
+  int liczba;
+  if (rtl::TryDecimalToInt(rtl::Trim(wartosc), liczba) && liczba >= najmniej &&
+      liczba <= najwiecej)
+    return liczba;
+  std::string dozwolone = "dozwolone wartości: liczby całkowite";
+  if (najmniej != INT_MIN || najwiecej != INT_MAX)
+    dozwolone += " od " + rtl::IntToStr(najmniej) + " do " + rtl::IntToStr(najwiecej);
+  NiepoprawnaWartosc(klucz, wartosc, dozwolone);
+}
+
+std::string TKSActionBase::CzytajKatalog(const std::string& klucz, bool pustyToWymiany) {
+  const std::string k = rtl::Trim(CzytajParametr(klucz));
+  if (k.empty()) return pustyToWymiany ? Katalog : k;
+  return rtl::IncludeTrailingPathDelimiter(k);
+}
+
+void TKSActionBase::SprawdzZapis(const std::string& katalog, const std::string& opis,
+                                 std::size_t najdluzszaNazwa) {
+  if (!MoznaZapisac(katalog, najdluzszaNazwa))
+    throw rtl::Exception("Nie można zapisywać w katalogu " + opis + " " + katalog +
+                         ": nie da się w nim utworzyć i usunąć pliku");
 }
 
 void TKSActionBase::DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst) {
@@ -194,10 +273,14 @@ void TKSActionBase::ZglosBlad(const std::string& nazwa, const rtl::Exception* bl
     }
     // A message may quote the host's files and settings; only its own line
     // ends stay.
-    RozpocznijEtap(rtl::BlankControlChars(m, true), etBlad, 100);
+    m = rtl::BlankControlChars(m, true);
+    RozpocznijEtap(m, etBlad, 100);
+    BladZgloszony(rtl::SplitLines(m));
   } catch (...) {
   }
 }
+
+void TKSActionBase::BladZgloszony(const std::vector<std::string>&) {}
 
 // ---------------------------------------------------------------- KSAction
 
@@ -207,10 +290,22 @@ KSAction::KSAction(TKSLibrary& biblioteka, int urzadzenie)
 KSAction::~KSAction() = default;
 
 void KSAction::SprawdzKatalog() const {
+  if (Katalog.empty())
+    throw rtl::Exception(
+        "Host nie podał katalogu wymiany urządzenia (tam są kasa.exp i wynik.exp); ustaw katalog "
+        "wymiany urządzenia w hoście");
   if (KatalogObciety)
     throw rtl::Exception("Katalog wymiany urządzenia \"" + Katalog + "\" wypełnia cały bufor (" +
                          rtl::IntToStr(kHostDirBufferSize - 1) +
                          " znaków), więc został obcięty; skróć ścieżkę katalogu wymiany urządzenia w hoście");
+}
+
+std::unique_ptr<TMFile> KSAction::ZajmijKatalogWymiany() {
+  SprawdzKatalog();
+  return ZajmijKatalog(Katalog + "kasa.lck",
+                       "W katalogu wymiany " + Katalog +
+                           " trwa inny eksport; jeśli to katalog wymiany także innego urządzenia "
+                           "albo innego hosta, ustaw każdemu urządzeniu własny katalog wymiany");
 }
 
 std::string KSAction::PlikLogu() {
@@ -272,11 +367,27 @@ void KSAction::DopiszDoLogu(const std::string& naglowek) {
     plik.Close();
     Odrzucone.Clear();
   } catch (...) {
+    // The entry is lost, not the word of it: the user hears where to look.
+    try {
+      std::string powod;
+      try {
+        throw;
+      } catch (const rtl::Exception& e) {
+        powod = e.Message;
+      } catch (...) {
+      }
+      DodajKomunikat(rkOstrzezenie, rtl::BlankControlChars(
+                                        "Nie udało się dopisać wpisu do pliku " + Katalog +
+                                        "kasa.log" + (powod.empty() ? "" : ": " + powod)));
+    } catch (...) {
+    }
   }
 }
 
 void KSAction::PodsumowanieOdrzuconych() {
   if (!PokazOdrzucone()) return;
+  // The entry's header names the warnings too: they follow the refused goods.
+  for (int i = 0; i < Ostrzezenia.Count(); ++i) Odrzucone.Add(Ostrzezenia[i]);
   DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone i ostrzeżenia:");
 }
 

@@ -4,9 +4,12 @@
 // driver's log file kasa.log.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/ltools.h"
 #include "rtl/exception.h"
@@ -15,6 +18,7 @@
 
 class TKSLibrary;
 class KSExpBuf;
+class TMFile;
 
 // Kinds of message lines.
 enum TRodzajKomunikatu : int { rkInfo = 0, rkOstrzezenie = 1, rkBlad = 2 };
@@ -31,6 +35,10 @@ enum TTrybEtapu : std::uint8_t {
 
 // Separates a line's text from its status column.
 constexpr char kKolumnaStatusu = '\x01';
+
+// The longest name an export writes in the exchange folder (wynik.exp,
+// the archive ARCH2.EXP), to which the folder's write trial keeps its own.
+constexpr std::size_t kNajdluzszaNazwaWymiany = 9;
 
 // The environment of one host operation.
 struct HHVXDLLSRODOWISKO {
@@ -67,6 +75,40 @@ class TKSActionBase : public rtl::TObject {
   // A parameter's value read as CzytajParametrInt reads it.
   static int LiczbaParametru(const std::string& wartosc);
 
+  // Checked reads, answered from the driver's own catalogue (the library's
+  // KatalogParametrow). A value the driver cannot use raises
+  // "Niepoprawna wartość parametru <klucz>: "<the value as given>"; <what
+  // the parameter takes>", the same words for every driver.
+  //
+  // The zero-based position of a list parameter's text: the value trimmed
+  // is a decimal number within the catalogue's list; empty reads the
+  // catalogue's default. The error names every position with its text and
+  // then `inaczej` (" albo ..." for a driver that also takes other values).
+  int CzytajPozycjeListy(const std::string& klucz, const std::string& inaczej = "");
+  // The catalogue's default of `klucz`, trimmed; empty when it has none.
+  std::string DomyslnaParametru(const std::string& klucz) const;
+  // The same check of a value already read.
+  int PozycjaListy(const std::string& klucz, const std::string& wartosc,
+                   const std::string& inaczej = "") const;
+  // A whole number from `najmniej` to `najwiecej`: the value trimmed, in
+  // decimal; empty reads the catalogue's default.
+  int CzytajLiczbe(const std::string& klucz, int najmniej = INT_MIN, int najwiecej = INT_MAX);
+  // The same check of a value already read (empty is no number).
+  static int LiczbaZakresu(const std::string& klucz, const std::string& wartosc, int najmniej,
+                           int najwiecej);
+  // A folder parameter, trimmed, ending in its path delimiter. Empty reads
+  // the exchange folder Katalog, or stays empty without `pustyToWymiany`.
+  std::string CzytajKatalog(const std::string& klucz, bool pustyToWymiany = true);
+  // Raises "Nie można zapisywać w katalogu <opis> <katalog>: nie da się w
+  // nim utworzyć i usunąć pliku" unless MoznaZapisac (framework/kspliki.h)
+  // can write there a name of at most `najdluzszaNazwa` characters.
+  static void SprawdzZapis(const std::string& katalog, const std::string& opis,
+                           std::size_t najdluzszaNazwa);
+  // The error of a parameter value the driver cannot use, saying what the
+  // parameter takes ("dozwolone wartości: ...").
+  [[noreturn]] static void NiepoprawnaWartosc(const std::string& klucz, const std::string& wartosc,
+                                              const std::string& dozwolone);
+
   // Message lines: the text goes out trimmed, OstatniKomunikat keeps it as
   // given. ZmienKomunikat answers the previous OstatniKomunikat.
   void DodajKomunikat(TRodzajKomunikatu rodzaj, const std::string& tekst);
@@ -89,9 +131,13 @@ class TKSActionBase : public rtl::TObject {
   // The weighed-barcode formats, fetched from the host on first use.
   rtl::TStringList& PobierzFormatyKodow();
 
-  // Reports a failure of the operation `nazwa` as error lines. `blad` is
-  // null for a failure that is not one of our exceptions. Never raises.
+  // Reports a failure of the operation `nazwa` as error lines, then hands
+  // them to BladZgloszony. `blad` is null for a failure that is not one of
+  // our exceptions. Never raises.
   void ZglosBlad(const std::string& nazwa, const rtl::Exception* blad) noexcept;
+  // What a driver does with the lines of a failure once the host was shown
+  // them (its log, for one); nothing in the base.
+  virtual void BladZgloszony(const std::vector<std::string>& linie);
 
   TKSLibrary& Biblioteka;
   int Urzadzenie;
@@ -134,8 +180,8 @@ class KSAction : public TKSActionBase {
   ~KSAction() override;
 
   // Appends an entry to kasa.log: dashes, the header, the rejected goods and
-  // an empty line; then empties Odrzucone. Failures are swallowed and leave
-  // Odrzucone as it was.
+  // an empty line; then empties Odrzucone. A failure leaves Odrzucone as it
+  // was and is shown as a warning line naming the file; it never raises.
   virtual void DopiszDoLogu(const std::string& naglowek);
   virtual std::string PlikLogu();
   // Records a rejected goods as "nazwa (kod)"; answers the code the host
@@ -145,9 +191,15 @@ class KSAction : public TKSActionBase {
   // The exchange files; raise what SprawdzKatalog raises.
   std::string PlikEksportu();
   std::string PlikWyniku();
-  // Raises when the host's directory text filled its whole buffer: it was
-  // cut there and names some other folder.
+  // Raises when the host gave no exchange folder (the files would go to
+  // whatever folder the host runs in) or when its directory text filled its
+  // whole buffer: it was cut there and names some other folder.
   void SprawdzKatalog() const;
+  // Holds the exchange folder for one export through its lock file kasa.lck
+  // until the returned file is dropped: two devices or hosts set up with
+  // one folder would read each other's kasa.exp and store each other's
+  // wynik.exp. Raises naming the folder while another export holds it.
+  std::unique_ptr<TMFile> ZajmijKatalogWymiany();
 
   // Shows the rejected goods and the warnings (at most ten lines of each)
   // in the host's window; runs once per object and only while
@@ -155,7 +207,7 @@ class KSAction : public TKSActionBase {
   // run or both Odrzucone and Ostrzezenia are empty.
   bool PokazOdrzucone();
   // PokazOdrzucone, and when it showed anything an entry of the rejected
-  // goods in kasa.log.
+  // goods and the warnings in kasa.log.
   void PodsumowanieOdrzuconych();
 
   std::string TekstWyjsciowy;      // output the running operation builds

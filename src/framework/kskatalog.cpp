@@ -13,18 +13,21 @@ const TParametrOpis* KSKatalog::Znajdz(int grupa, int nr) const {
   return nullptr;
 }
 
+const TParametrOpis* KSKatalog::Znajdz(const std::string& klucz) const {
+  const std::string k = rtl::Trim(klucz);
+  if (k.empty()) return nullptr;
+  for (const TGrupaParametrow& g : Grupy)
+    for (const TParametrOpis& p : g.Parametry)
+      if (rtl::AnsiSameText(rtl::Trim(p.Klucz), k)) return &p;
+  return nullptr;
+}
+
 bool KSKatalog::TekstListy(const std::string& klucz, int nr, std::string& tekst) const {
   tekst.clear();
-  std::string k = rtl::Trim(klucz);
-  if (k.empty()) return false;
-  for (const TGrupaParametrow& g : Grupy)
-    for (const TParametrOpis& p : g.Parametry) {
-      if (!rtl::AnsiSameText(rtl::Trim(p.Klucz), k)) continue;
-      if (nr < 0 || nr >= static_cast<int>(p.Lista.size())) return false;
-      tekst = rtl::Trim(p.Lista[static_cast<std::size_t>(nr)]);
-      return true;
-    }
-  return false;
+  const TParametrOpis* p = Znajdz(klucz);
+  if (!p || nr < 0 || nr >= static_cast<int>(p->Lista.size())) return false;
+  tekst = rtl::Trim(p->Lista[static_cast<std::size_t>(nr)]);
+  return true;
 }
 
 std::vector<std::pair<std::string, std::string>> KSKatalog::Domyslne() const {

@@ -38,10 +38,12 @@ class KSKatalog {
 
   // The parameter at index `nr` of group `grupa`; null when there is none.
   const TParametrOpis* Znajdz(int grupa, int nr) const;
-  // List text `nr` of the parameter `klucz`, trimmed. Keys are compared
-  // trimmed and without regard to case, an empty key matching none; the
-  // first parameter whose key matches decides. False when it has no such
-  // text, `tekst` then empty.
+  // The parameter `klucz`: keys are compared trimmed and without regard to
+  // case, an empty key matching none; the first parameter whose key matches
+  // decides. Null when there is none.
+  const TParametrOpis* Znajdz(const std::string& klucz) const;
+  // List text `nr` of the parameter `klucz` (found as Znajdz finds it),
+  // trimmed. False when it has no such text, `tekst` then empty.
   bool TekstListy(const std::string& klucz, int nr, std::string& tekst) const;
   // Every parameter's key with its default, in catalogue order: the values
   // a host holds before the user sets any.

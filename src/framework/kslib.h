@@ -12,6 +12,7 @@
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 
+class KSKatalog;
 class TKSActionBase;
 
 // Writes `text` into a buffer of `rozmiar` bytes (a host buffer of 301 by
@@ -83,6 +84,10 @@ class TKSLibrary : public rtl::TObject {
 
   // The host's context value, first argument of every callback.
   int Kontekst;
+  // The driver's parameter catalogue, by which the operation objects check
+  // what they read; HVXDLLRejestrujBiblioteke sets it from the driver's
+  // description. Null: no catalogue, every checked read of a list refuses.
+  const KSKatalog* KatalogParametrow = nullptr;
 
  private:
   template <class F>

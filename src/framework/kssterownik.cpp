@@ -139,6 +139,7 @@ void WlasciwosciUrzadzenia(void* lib, int urzadzenie, char* tekst, int nr) noexc
 void* RejestrujBiblioteke(KSOpisSterownika s, int kontekst, std::uintptr_t oknoGlowne) noexcept {
   try {
     std::unique_ptr<TKSLibrary> lib = s().UtworzBiblioteke(kontekst);
+    if (lib && !lib->KatalogParametrow) lib->KatalogParametrow = &s().Katalog;
     try {
       rtl::SetApplicationWindow(oknoGlowne);
     } catch (...) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace platform {
 
@@ -45,8 +46,8 @@ char ByteOf(char32_t c) {
   return '?';
 }
 
-// The character of the UTF-8 sequence at s[i]; its length in bytes, 0 when
-// no whole sequence starts there.
+}  // namespace
+
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c) {
   const unsigned char b = static_cast<unsigned char>(s[i]);
   const int extra = b < 0x80             ? 0
@@ -55,43 +56,45 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c) {
                     : (b & 0xF8) == 0xF0 ? 3
                                          : -1;
   if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return 0;
-  c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+  char32_t v = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
   for (int k = 1; k <= extra; ++k) {
     const unsigned char n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
     if ((n & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (n & 0x3F);
+    v = (v << 6) | (n & 0x3F);
   }
+  // The shortest form only, and no surrogate halves: what UTF-8 allows.
+  constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  if (v < kLeast[extra] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  c = v;
   return static_cast<std::size_t>(extra) + 1;
 }
 
-}  // namespace
-
-bool IsUtf8Text(std::string_view s) {
-  bool beyondAscii = false;
+Utf8Reading ScanUtf8(std::string_view s,
+                     const std::function<void(std::size_t, char32_t)>& character) {
+  Utf8Reading r;
   for (std::size_t i = 0; i < s.size();) {
     // Runs of ASCII, the bulk of an export file, eight bytes at a time.
-    if (i + 8 <= s.size()) {
-      std::uint64_t w;
+    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
       std::memcpy(&w, s.data() + i, 8);
-      if ((w & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
+      if ((w & 0x8080808080808080ULL) != 0) break;
     }
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    if (i == s.size()) break;
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(s, i, c);
+    if (n == 0) {  // a byte of no sequence: the reading goes on after it
+      r.wellFormed = false;
       ++i;
       continue;
     }
-    char32_t c = 0;
-    const std::size_t n = DecodeUtf8(s, i, c);
-    // The shortest form only, and no surrogate halves: what UTF-8 allows.
-    constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (n < 2 || c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    beyondAscii = true;
+    if ((c >= 0xA0 && c <= 0x17F) || (c >= 0x2010 && c <= 0x20AC)) r.western = true;
+    if (character) character(i, c);
     i += n;
   }
-  return beyondAscii;
+  return r;
 }
+
+bool IsUtf8Text(std::string_view s) { return ScanUtf8(s).IsText(); }
 
 namespace detail {
 

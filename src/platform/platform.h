@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,18 @@ enum class Disposition {
   OpenExisting,  // fails when missing
   OpenAlways,    // created when missing, never truncated
   CreateAlways,  // created or truncated
+  CreateNew,     // created; fails when the name exists, even as a link
 };
 
 enum class SeekFrom { Begin, Current, End };
+
+// The size of an open file and the time of its last change, in the system's
+// own units: two that differ are two versions of the file.
+struct FileVersion {
+  std::uint64_t size = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileVersion&) const = default;
+};
 
 // Local calendar time with milliseconds.
 struct LocalTime {
@@ -77,11 +87,17 @@ class Env {
   virtual bool SeekFile(FileHandle f, std::int64_t offset, SeekFrom from,
                         std::uint64_t* position) = 0;
   virtual bool FileSize(FileHandle f, std::uint64_t* size) = 0;
+  // What tells one version of an open file from another: its size and the
+  // time of its last change (0 where the system keeps none).
+  virtual bool FileVersionOf(FileHandle f, FileVersion* version) {
+    version->changed = 0;
+    return FileSize(f, &version->size);
+  }
   virtual bool FlushFile(FileHandle f) = 0;
   // Starts writing the file's data to the disk and returns at once, so that
   // a later FlushFile waits only for what is left; false only when the
   // system refused. Where the system has no such call it does nothing.
-  virtual bool StartFlush(FileHandle f) { return true; }
+  virtual bool StartFlush(FileHandle /*f*/) { return true; }
   virtual bool SetEndOfFile(FileHandle f) = 0;
   virtual bool CloseFile(FileHandle f) = 0;
 
@@ -146,6 +162,23 @@ class Env {
 
 // The real services of this system.
 Env& DefaultEnv();
+
+// A whole file read or written through an Env, without raising: the answer
+// says what failed, and env.LastError() the system's reason.
+enum class WholeFile : std::uint8_t {
+  Ok = 0,
+  NotOpened,   // missing, held by a writer, or not a file
+  NotRead,     // a read failed; the bytes hold what came before it
+  Changed,     // its size or time of change moved while it was read: another
+               // program rewrote it meanwhile, and the bytes may mix versions
+  NotWritten,  // a write or the close failed, or not every byte went
+};
+// Reads the file at `path` (shared with other readers) into `bytes`, in one
+// buffer of about its size; a system that answers short reads before the
+// end loses nothing.
+WholeFile ReadWholeFile(Env& env, const std::string& path, std::string& bytes);
+// Makes `bytes` the whole file at `path`, created or truncated.
+WholeFile WriteWholeFile(Env& env, const std::string& path, std::string_view bytes);
 // The Env in force; tests may replace it (nullptr restores the default).
 // SetEnv answers the Env it replaced, null for the default.
 Env& env();
@@ -182,6 +215,7 @@ class EnvWrapper : public Env {
     return target_.SeekFile(f, o, s, p);
   }
   bool FileSize(FileHandle f, std::uint64_t* s) override { return target_.FileSize(f, s); }
+  bool FileVersionOf(FileHandle f, FileVersion* v) override { return target_.FileVersionOf(f, v); }
   bool FlushFile(FileHandle f) override { return target_.FlushFile(f); }
   bool StartFlush(FileHandle f) override { return target_.StartFlush(f); }
   bool SetEndOfFile(FileHandle f) override { return target_.SetEndOfFile(f); }
@@ -244,16 +278,30 @@ class ScopedEnv {
   Env* replaced_;
 };
 
-// The order that CompareStringA gives CP1250 text under a Polish user
-// locale, for systems that have no such comparison: blanks and symbols,
-// digits, then letters in Polish alphabet order (a ą b c ć ...) with every
-// other accented letter beside its base letter (é with e); accents, then
-// case (lower first) decide between otherwise equal texts, and hyphens and
-// apostrophes only after them. -1, 0 or 1.
+// The character of the UTF-8 sequence that starts at s[i], and its length in
+// bytes (1 for ASCII); 0, and `c` untouched, when no well-formed sequence
+// starts there: a continuation byte, a sequence cut short, a longer form
+// than the character needs, a surrogate half or a value beyond U+10FFFF.
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c);
 
-// Whether a text is UTF-8 holding at least one character beyond ASCII. A
-// code page 1250 text with Polish letters is not: its letters stand alone
-// where UTF-8 needs a lead byte followed by continuation bytes.
+// What a text is when read as UTF-8.
+struct Utf8Reading {
+  bool wellFormed = true;  // every byte belongs to a well-formed sequence
+  // One of its characters is one that Polish or Western text holds:
+  // U+00A0..U+017F (every Polish letter) or U+2010..U+20AC (dashes,
+  // quotes, the euro sign).
+  bool western = false;
+  // Whether the text is Polish or Western text saved in UTF-8. Code page
+  // 1250 capitals often pair up into well-formed sequences ("ÓŁ" are the
+  // bytes of U+04E3, "ĘŚ" of U+028C) but never into such characters.
+  bool IsText() const { return wellFormed && western; }
+};
+// Reads a text as UTF-8 in one pass. `character`, when given, is called with
+// the offset and the character of every well-formed sequence of two bytes or
+// more, in order; after a byte of no sequence the reading goes on.
+Utf8Reading ScanUtf8(std::string_view s,
+                     const std::function<void(std::size_t, char32_t)>& character = nullptr);
+// ScanUtf8(s).IsText().
 bool IsUtf8Text(std::string_view s);
 
 namespace detail {
@@ -263,6 +311,12 @@ namespace detail {
 // one (another thread kept a later one meanwhile) answers the kept one, so
 // concurrent callers never see the count step back.
 std::uint64_t ExtendTickCount(std::atomic<std::uint64_t>& last, std::uint32_t now);
+// The order that CompareStringA gives CP1250 text under a Polish user
+// locale, for systems that have no such comparison: blanks and symbols,
+// digits, then letters in Polish alphabet order (a ą b c ć ...) with every
+// other accented letter beside its base letter (é with e); accents, then
+// case (lower first) decide between otherwise equal texts, and hyphens and
+// apostrophes only after them. -1, 0 or 1.
 int PolishCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Text between code page 1250 and UTF-8, the encoding of file names on
 // POSIX systems. The conversion to 1250 writes '?' for a character the code

@@ -206,20 +206,27 @@ class PosixEnv : public Env {
   FileHandle OpenFile(const std::string& name, bool write, Disposition disposition,
                       bool /*randomAccess*/) override {
     const std::string path = Native(name);
-    int flags = O_CLOEXEC | (write ? O_RDWR : O_RDONLY);
+    // Never waiting in the open: a FIFO in place of a file would hold it
+    // until some other program opened the other end.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (write ? O_RDWR : O_RDONLY);
     if (disposition == Disposition::OpenAlways) flags |= O_CREAT;
     if (disposition == Disposition::CreateAlways) flags |= O_CREAT;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      t_lastError = err::kAccessDenied;
-      return kInvalidFile;
-    }
+    if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
       if (errno == ENOENT)
         SetMissingError(path);
       else
         SetErrno();
+      return kInvalidFile;
+    }
+    // Only a regular file is a file: a directory, a FIFO or a device under
+    // the name is refused as Windows refuses a directory.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      t_lastError = err::kAccessDenied;
       return kInvalidFile;
     }
     if (!LockWhole(fd, write ? F_WRLCK : F_RDLCK)) {
@@ -291,6 +298,17 @@ class PosixEnv : public Env {
       return false;
     }
     *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
+  bool FileVersionOf(FileHandle f, FileVersion* version) override {
+    struct stat st;
+    if (::fstat(static_cast<int>(f), &st) != 0) {
+      SetErrno();
+      return false;
+    }
+    version->size = static_cast<std::uint64_t>(st.st_size);
+    version->changed = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
   }
 

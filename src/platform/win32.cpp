@@ -33,6 +33,7 @@ class Win32Env : public Env {
     DWORD access = write ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
     DWORD disp = disposition == Disposition::OpenExisting ? OPEN_EXISTING
                  : disposition == Disposition::OpenAlways ? OPEN_ALWAYS
+                 : disposition == Disposition::CreateNew  ? CREATE_NEW
                                                           : CREATE_ALWAYS;
     DWORD flags = FILE_ATTRIBUTE_NORMAL |
                   (randomAccess ? FILE_FLAG_RANDOM_ACCESS : FILE_FLAG_SEQUENTIAL_SCAN);
@@ -76,6 +77,16 @@ class Win32Env : public Env {
     DWORD low = ::GetFileSize(reinterpret_cast<HANDLE>(f), &high);
     if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) return false;
     *size = (static_cast<std::uint64_t>(high) << 32) | low;
+    return true;
+  }
+
+  bool FileVersionOf(FileHandle f, FileVersion* version) override {
+    FILETIME written;
+    if (!FileSize(f, &version->size) ||
+        !::GetFileTime(reinterpret_cast<HANDLE>(f), nullptr, nullptr, &written))
+      return false;
+    version->changed = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
     return true;
   }
 

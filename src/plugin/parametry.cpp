@@ -5,7 +5,7 @@
 const KSKatalog& KatalogMorvane() {
   // The list texts are the scale driver's own table, by which it also reads
   // and checks the values.
-  auto lista = [](const char* klucz) { return dibal::Lista(klucz).teksty; };
+  auto lista = [](const char* klucz) { return dibal::Lista(klucz).Lista; };
   static const KSKatalog katalog({
       {101,
        {
@@ -37,12 +37,6 @@ const KSKatalog& KatalogMorvane() {
        }},
   });
   return katalog;
-}
-
-const TParametrOpis* ZnajdzParametr(int grupa, int nr) { return KatalogMorvane().Znajdz(grupa, nr); }
-
-bool TekstListyParametru(const std::string& klucz, int nr, std::string& tekst) {
-  return KatalogMorvane().TekstListy(klucz, nr, tekst);
 }
 
 std::vector<std::pair<std::string, std::string>> DomyslneParametry() {

@@ -31,8 +31,15 @@ std::string TrimRight(const std::string& s) {
 
 std::string BlankControlChars(std::string s, bool keepLineEnds) {
   for (char& c : s)
-    if (static_cast<unsigned char>(c) < 32 && !(keepLineEnds && (c == '\r' || c == '\n'))) c = ' ';
+    if ((static_cast<unsigned char>(c) < 32 || c == 127) &&
+        !(keepLineEnds && (c == '\r' || c == '\n')))
+      c = ' ';
   return s;
+}
+
+std::string IncludeTrailingPathDelimiter(std::string path) {
+  if (!path.empty() && !platform::IsPathDelimiter(path.back())) path += platform::PathDelimiter();
+  return path;
 }
 
 std::string UpperCase(const std::string& s) {

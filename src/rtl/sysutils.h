@@ -10,9 +10,12 @@ namespace rtl {
 std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
-// Every byte below 32 replaced by a blank (CR and LF kept with
-// keepLineEnds), for text from elsewhere shown in a line of its own.
+// Every byte below 32 and DEL (127) replaced by a blank (CR and LF kept
+// with keepLineEnds), for text from elsewhere shown in a line of its own.
 std::string BlankControlChars(std::string s, bool keepLineEnds = false);
+// The folder path with the platform's path delimiter at its end, so that a
+// file name can follow; an empty path stays empty.
+std::string IncludeTrailingPathDelimiter(std::string path);
 
 // ASCII-only case conversion.
 std::string UpperCase(const std::string& s);

@@ -51,14 +51,19 @@ enum TWerdykt : std::uint8_t {
   wdNieDlaWagi = 1,  // another scale's goods: dealt with here, listed in wynik.exp
   wdOdrzucony = 2,   // refused with a reason line: not sent and left out of
                      // wynik.exp, so the host offers it again next time
+  wdPominiety = 3,   // a deletion with nothing to send: its barcode gives no
+                     // scale code, or an addition of this export takes its
+                     // code; dealt with, listed in wynik.exp
 };
 
 // What one export did with its goods, for its closing summary.
 struct TLiczbyEksportu {
   int wczytane = 0;      // goods rows of kasa.exp
+  int wierszeDanych = 0;  // its lines that are neither blank nor comments
   int doWagi = 0;        // goods the barcode rules give to this scale
   int nieDlaWagi = 0;    // left out without a line: another scale's goods
   int odrzucone = 0;     // refused with a reason line
+  int pominieteUsuniecia = 0;  // deletions dealt with without a record (wdPominiety)
   int przekazane = 0;    // goods whose records went into dibal.exp
   int potwierdzone = 0;  // goods whose every line DibalCom marked
   bool sprawdzone = false;  // DibalCom's marks were read
@@ -78,9 +83,12 @@ struct TowarEksportu {
   std::uint32_t kodOd = 0, kodDlugosc = 0;  // its barcode as read, in the export's list of them
   std::size_t rekordOd = 0, rekordDlugosc = 0;  // its records in TekstWyjsciowy; 0: none
   stTow status = stBrak;
-  stTow orgStatus = stBrak;
+  stTow org_status = stBrak;
   TWerdykt werdykt = wdDoWagi;  // what the barcode rules and the capacity decided
-  bool trOk = false;  // dealt with as far as this scale goes
+  bool tr_ok = false;  // dealt with as far as this scale goes
+  // Its scale code, -1 for none: the line that decides the code
+  // (KodyWagi) settles the others under it (RozstrzygnijWspolneKody).
+  std::int32_t kodWagi = -1;
 };
 
 // The scale driver's operation object for one device call.
@@ -99,10 +107,12 @@ class MorvaneAction : public KSAction {
   // Tells the host that the scale cannot be tested.
   void TestPolaczenia();
 
-  // Reads every setting from the driver's parameters; raises when the
-  // DibalCom directory is missing, DibalPort / DibalBaudRate is no number, a
-  // list parameter is no position of its list or DibalAdres is no scale
-  // address. A one-digit address gets its leading zero.
+  // Reads every setting from the driver's parameters through the checked
+  // reads of the catalogue; raises when the DibalCom directory is missing,
+  // a list parameter is no position of its list (the series also takes its
+  // letter), a number is no number (DibalGrupa: from 0 to 99) or
+  // DibalAdres is no scale address. A one-digit address gets its leading
+  // zero; an empty list or number parameter reads its default.
   void CzytajUstawienia();
   // Writes DibalCom's control file dibctrl.txt (through a temporary name);
   // raises "Niewłaściwy typ złącza!" without a connection.
@@ -143,7 +153,8 @@ class MorvaneAction : public KSAction {
   // host asks to stop (EAbort through SprawdzPrzerwanie) or 30 seconds have
   // passed since the started DibalCom was seen ended.
   TKoniecCzekania CzekajNaPlik(const std::string& plik, bool doZnikniecia);
-  // Polls the record file once a second until DibalCom has marked
+  // Polls the record file once a second (a pass that finds it held by
+  // DibalCom tries again within its second) until DibalCom has marked
   // OczekiwaneLinie lines, 30 seconds pass without a new mark (the end of
   // the started DibalCom counts as one) or the host asks to stop.
   void CzekajNaDane();
@@ -152,8 +163,8 @@ class MorvaneAction : public KSAction {
   // when the file cannot be opened or read whole.
   static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
   // Opens the record file for reading in `f`; while DibalCom holds it the
-  // open is tried again once a second, asking the host about a stop each
-  // time, for up to 30 seconds.
+  // open is tried again several times a second, asking the host about a
+  // stop each time, for up to 30 seconds.
   void OtworzRekordy(TMFile& f);
   // Decides every goods row from the record file: transferred only when
   // each record line written for it is there, in its place, marked and
@@ -162,8 +173,12 @@ class MorvaneAction : public KSAction {
   void SprawdzWyniki();
   // The close of every export: the refused goods and the warnings in the
   // host's window, then (for an export that ended well) what became of the
-  // goods; and the export's one kasa.log entry.
+  // goods and the export's one kasa.log entry; a failed export leaves the
+  // entry's lines for BladZgloszony.
   void ZakonczEksport(bool udany);
+  // The failed export's one kasa.log entry: its refused goods and the
+  // error lines the host was shown.
+  void BladZgloszony(const std::vector<std::string>& linie) override;
   // The key that matches a record line of `seria` with its goods row; false
   // for a line the result check does not consider (L3, L4).
   static bool KluczRekordu(const std::string& seria, const std::string& linia,
@@ -172,30 +187,24 @@ class MorvaneAction : public KSAction {
   // series L and H).
   static std::string KluczTowaru(const std::string& seria, const std::string& rekord);
 
-  // Builds the scale records of every goods of Bufor into TekstWyjsciowy and
-  // the rows' plu_rec; refused goods go to Odrzucone. Every row starts not
-  // transferred; another scale's goods and, without a connection, every
-  // goods with a record are marked transferred.
-  void PrzygotujTowary();
   // The records of one goods appended to TekstWyjsciowy (a refused goods
   // gets none, its refusal line goes to Odrzucone); what is kept of it goes
-  // to the end of TowaryEksportu.
+  // to the end of TowaryEksportu. The goods of an export come here through
+  // PrzygotowanieTowarow, which starts them afresh.
   void PrzygotujTowar(KSTowRec& towar);
   // Makes room in TekstWyjsciowy for the records of up to n goods.
   void MiejsceNaRekordy(long long n);
-  // The stage of PrzygotujTowary for n goods whose records were built as
-  // they were read: its positions up to n, or up to the goods (0-based
-  // bladPrzy) whose records raised `blad`, which then passes on.
-  void EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad);
   // While the records of an export stream to dibal.tmp (no connection: no
   // result check needs them afterwards): TekstWyjsciowy goes on to the file
   // once a block of it has gathered (all of it with `wszystkie`). A failure
   // is kept for ZapiszBufor, where writing the whole text would have met it.
   void PrzekazRekordy(bool wszystkie);
-  // wdDoWagi with the scale code of a goods, wdNieDlaWagi when the rules
-  // leave it to another scale, or wdOdrzucony (through OdrzucTowar) when
-  // they refuse it with a reason.
-  TWerdykt SprawdzKod(KSTowRec& towar, std::string& kod);
+  // wdDoWagi with the scale code of a goods (as text and as a number),
+  // wdNieDlaWagi when the rules leave it to another scale, or wdOdrzucony
+  // (through OdrzucTowar) when they refuse it with a reason; a deletion they
+  // refuse with a reason is wdPominiety, with a warning in
+  // OstrzezeniaTowarow that nothing was deleted on the scale.
+  TWerdykt SprawdzKod(KSTowRec& towar, std::string& kod, std::uint32_t& numer);
   // Refuses a goods for `powod`: its line "PLU: …; KOD: …<powod>" in
   // Odrzucone, counted. Its row is left as the preparation started it, not
   // transferred, so wynik.exp leaves it out. Answers wdOdrzucony.
@@ -216,8 +225,17 @@ class MorvaneAction : public KSAction {
   // left them; the barcodes they were read with, one after another.
   std::vector<TowarEksportu> TowaryEksportu;
   std::string KodyEksportu;
-  // The scale codes given in this export so far.
-  dibal::GivenCodes KodyWagi;
+  // The scale codes given in this export so far, with the goods that
+  // decides each.
+  dibal::NadaneKody KodyWagi;
+  // Once the goods sent are decided: every goods under a scale code that a
+  // later line decides (a deletion beside an addition, the earlier line of
+  // a goods given again) is dealt with only as that line is. Refused goods
+  // stay refused.
+  void RozstrzygnijWspolneKody();
+  // Warnings about single goods (a deletion that sends nothing), for the
+  // export's close.
+  rtl::TStringList OstrzezeniaTowarow;
 
   // Settings, read anew by every export and extra function.
   int Wyslane = 0;                 // goods counted for sending in this export
@@ -250,23 +268,29 @@ class MorvaneAction : public KSAction {
   std::vector<std::string> OstrzezeniaEksportu() const;
   // The counts of the closing summary, each with its label.
   std::vector<std::pair<std::string, int>> LiczbyPodsumowania() const;
-  // The position the list parameter `klucz` holds, converted strictly (a
-  // text that is no number raises) or as an integer parameter (such a text
-  // reads 0); raises naming the values allowed when it is outside the list.
-  int PozycjaListy(const char* klucz, bool scisle);
+  // The series letter DibalSeria gives: its list position or the letter
+  // itself; raises naming both kinds of value for anything else.
+  std::string CzytajSerie();
   // The description chosen by AddTextsFrom; null for none.
   const std::string* OpisL4(const KSTowRec& towar) const;
   // teksty_ from the chosen description as a list of numbers; false when it
   // is no such list or no description is chosen.
   bool TekstyL4Liczby(KSTowRec& towar);
+  // Gives goods `ten` (t, the kept part of `towar`) its scale code `numer`
+  // (`kod` as text) to decide from now on; false when it goes no further:
+  // refused, as a second goods added under a code an addition holds, or
+  // left out, as a deletion after such an addition.
+  bool ZajmijKodWagi(const KSTowRec& towar, TowarEksportu& t, int ten, std::uint32_t numer,
+                     const std::string& kod);
   // The capacity of the scale, read once per export when first needed.
   int Pojemnosc();
+  // The header of the export's kasa.log entry, with the date and time.
+  static std::string NaglowekLogu();
+  // An export has started and its kasa.log entry is not written yet.
+  bool eksportTrwa_ = false;
   // Scratch of PrzygotujTowar, kept from goods to goods.
   std::string kodTowaru_;
-  dibal::RecordFields pola_;
-  // TowaryEksportu are the rows of Bufor's goods table (PrzygotujTowary),
-  // whose marks the result check then sets as well.
-  bool towaryWTabeli_ = false;
+  dibal::PolaRekordu pola_;
   // The records stream to dibal.tmp (PrzekazRekordy): the file once opened,
   // the failure that stopped them.
   bool strumienRekordow_ = false;
@@ -282,7 +306,7 @@ class MorvaneAction : public KSAction {
   bool opis2Podzielony_ = false;
   // Working storage of the L4 lines, kept from goods to goods.
   std::vector<std::string_view> pozycje_;  // views into przecinki_
-  dibal::L4Texts teksty_;
+  dibal::TekstyL4 teksty_;
   int pojemnosc_ = 0;
   bool pojemnoscCzytana_ = false;
   // The DibalCom process started by this export, while it is kept.

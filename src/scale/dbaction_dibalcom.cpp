@@ -11,6 +11,7 @@
 #include "baselib/mfierror.h"
 #include "baselib/ucstfile.h"
 #include "exchange/ksexpbuf.h"
+#include "framework/kspliki.h"
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
@@ -18,6 +19,7 @@
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
+#include "scale/dbprzygotowanie.h"
 
 namespace {
 
@@ -28,6 +30,12 @@ const char* const kRozkazStart = "s\r\n";
 const char* const kRozkazStop = "S\r\n";
 
 constexpr std::uint32_t kPrzerwaMs = 1000;
+// DibalCom holds the record file while it writes a batch of marks (about
+// 1.5 seconds) and lets go of it between batches: a read that finds it held
+// is tried again this many times within its second, so that the reads do
+// not fall on the held part every time.
+constexpr std::uint32_t kProbyWSekundzie = 4;
+constexpr std::uint32_t kPrzerwaProbyMs = kPrzerwaMs / kProbyWSekundzie;
 // Without a new mark for this long DibalCom is taken to have given up.
 constexpr std::uint64_t kBezPostepuMs = 30000;
 
@@ -103,42 +111,6 @@ bool Oznaczona(const std::string& wPliku, const std::string& zapisana) {
          wPliku.compare(3, std::string::npos, zapisana, 3, std::string::npos) == 0;
 }
 
-// Builds each goods' records as the reader reads its line, so the goods
-// table is never filled and read back. A failure of the records waits for
-// the end of the read: a line the reader refuses later in the file ends the
-// export first, as it did when the records followed the read.
-class Przygotowanie : public KSOdbiorcaTowarow {
- public:
-  explicit Przygotowanie(MorvaneAction& akcja) : akcja_(akcja) {}
-  void Linie(int liczba) override {
-    linie_ = liczba;
-    // At most one goods a line: what is kept of them never moves.
-    akcja_.TowaryEksportu.reserve(static_cast<std::size_t>(liczba));
-    akcja_.KodyEksportu.reserve(static_cast<std::size_t>(liczba) * 13);
-  }
-  void Towar(KSTowRec& towar) override {
-    const int i = liczba_++;
-    if (blad_) return;
-    try {
-      if (i == 0) akcja_.MiejsceNaRekordy(linie_);
-      akcja_.PrzygotujTowar(towar);
-      akcja_.PrzekazRekordy(false);
-    } catch (...) {
-      blad_ = std::current_exception();
-      bladPrzy_ = i;
-    }
-  }
-  // The stage of the records, after the read.
-  void Etap() { akcja_.EtapPrzygotowania(liczba_, bladPrzy_, blad_); }
-
- private:
-  MorvaneAction& akcja_;
-  int linie_ = 0;
-  int liczba_ = 0;
-  int bladPrzy_ = 0;
-  std::exception_ptr blad_;
-};
-
 }  // namespace
 
 std::string MorvaneAction::KluczTowaru(const std::string& seria, const std::string& rekord) {
@@ -154,6 +126,8 @@ bool MorvaneAction::KluczRekordu(const std::string& seria, const std::string& li
 }
 
 void MorvaneAction::EksportTowarow() {
+  // From here on a failure, whatever its cause, leaves its kasa.log entry.
+  eksportTrwa_ = true;
   CzytajUstawienia();
   // Before anything is written for DibalCom or into the exchange folder.
   SprawdzKatalog();
@@ -165,6 +139,11 @@ void MorvaneAction::EksportTowarow() {
   // replace the control and record files under this one's DibalCom, and the
   // marks it counts would no longer be of this export's records.
   std::unique_ptr<TMFile> blokada = dibal::ZablokujKatalog(KatalogDrv);
+  // Held as long: another export reading and writing the same exchange
+  // folder (a second device or host set up with it) would hand this one's
+  // host the other's wynik.exp. A missing folder is told by the read.
+  std::unique_ptr<TMFile> blokadaWymiany;
+  if (platform::env().DirectoryExists(Katalog)) blokadaWymiany = ZajmijKatalogWymiany();
   if (Zlacze != zlPlik) ZapiszKonfiguracjeDibalCom();
   auto bufor = std::make_unique<KSExpBuf>(nullptr);
   Bufor = bufor.get();
@@ -182,36 +161,22 @@ void MorvaneAction::EksportTowarow() {
       Bufor = nullptr;
     });
     UtworzKatalog();
-    Wyslane = 0;
-    OczekiwaneLinie = 0;
-    Liczby = TLiczbyEksportu();
-    TowaryEksportu.clear();
-    KodyEksportu.clear();
-    Przygotowanie przygotowanie(*this);
-    Bufor->UstawOdbiorceTowarow(&przygotowanie);
-    {
-      // A file that is not read has no goods: nothing of it was refused.
-      rtl::OnFailure nieWczytany([this] {
-        Bufor->UstawOdbiorceTowarow(nullptr);
-        Odrzucone.Clear();
-        Liczby = TLiczbyEksportu();
-      });
-      Bufor->ReadFromFile(PlikEksportu(), false, -1);
-    }
-    Bufor->UstawOdbiorceTowarow(nullptr);
-    przygotowanie.Etap();
+    // Each goods gets its records as its line is read.
+    PrzygotowanieTowarow przygotowanie(*this);
+    przygotowanie.Wczytaj(*Bufor, PlikEksportu());
     RozpocznijEtap(" - do wysłania", etLicznik, 100);
     UstawPozycje(Wyslane);
-    if (CzytajParametrInt("Pojemnosc") < Wyslane)
+    if (Pojemnosc() < Wyslane)
       DodajKomunikat(rkBlad, "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!");
     if (Wyslane != 0) GenerujIWyslij();
+    RozstrzygnijWspolneKody();
     Bufor->ZapiszWynikEksp(PlikWyniku(), static_cast<int>(TowaryEksportu.size()),
                            [this](int i, KSWynikTowaru& w) {
                              const TowarEksportu& t = TowaryEksportu[static_cast<std::size_t>(i)];
                              w.plu = t.plu;
                              w.koldod = t.koldod;
-                             w.org_status = t.orgStatus;
-                             w.tr_ok = t.trOk;
+                             w.org_status = t.org_status;
+                             w.tr_ok = t.tr_ok;
                              w.org_barcode =
                                  std::string_view(KodyEksportu).substr(t.kodOd, t.kodDlugosc);
                            });
@@ -332,12 +297,10 @@ void MorvaneAction::UtworzKatalog() {
 }
 
 void MorvaneAction::SprawdzZapisKatalogow() {
-  const char* const kPowod = ": nie da się w nim utworzyć i usunąć pliku";
-  if (!dibal::MoznaZapisac(KatalogDrv))
-    throw rtl::Exception("Nie można zapisywać w katalogu DibalCom " + KatalogDrv + kPowod);
+  SprawdzZapis(KatalogDrv, "DibalCom", dibal::kNajdluzszaNazwa);
   // A missing exchange folder is told by the read of kasa.exp.
-  if (platform::env().DirectoryExists(Katalog) && !dibal::MoznaZapisac(Katalog))
-    throw rtl::Exception("Nie można zapisywać w katalogu wymiany " + Katalog + kPowod);
+  if (platform::env().DirectoryExists(Katalog))
+    SprawdzZapis(Katalog, "wymiany", kNajdluzszaNazwaWymiany);
 }
 
 void MorvaneAction::UruchomDibalCom() {
@@ -465,7 +428,13 @@ void MorvaneAction::CzekajNaDane() {
   bool zakonczony = false;
   std::string tekst;
   while (!CzyPrzerwac()) {
-    const int ile = PoliczOznaczoneLinie(plik, tekst);
+    int ile = PoliczOznaczoneLinie(plik, tekst);
+    std::uint32_t czekano = 0;
+    for (std::uint32_t proba = 1; ile < 0 && proba < kProbyWSekundzie; ++proba) {
+      e.Sleep(kPrzerwaProbyMs);
+      czekano += kPrzerwaProbyMs;
+      ile = PoliczOznaczoneLinie(plik, tekst);
+    }
     const std::uint64_t teraz = e.TickMs();
     if (ile >= 0) {
       UstawPozycje(ile);
@@ -482,7 +451,7 @@ void MorvaneAction::CzekajNaDane() {
       od = teraz;
     }
     if (teraz - od >= kBezPostepuMs) break;
-    e.Sleep(kPrzerwaMs);
+    e.Sleep(kPrzerwaMs - czekano);
   }
 }
 
@@ -492,20 +461,21 @@ void MorvaneAction::OtworzRekordy(TMFile& f) {
   f.SetReadOnly(true);
   f.SetPath(plik);
   // DibalCom may still be writing its last marks after it took the stop
-  // command; the file is read once it lets go of it.
+  // command; the file is read once it lets go of it, tried several times a
+  // second to catch the moment between its batches.
   const std::uint64_t od = e.TickMs();
   for (;;) {
     try {
       f.Open();
       return;
     } catch (const EMFileError& blad) {
-      if (!dibal::PlikZajety(blad)) throw;
+      if (!PlikZajety(blad)) throw;
     }
     if (e.TickMs() - od >= kBezPostepuMs)
       throw rtl::Exception("DibalCom wciąż trzyma otwarty plik " + plik +
                            "; nie wiadomo, które towary trafiły do wagi");
     SprawdzPrzerwanie();
-    e.Sleep(kPrzerwaMs);
+    e.Sleep(kPrzerwaProbyMs);
   }
 }
 
@@ -564,8 +534,7 @@ void MorvaneAction::SprawdzWyniki() {
     UstawPozycje(j);
     const char w = wynik[static_cast<std::size_t>(j)];
     if (w == kBezRekordu) continue;
-    TowaryEksportu[static_cast<std::size_t>(j)].trOk = w == kPrzeslany;
-    if (towaryWTabeli_) Bufor->SetTrOk(j, w == kPrzeslany);
+    TowaryEksportu[static_cast<std::size_t>(j)].tr_ok = w == kPrzeslany;
   }
   UstawTrybEtapu(etOK);
   f.Close();

@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "baselib/keltools.h"
+#include "platform/platform.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbfiles.h"
 
 std::vector<std::string> MorvaneAction::OstrzezeniaEksportu() const {
   std::vector<std::string> w;
+  // Lines and no goods: a file in an encoding no line could be read in, or
+  // not the host's goods export.
+  if (Liczby.wczytane == 0 && Liczby.wierszeDanych > 0)
+    w.push_back("Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); "
+                "do wagi nic nie wysłano");
   if (Liczby.doWagi == 0 && Liczby.nieDlaWagi > 0) {
     // Every goods was left to another scale: the settings that decide
     // which goods are this scale's are likely wrong.
@@ -48,15 +54,19 @@ std::vector<std::pair<std::string, int>> MorvaneAction::LiczbyPodsumowania() con
   }
   l.emplace_back("odrzucone", Liczby.odrzucone);
   l.emplace_back("nie dla tej wagi", Liczby.nieDlaWagi);
+  // Only where there are any: the other counts add up to the goods read
+  // without them.
+  if (Liczby.pominieteUsuniecia > 0)
+    l.emplace_back("usunięcia zaliczone bez wysyłania", Liczby.pominieteUsuniecia);
   return l;
 }
 
 void MorvaneAction::ZakonczEksport(bool udany) {
+  // The warnings about single goods first, then those of the whole export.
   std::vector<std::string> ostrzezenia;
-  if (udany) {
-    ostrzezenia = OstrzezeniaEksportu();
-    for (const std::string& o : ostrzezenia) Ostrzezenia.Add(o);
-  }
+  if (udany) ostrzezenia = OstrzezeniaEksportu();
+  for (int i = 0; i < OstrzezeniaTowarow.Count(); ++i) Ostrzezenia.Add(OstrzezeniaTowarow[i]);
+  for (const std::string& o : ostrzezenia) Ostrzezenia.Add(o);
   PokazOdrzucone();
   std::string liczby;
   if (udany) {
@@ -69,11 +79,29 @@ void MorvaneAction::ZakonczEksport(bool udany) {
   }
   // One entry per export: the goods refused with their reasons, those
   // DibalCom did not confirm, the warnings and the counts. A failed export
-  // that refused nothing and never got to DibalCom's marks leaves none.
+  // writes it once the host has been shown why it failed (BladZgloszony).
   for (int i = 0; i < Niepotwierdzone.Count(); ++i) Odrzucone.Add(Niepotwierdzone[i]);
+  for (int i = 0; i < OstrzezeniaTowarow.Count(); ++i) Odrzucone.Add(OstrzezeniaTowarow[i]);
   for (const std::string& o : ostrzezenia) Odrzucone.Add(o);
   if (!liczby.empty()) Odrzucone.Add(liczby);
-  if (udany || Liczby.sprawdzone || !Odrzucone.Empty())
-    DopiszDoLogu("Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) +
-                 "\n\rTowary odrzucone:");
+  if (udany) {
+    DopiszDoLogu(NaglowekLogu());
+    eksportTrwa_ = false;
+  }
+}
+
+void MorvaneAction::BladZgloszony(const std::vector<std::string>& linie) {
+  if (!eksportTrwa_) return;
+  eksportTrwa_ = false;
+  // An exchange folder that is not there has no kasa.log either: the error
+  // lines say so already.
+  if (Katalog.empty() || KatalogObciety || !platform::env().DirectoryExists(Katalog)) return;
+  // The integrator who reads kasa.log later finds why the export failed
+  // (a setting, the file's encoding, a folder) beside what it refused.
+  for (const std::string& l : linie) Odrzucone.Add(l);
+  DopiszDoLogu(NaglowekLogu());
+}
+
+std::string MorvaneAction::NaglowekLogu() {
+  return "Eksport danych z dnia " + TdtTools().ToString(fmtDateTime) + "\n\rTowary odrzucone:";
 }

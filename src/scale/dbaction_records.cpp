@@ -1,10 +1,9 @@
-// The scale records of the DIBAL driver: the line layouts of every series.
+// The scale records of the DIBAL driver: the line layouts of every series,
+// what their fixed columns hold, and each goods of an export built into them.
 #include <algorithm>
 #include <vector>
 
-#include "baselib/kelfield.h"
 #include "baselib/keltools.h"
-#include "baselib/mdataset.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
@@ -17,115 +16,198 @@ namespace dibal {
 namespace {
 
 // Right-aligned in a field of `width`, filled on the left; never cut.
-void PadLeft(std::string& out, const std::string& s, std::size_t width, char fill = ' ') {
+void WyrownajDoPrawej(std::string& out, const std::string& s, std::size_t width, char fill = ' ') {
   if (s.size() < width) out.append(width - s.size(), fill);
   out += s;
 }
 
 // Left-aligned in a field of `width`, blanks on the right; never cut.
-void PadRight(std::string& out, const std::string& s, std::size_t width) {
+void WyrownajDoLewej(std::string& out, const std::string& s, std::size_t width) {
   out += s;
   if (s.size() < width) out.append(width - s.size(), ' ');
 }
 
 // An integer as "%0*d" prints it.
-void IntZ(std::string& out, long long v, std::size_t width) { numtext::AppendInt(out, v, width); }
+void LiczbaZZerami(std::string& out, long long v, std::size_t width) { numtext::AppendInt(out, v, width); }
 
-// A price as "%0*.0Lf" prints it: rounded to the nearest whole unit, a tie
-// to the even one.
-void PriceZ(std::string& out, long double v, std::size_t width) { numtext::AppendFixed(out, v, 0, width); }
+// A price in whole units, zero-padded to the field: rounded as every money
+// amount of the exchange files is, a tie away from zero.
+void CenaZZerami(std::string& out, long double v, std::size_t width) { numtext::AppendWhole(out, v, width); }
 
-void Crlf(std::string& out) { out += "\r\n"; }
+void KoniecLinii(std::string& out) { out += "\r\n"; }
 
 }  // namespace
 
-void AppendZeroPadded(std::string& out, long long v, std::size_t width) { IntZ(out, v, width); }
+void DopiszZZerami(std::string& out, long long v, std::size_t width) { LiczbaZZerami(out, v, width); }
 
-int KodWidth(const std::string& seria) { return seria == "M" ? 5 : 6; }
-int NazwaWidth(const std::string& seria) { return seria == "M" ? 14 : 24; }
+namespace {
 
-void Append22(std::string& out, const RecordFields& f) {
-  PadLeft(out, f.adres, 2);
+// The largest value of a field of `cyfry` digits.
+constexpr long long Najwiecej(int cyfry) {
+  long long v = 1;
+  for (int i = 0; i < cyfry; ++i) v *= 10;
+  return v - 1;
+}
+
+// Whether a whole number fits a field of digits; `w` takes it when not.
+bool Miesci(TPoleRekordu pole, long long v, int cyfry, WartoscPozaPolem& w) {
+  if (v >= 0 && v <= Najwiecej(cyfry)) return true;
+  w.pole = pole;
+  w.wartosc = static_cast<long double>(v);
+  w.najwiecej = Najwiecej(cyfry);
+  return false;
+}
+
+// The same for a price, rounded to whole units as it prints.
+bool MiesciCena(TPoleRekordu pole, long double v, int cyfry, WartoscPozaPolem& w) {
+  // Below the largest value, rounding cannot take it out of the field.
+  if (v >= 0 && v < static_cast<long double>(Najwiecej(cyfry))) return true;
+  const long double r = TxfTools(v).Round(0);
+  // NaN fits nothing.
+  if (r >= 0 && r <= static_cast<long double>(Najwiecej(cyfry))) return true;
+  w.pole = pole;
+  w.wartosc = r;
+  w.najwiecej = Najwiecej(cyfry);
+  return false;
+}
+
+}  // namespace
+
+WartoscPozaPolem SprawdzPola(const std::string& seria, const PolaRekordu& f) {
+  WartoscPozaPolem w;
+  if (seria == "M") {
+    // "22": group 2, N1 2, price 5.
+    (void)(Miesci(prGrupa, f.grupa, 2, w) && Miesci(prOpis2Pozycja1, f.n1, 2, w) &&
+           MiesciCena(prCena, f.cena, 5, w));
+  } else if (seria == "A" || seria == "K" || seria == "L" || seria == "H") {
+    // "X1": N1 3, three prices of 6, shelf life 6, N2 2. "L2": N1 3, three
+    // prices of 8; "L3": shelf life 6, N2 2, N3 2.
+    const bool grupaL = seria == "L" || seria == "H";
+    const int cyfryCeny = grupaL ? 8 : 6;
+    (void)(Miesci(prOpis2Pozycja1, f.n1, 3, w) && MiesciCena(prCena, f.cena, cyfryCeny, w) &&
+           MiesciCena(prCenaHurt, f.cenaHurt, cyfryCeny, w) &&
+           MiesciCena(prCenaNoc, f.cenaNoc, cyfryCeny, w) && Miesci(prTerminW, f.terminW, 6, w) &&
+           Miesci(prOpis2Pozycja2, f.n2, 2, w) && (!grupaL || Miesci(prOpis2Pozycja3, f.n3, 2, w)));
+  }
+  return w;
+}
+
+const char* KolumnaCeny(int poziomCen) {
+  switch (poziomCen) {
+    case 1: return "cena_hurt";
+    case 2: return "cena_noc";
+    case 3: return "cena_dod";
+    default: return "cena";
+  }
+}
+
+std::string PowodPozaPolem(const WartoscPozaPolem& w, const std::string& seria,
+                           const char* kolumnaCeny) {
+  std::string gdzie;
+  switch (w.pole) {
+    case prBrak: return std::string();
+    case prCena: gdzie = std::string("w polu ") + kolumnaCeny; break;
+    case prCenaHurt: gdzie = "w polu cena_hurt"; break;
+    case prCenaNoc: gdzie = "w polu cena_noc"; break;
+    case prTerminW: gdzie = "w polu TerminW"; break;
+    case prOpis2Pozycja1: gdzie = "w pozycji 1 pola opis2"; break;
+    case prOpis2Pozycja2: gdzie = "w pozycji 2 pola opis2"; break;
+    case prOpis2Pozycja3: gdzie = "w pozycji 3 pola opis2"; break;
+    case prGrupa: gdzie = "w parametrze DibalGrupa"; break;
+  }
+  std::string s = " (wartość ";
+  numtext::AppendFixed(s, w.wartosc, 0);
+  s += " " + gdzie + " nie mieści się w rekordzie wagi serii " + seria + ": dozwolone od 0 do ";
+  LiczbaZZerami(s, w.najwiecej, 0);
+  s += ")";
+  return s;
+}
+
+int SzerokoscKodu(const std::string& seria) { return seria == "M" ? 5 : 6; }
+int SzerokoscNazwy(const std::string& seria) { return seria == "M" ? 14 : 24; }
+
+void Dopisz22(std::string& out, const PolaRekordu& f) {
+  WyrownajDoPrawej(out, f.adres, 2);
   out += "22";
-  IntZ(out, f.grupa, 2);
+  LiczbaZZerami(out, f.grupa, 2);
   out += f.akcja;
-  PadLeft(out, f.kod, 5);
-  IntZ(out, f.n1, 2);
-  PadRight(out, f.nazwa, 14);
-  PriceZ(out, f.cena, 5);
-  Crlf(out);
+  WyrownajDoPrawej(out, f.kod, 5);
+  LiczbaZZerami(out, f.n1, 2);
+  WyrownajDoLewej(out, f.nazwa, 14);
+  CenaZZerami(out, f.cena, 5);
+  KoniecLinii(out);
 }
 
 // The opening of the "X1" and "L2" lines, the same in both: address, kind,
 // "00", action letter, code, N1, name and a blank field of `blanks`; then
 // the three prices in fields of `priceWidth`.
-static void AppendNamedHead(std::string& out, const RecordFields& f, const char* kind,
+static void DopiszPoczatekZNazwa(std::string& out, const PolaRekordu& f, const char* kind,
                      std::size_t blanks, std::size_t priceWidth) {
-  PadLeft(out, f.adres, 2);
+  WyrownajDoPrawej(out, f.adres, 2);
   out += kind;
   out += "00";
   out += f.akcja;
-  PadLeft(out, f.kod, 6, '0');
-  IntZ(out, f.n1, 3);
-  PadRight(out, f.nazwa, 24);
+  WyrownajDoPrawej(out, f.kod, 6, '0');
+  LiczbaZZerami(out, f.n1, 3);
+  WyrownajDoLewej(out, f.nazwa, 24);
   out.append(blanks, ' ');
-  PriceZ(out, f.cena, priceWidth);
-  PriceZ(out, f.cenaHurt, priceWidth);
-  PriceZ(out, f.cenaNoc, priceWidth);
+  CenaZZerami(out, f.cena, priceWidth);
+  CenaZZerami(out, f.cenaHurt, priceWidth);
+  CenaZZerami(out, f.cenaNoc, priceWidth);
 }
 
-void AppendX1(std::string& out, const RecordFields& f) {
-  AppendNamedHead(out, f, "X1", 24, 6);
-  IntZ(out, f.flagaDziesietna, 1);
-  IntZ(out, f.terminW, 6);
+void DopiszX1(std::string& out, const PolaRekordu& f) {
+  DopiszPoczatekZNazwa(out, f, "X1", 24, 6);
+  LiczbaZZerami(out, f.flagaDziesietna, 1);
+  LiczbaZZerami(out, f.terminW, 6);
   out += "000000" "00000";
-  IntZ(out, f.n2, 2);
+  LiczbaZZerami(out, f.n2, 2);
   out += "00" "0000" "0000" "00" "0" "0" "0" "00" "00000" "000000";
-  Crlf(out);
+  KoniecLinii(out);
 }
 
-void AppendL2(std::string& out, const RecordFields& f) {
-  AppendNamedHead(out, f, "L2", 48, 8);
+void DopiszL2(std::string& out, const PolaRekordu& f) {
+  DopiszPoczatekZNazwa(out, f, "L2", 48, 8);
   out.append(18, ' ');
-  Crlf(out);
+  KoniecLinii(out);
 }
 
-void AppendL3(std::string& out, const RecordFields& f) {
-  PadLeft(out, f.adres, 2);
+void DopiszL3(std::string& out, const PolaRekordu& f) {
+  WyrownajDoPrawej(out, f.adres, 2);
   out += "L300";
-  PadLeft(out, f.kod, 6, '0');
-  IntZ(out, f.flagaDziesietna, 1);
-  IntZ(out, f.terminW, 6);
+  WyrownajDoPrawej(out, f.kod, 6, '0');
+  LiczbaZZerami(out, f.flagaDziesietna, 1);
+  LiczbaZZerami(out, f.terminW, 6);
   out += "000000" "000000" "00000" "00";
-  IntZ(out, f.n2, 2);
+  LiczbaZZerami(out, f.n2, 2);
   out += "00" "00" "0000" "00" "0" "00" "00" "00";
-  IntZ(out, f.n3, 2);
+  LiczbaZZerami(out, f.n3, 2);
   out += "0000" "0" "   ";
-  Crlf(out);
+  KoniecLinii(out);
 }
 
-void AppendL4(std::string& out, const std::string& adres, const std::string& kod,
-              const L4Texts& texts) {
+void DopiszL4(std::string& out, const std::string& adres, const std::string& kod,
+              const TekstyL4& texts) {
   for (int k = 0; k < 5; ++k) {
     // This field pads a short address with zeros, where the other records
     // pad it with blanks.
-    PadLeft(out, adres, 2, '0');
+    WyrownajDoPrawej(out, adres, 2, '0');
     out += "L400";
-    PadLeft(out, kod, 6, '0');
+    WyrownajDoPrawej(out, kod, 6, '0');
     out += static_cast<char>('0' + 2 * k);  // the text numbers are single digits
-    PadRight(out, texts[2 * k], 48);
-    PadLeft(out, kod, 6, '0');
+    WyrownajDoLewej(out, texts[2 * k], 48);
+    WyrownajDoPrawej(out, kod, 6, '0');
     out += static_cast<char>('0' + 2 * k + 1);
-    PadRight(out, texts[2 * k + 1], 48);
+    WyrownajDoLewej(out, texts[2 * k + 1], 48);
     out.append(14, ' ');
-    Crlf(out);
+    KoniecLinii(out);
   }
 }
 
 namespace {
 
 // The usual item, one to four digits, as a number; -1 for anything else.
-int ShortNumber(std::string_view item) {
+int KrotkaLiczba(std::string_view item) {
   if (item.empty() || item.size() > 4) return -1;
   int v = 0;
   for (char ch : item) {
@@ -137,15 +219,15 @@ int ShortNumber(std::string_view item) {
 
 }  // namespace
 
-bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts) {
+bool TekstyL4ZLiczb(const std::vector<std::string>& items, TekstyL4& texts) {
   std::vector<std::string_view> views(items.begin(), items.end());
-  return L4TextsFromNumbers(views, texts);
+  return TekstyL4ZLiczb(views, texts);
 }
 
-bool L4TextsFromNumbers(const std::vector<std::string_view>& items, L4Texts& texts) {
+bool TekstyL4ZLiczb(const std::vector<std::string_view>& items, TekstyL4& texts) {
   if (items.empty()) return false;
   for (std::string_view item : items) {
-    int v = ShortNumber(item);
+    int v = KrotkaLiczba(item);
     if (v < 0) v = rtl::StrToIntDef(rtl::Trim(std::string(item)), -1);
     if (v < 0 || v > 9999) return false;
   }
@@ -153,9 +235,9 @@ bool L4TextsFromNumbers(const std::vector<std::string_view>& items, L4Texts& tex
   int t = 0, c = 0;
   for (std::string_view item : items) {
     // Checked trimmed above, printed as given: " 7" reads 7, "7 " reads 0.
-    int v = ShortNumber(item);
+    int v = KrotkaLiczba(item);
     texts[t] += 'A';
-    IntZ(texts[t], v >= 0 ? v : rtl::StrToIntDef(std::string(item), 0), 4);
+    LiczbaZZerami(texts[t], v >= 0 ? v : rtl::StrToIntDef(std::string(item), 0), 4);
     texts[t] += ',';
     if (++c == 8) {
       c = 0;
@@ -167,7 +249,7 @@ bool L4TextsFromNumbers(const std::vector<std::string_view>& items, L4Texts& tex
   return true;
 }
 
-void L4TextsFromText(const std::string& opis, L4Texts& texts) {
+void TekstyL4ZTekstu(const std::string& opis, TekstyL4& texts) {
   // Texts of 48 blanks, then every character of a piece of 24 in the place
   // after its blank: at least one text, at most ten.
   for (std::string& t : texts) t.assign(48, ' ');
@@ -182,7 +264,7 @@ void L4TextsFromText(const std::string& opis, L4Texts& texts) {
   } while (pos < opis.size() && t < 10);
 }
 
-std::string RefusalLine(int plu, const std::string& kod, const std::string& powod) {
+std::string LiniaOdrzucenia(int plu, const std::string& kod, const std::string& powod) {
   std::string line = "PLU: ";
   line += rtl::IntToStr(plu);
   line += "; KOD: ";
@@ -230,21 +312,21 @@ bool MorvaneAction::TekstyL4Liczby(KSTowRec& towar) {
   int n = przecinki_.SetText(*opis);
   pozycje_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) pozycje_[static_cast<std::size_t>(i)] = przecinki_.View(i);
-  return dibal::L4TextsFromNumbers(pozycje_, teksty_);
+  return dibal::TekstyL4ZLiczb(pozycje_, teksty_);
 }
 
 std::string MorvaneAction::OpisL4Liczby(KSTowRec& towar, const std::string& kod) {
   std::string linie;
-  if (TekstyL4Liczby(towar)) dibal::AppendL4(linie, Adres, kod, teksty_);
+  if (TekstyL4Liczby(towar)) dibal::DopiszL4(linie, Adres, kod, teksty_);
   return linie;
 }
 
 void MorvaneAction::DopiszOpisL4(KSTowRec& towar, const std::string& kod, std::string& out) {
   if (!TekstyL4Liczby(towar)) {
     const std::string* opis = OpisL4(towar);
-    dibal::L4TextsFromText(opis ? *opis : std::string(), teksty_);
+    dibal::TekstyL4ZTekstu(opis ? *opis : std::string(), teksty_);
   }
-  dibal::AppendL4(out, Adres, kod, teksty_);
+  dibal::DopiszL4(out, Adres, kod, teksty_);
 }
 
 int MorvaneAction::Pojemnosc() {
@@ -269,24 +351,59 @@ void MorvaneAction::MiejsceNaRekordy(long long n) {
   TekstWyjsciowy.reserve(TekstWyjsciowy.size() + rozmiar * static_cast<std::size_t>(miejsca));
 }
 
+bool MorvaneAction::ZajmijKodWagi(const KSTowRec& towar, TowarEksportu& t, int ten,
+                                  std::uint32_t numer, const std::string& kod) {
+  // Barcodes such as "1", "01" and "001" give one code, and the scale keeps
+  // one goods per code: a second goods added under a code that an addition
+  // of this export holds is refused. A deletion takes no code from anybody:
+  // after such an addition it is left out (sent, it would delete the new
+  // goods); before one, it is sent first. A goods given again, or deleted
+  // after it was added, is sent again: its last line is what the scale ends
+  // with.
+  const int rozstrzyga = KodyWagi.Rozstrzyga(numer);
+  if (rozstrzyga != dibal::NadaneKody::kBrak) {
+    const TowarEksportu& wczesniejszy = TowaryEksportu[static_cast<std::size_t>(rozstrzyga)];
+    if (wczesniejszy.status != stUsu && wczesniejszy.plu != towar.plu) {
+      if (towar.status != stUsu) {
+        t.werdykt = OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, wczesniejszy.plu));
+        return false;
+      }
+      t.werdykt = wdPominiety;
+      t.kodWagi = static_cast<std::int32_t>(numer);
+      ++Liczby.pominieteUsuniecia;
+      return false;
+    }
+  }
+  KodyWagi.Ustaw(numer, ten);
+  t.kodWagi = static_cast<std::int32_t>(numer);
+  return true;
+}
+
 void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
+  const int ten = static_cast<int>(TowaryEksportu.size());
   TowaryEksportu.emplace_back();
   TowarEksportu& t = TowaryEksportu.back();
   t.plu = towar.plu;
   t.koldod = towar.koldod;
   t.status = towar.status;
-  t.orgStatus = towar.org_status;
+  t.org_status = towar.org_status;
   t.kodOd = static_cast<std::uint32_t>(KodyEksportu.size());
   t.kodDlugosc = static_cast<std::uint32_t>(towar.org_barcode.size());
   KodyEksportu += towar.org_barcode;
 
   std::string& kod = kodTowaru_;
-  t.werdykt = SprawdzKod(towar, kod);
+  std::uint32_t numer = 0;
+  t.werdykt = SprawdzKod(towar, kod, numer);
   switch (t.werdykt) {
     case wdNieDlaWagi:
       // Not for this scale: dealt with as far as this device goes.
-      t.trOk = true;
+      t.tr_ok = true;
       ++Liczby.nieDlaWagi;
+      return;
+    case wdPominiety:
+      // A deletion of something the scale cannot hold.
+      t.tr_ok = true;
+      ++Liczby.pominieteUsuniecia;
       return;
     case wdOdrzucony:
       // Not sent: the host keeps it and offers it again.
@@ -295,7 +412,7 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
       ++Liczby.doWagi;
       break;
   }
-  dibal::RecordFields& f = pola_;
+  dibal::PolaRekordu& f = pola_;
   f.adres = Adres;
   f.grupa = Grupa;
   f.kod = kod;
@@ -315,25 +432,26 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
     case stUsu: f.akcja = 'B'; break;
     default: return;  // nothing to do with this goods
   }
-  // Barcodes such as "1", "01" and "001" give one scale code; the scale
-  // would keep only the last of those goods. The later ones are refused
-  // and stay out of the result.
-  int pierwszy = 0;
-  if (!KodyWagi.Give(kod, towar.plu, pierwszy)) {
-    t.werdykt = OdrzucTowar(towar, dibal::PowodPowtorzonyKod(kod, pierwszy));
+  if (!ZajmijKodWagi(towar, t, ten, numer, kod)) return;
+
+  // A value wider than its field would shift the columns after it: the
+  // scale would read another price, or nothing it can use.
+  const dibal::WartoscPozaPolem poza = dibal::SprawdzPola(Seria, f);
+  if (poza.pole != dibal::prBrak) {
+    t.werdykt = OdrzucTowar(
+        towar, dibal::PowodPozaPolem(poza, Seria, dibal::KolumnaCeny(PoziomCen)));
     return;
   }
-
   const bool grupaL = Seria == "L" || Seria == "H";
   const std::size_t od = TekstWyjsciowy.size();
   try {
     if (Seria == "M") {
-      dibal::Append22(TekstWyjsciowy, f);
+      dibal::Dopisz22(TekstWyjsciowy, f);
     } else if (Seria == "A" || Seria == "K") {
-      dibal::AppendX1(TekstWyjsciowy, f);
+      dibal::DopiszX1(TekstWyjsciowy, f);
     } else if (grupaL) {
-      dibal::AppendL2(TekstWyjsciowy, f);
-      dibal::AppendL3(TekstWyjsciowy, f);
+      dibal::DopiszL2(TekstWyjsciowy, f);
+      dibal::DopiszL3(TekstWyjsciowy, f);
       DopiszOpisL4(towar, kod, TekstWyjsciowy);
     } else {
       throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
@@ -354,51 +472,17 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   t.rekordOd = od;
   t.rekordDlugosc = TekstWyjsciowy.size() - od;
   // Without a connection no result will come from DibalCom.
-  if (Zlacze == zlPlik) t.trOk = true;
+  if (Zlacze == zlPlik) t.tr_ok = true;
 }
 
-void MorvaneAction::PrzygotujTowary() {
-  const int n = Bufor->IloscTowarow;
-  Liczby.wczytane = n;
-  RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
-  Bufor->ResetFlags(false);
-  // The records go straight into the record text, which the rows' plu_rec
-  // then refers to.
-  Bufor->UzyjTekstuRekordow(&TekstWyjsciowy);
-  TowaryEksportu.clear();
-  KodyEksportu.clear();
-  KodyWagi = dibal::GivenCodes();
-  towaryWTabeli_ = true;
-  MiejsceNaRekordy(n);
-  try {
-    KSTowRec towar;
-    for (int i = 0; i < n; ++i) {
-      UstawPozycje(i + 1);
-      Bufor->CzytajRec(i, &towar);
-      PrzygotujTowar(towar);
-      const TowarEksportu& t = TowaryEksportu.back();
-      // Of the row read above only plu_rec has changed (status and counters
-      // stay as they are): it is the record just appended.
-      if (t.rekordDlugosc > 0) Bufor->UstawMiejscePluRec(i, t.rekordOd, t.rekordDlugosc);
-      if (t.trOk) Bufor->SetTrOk(i, true);
-    }
-  } catch (...) {
-    UstawTrybEtapu(etBlad);
-    throw;
+void MorvaneAction::RozstrzygnijWspolneKody() {
+  // The line that decides a code is never changed here, so the order of
+  // the walk does not matter.
+  for (std::size_t i = 0; i < TowaryEksportu.size(); ++i) {
+    TowarEksportu& t = TowaryEksportu[i];
+    if (t.kodWagi < 0 || t.werdykt == wdOdrzucony) continue;
+    const int rozstrzyga = KodyWagi.Rozstrzyga(static_cast<std::uint32_t>(t.kodWagi));
+    if (rozstrzyga != dibal::NadaneKody::kBrak && static_cast<std::size_t>(rozstrzyga) != i)
+      t.tr_ok = TowaryEksportu[static_cast<std::size_t>(rozstrzyga)].tr_ok;
   }
-  UstawTrybEtapu(etOK);
-}
-
-void MorvaneAction::EtapPrzygotowania(int n, int bladPrzy, std::exception_ptr blad) {
-  // The same stage as PrzygotujTowary shows over the goods table.
-  Liczby.wczytane = n;
-  RozpocznijEtap("Przygotowanie towarów:", etProcent, n);
-  towaryWTabeli_ = false;
-  const int ostatnia = blad ? bladPrzy + 1 : n;
-  for (int i = 1; i <= ostatnia; ++i) UstawPozycje(i);
-  if (blad) {
-    UstawTrybEtapu(etBlad);
-    std::rethrow_exception(blad);
-  }
-  UstawTrybEtapu(etOK);
 }

@@ -1,6 +1,9 @@
 // The DIBAL driver's settings, read from the driver's parameters, DibalCom's
 // control file and the extra function that writes it.
+#include <climits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
@@ -14,14 +17,6 @@ namespace {
 
 const char* const kBrakKatalogu =
     "Brak katalogu sterownika DibalCom\r\nCzy aby sterownik DibalCom jest zainstalowany?";
-
-// The error line of a parameter whose value the driver cannot use: the key,
-// the value as the host gave it and what the parameter takes.
-[[noreturn]] void NiepoprawnaWartosc(const std::string& klucz, const std::string& wartosc,
-                                     const std::string& dozwolone) {
-  throw rtl::Exception("Niepoprawna wartość parametru " + klucz + ": \"" + wartosc + "\"; " +
-                       dozwolone);
-}
 
 // A parameter's value as it goes into a line of the control file. A line
 // end in it would start option lines of its own ("-c" naming another
@@ -40,85 +35,91 @@ const std::string& WartoscDoPliku(const char* klucz, const std::string& wartosc)
 
 }  // namespace
 
-int MorvaneAction::PozycjaListy(const char* klucz, bool scisle) {
-  const dibal::ListaParametru& lista = dibal::Lista(klucz);
-  const std::string wartosc = CzytajParametrStr(klucz);
-  const int pozycja = scisle ? rtl::StrToInt(wartosc) : LiczbaParametru(wartosc);
-  // A position outside the list would send the goods somewhere the user
-  // never chose (a rate DibalCom does not know, no connection at all).
-  if (pozycja < 0 || pozycja >= lista.Ilosc())
-    NiepoprawnaWartosc(klucz, wartosc, "dozwolone wartości: " + lista.Dozwolone());
-  return pozycja;
-}
-
 void MorvaneAction::CzytajUstawienia() {
-  KodyKD = PozycjaListy("DibalKodyKD", false);
-  KodPocz = CzytajParametrInt("DibalKodPocz");
-  KodKonc = CzytajParametrInt("DibalKodKonc");
+  KodyKD = CzytajPozycjeListy("DibalKodyKD");
+  KodPocz = CzytajLiczbe("DibalKodPocz");
+  KodKonc = CzytajLiczbe("DibalKodKonc");
   FormatyKodow = &PobierzFormatyKodow();
   FormatyKodowIlosc = FormatyKodow->Count();
-  PodgrupaPLU = rtl::StrToIntDef(CzytajParametrStr("DibalPodgrupaPLU"), -1);
-  PluExact = PozycjaListy("DibalPluExact", false) != 0;
-  PlZnaki = PozycjaListy("DibalPlZnaki", false);
+  // Empty: no associated subgroup. A value that is no number is refused:
+  // read as none, it would send the other subgroups' goods to this scale.
+  const std::string podgrupa = CzytajParametrStr("DibalPodgrupaPLU");
+  PodgrupaPLU = rtl::Trim(podgrupa).empty()
+                    ? -1
+                    : LiczbaZakresu("DibalPodgrupaPLU", podgrupa, INT_MIN, INT_MAX);
+  PluExact = CzytajPozycjeListy("DibalPluExact") != 0;
+  PlZnaki = CzytajPozycjeListy("DibalPlZnaki");
 
-  KatalogDrv = CzytajParametrStr("DibalKatalogDrv");
   // An empty parameter would name the root of the current drive; it counts
   // as no directory at all.
-  if (KatalogDrv.empty()) throw rtl::Exception(kBrakKatalogu);
-  if (!platform::IsPathDelimiter(KatalogDrv.back())) KatalogDrv += platform::PathDelimiter();
-  if (!platform::env().DirectoryExists(KatalogDrv)) throw rtl::Exception(kBrakKatalogu);
+  KatalogDrv = CzytajKatalog("DibalKatalogDrv", false);
+  if (KatalogDrv.empty() || !platform::env().DirectoryExists(KatalogDrv))
+    throw rtl::Exception(kBrakKatalogu);
 
-  PoziomCen = PozycjaListy("PoziomCen", false);
+  PoziomCen = CzytajPozycjeListy("PoziomCen");
+  Seria = CzytajSerie();
 
-  // The host may store the series as its list position or as the letter.
-  const dibal::ListaParametru& serie = dibal::Lista("DibalSeria");
-  std::string seria = CzytajParametrStr("DibalSeria");
-  int nrSerii = rtl::StrToIntDef(seria, -1);
-  if (nrSerii >= 0 && nrSerii < serie.Ilosc()) {
-    Seria = std::string(1, serie.teksty[static_cast<std::size_t>(nrSerii)][0]);
-  } else if (nrSerii == -1) {
-    Seria = seria;
-  } else {
-    std::string litery;
-    for (const char* t : serie.teksty) litery += std::string(litery.empty() ? "" : ", ") + t[0];
-    NiepoprawnaWartosc("DibalSeria", seria,
-                       "dozwolone wartości: " + serie.Dozwolone() + " albo litera serii (" +
-                           litery + ")");
-  }
+  // The group fills two digits of every record.
+  Grupa = CzytajLiczbe("DibalGrupa", 0, 99);
 
-  Grupa = CzytajParametrInt("DibalGrupa");
-  Adres = CzytajParametrStr("DibalAdres");
   // The address fills the first two characters of every record line, and
   // DibalCom marks a sent line in the third: a longer address would move
-  // the record and could look like a mark.
+  // the record and could look like a mark, an empty one leaves the scale
+  // unnamed in the records and the control file.
+  const std::string adres = CzytajParametrStr("DibalAdres");
+  Adres = rtl::Trim(adres);
+  if (Adres.empty())
+    NiepoprawnaWartosc("DibalAdres", adres, "adres wagi to jedna albo dwie cyfry");
   bool adresPoprawny = Adres.size() <= 2;
   for (char c : Adres)
-    if (c != ' ' && (c < '0' || c > '9')) adresPoprawny = false;
+    if (c < '0' || c > '9') adresPoprawny = false;
   if (!adresPoprawny)
-    NiepoprawnaWartosc("DibalAdres", Adres, "adres wagi to najwyżej dwie cyfry");
+    NiepoprawnaWartosc("DibalAdres", adres, "adres wagi to najwyżej dwie cyfry");
   // The scale's address is two digits ("04"), in the records and in the
   // control file alike.
-  if (Adres.size() == 1 && Adres[0] != ' ') Adres.insert(0, 1, '0');
+  if (Adres.size() == 1) Adres.insert(0, 1, '0');
 
   const dibal::ListaParametru& porty = dibal::Lista("DibalPort");
-  int port = PozycjaListy("DibalPort", true);
+  const int port = CzytajPozycjeListy("DibalPort");
   if (port == 0) {
     Zlacze = zlPlik;
-    Port = porty.teksty[0];
+    Port = porty.Lista[0];
   } else if (port <= 8) {
     Zlacze = zlCom;
-    Port = porty.teksty[static_cast<std::size_t>(port)];
+    Port = porty.Lista[static_cast<std::size_t>(port)];
   } else {
     Zlacze = port == 9 ? zlUdp : zlTcpIp;
     Port.clear();
   }
 
-  BaudRate = dibal::Lista("DibalBaudRate").teksty[static_cast<std::size_t>(
-      PozycjaListy("DibalBaudRate", true))];
+  BaudRate = dibal::Lista("DibalBaudRate").Lista[static_cast<std::size_t>(
+      CzytajPozycjeListy("DibalBaudRate"))];
 
-  DataBits = rtl::IntToStr(PozycjaListy("DibalDataBits", false) + 7L);
+  DataBits = rtl::IntToStr(CzytajPozycjeListy("DibalDataBits") + 7L);
 
-  AddTextsFrom = static_cast<std::uint8_t>(PozycjaListy("DibalAddTextsFrom", false));
+  AddTextsFrom = static_cast<std::uint8_t>(CzytajPozycjeListy("DibalAddTextsFrom"));
+
+  // The capacity, which the records read when first needed: a text that is
+  // no number would read 0 and refuse every goods.
+  pojemnosc_ = CzytajLiczbe("Pojemnosc");
+  pojemnoscCzytana_ = true;
+}
+
+std::string MorvaneAction::CzytajSerie() {
+  // The host may store the series as its list position or as the letter,
+  // the first character of the position's text; any other letter is
+  // refused here, before any file is written for it.
+  const std::vector<const char*>& serie = dibal::Lista("DibalSeria").Lista;
+  const std::string wartosc = CzytajParametrStr("DibalSeria");
+  std::string litera = rtl::Trim(wartosc);
+  if (litera.empty()) litera = DomyslnaParametru("DibalSeria");
+  std::string litery;
+  for (const char* t : serie) {
+    if (litera == std::string(1, t[0])) return litera;
+    litery += std::string(litery.empty() ? "" : ", ") + t[0];
+  }
+  const int nr = PozycjaListy("DibalSeria", wartosc, " albo litera serii (" + litery + ")");
+  return std::string(1, serie[static_cast<std::size_t>(nr)][0]);
 }
 
 void MorvaneAction::ZapiszKonfiguracjeDibalCom() {

@@ -4,45 +4,14 @@
 
 namespace dibal {
 
-namespace {
-
-// Codes of at most this many digits are kept by value: up to ten million
-// entries, where the barcode rules give at most 999999.
-constexpr std::size_t kCyfry = 7;
-
-}  // namespace
-
-bool GivenCodes::Give(const std::string& kod, int plu, int& first) {
-  std::size_t value = 0;
-  bool digits = !kod.empty() && kod.size() <= kCyfry;
-  for (char c : kod) {
-    if (c < '0' || c > '9') {
-      digits = false;
-      break;
-    }
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  if (!digits) {
-    auto [it, added] = others_.emplace(kod, plu);
-    first = it->second;
-    return added;
-  }
-  if (value >= taken_.size()) {
-    taken_.resize(value + 1, false);
-    owner_.resize(value + 1, 0);
-  }
-  if (taken_[value]) {
-    first = owner_[value];
-    return false;
-  }
-  taken_[value] = true;
-  owner_[value] = plu;
-  return true;
+void NadaneKody::Ustaw(std::uint32_t kod, int towar) {
+  if (kod >= rozstrzyga_.size()) rozstrzyga_.resize(static_cast<std::size_t>(kod) + 1, kBrak);
+  rozstrzyga_[kod] = towar;
 }
 
-std::string PowodPowtorzonyKod(const std::string& kod, int first) {
+std::string PowodPowtorzonyKod(const std::string& kod, int pierwszy) {
   return " (kod wagi " + kod + " ma już w tym eksporcie towar PLU: " +
-         rtl::IntToStr(static_cast<long long>(first)) + ")";
+         rtl::IntToStr(static_cast<long long>(pierwszy)) + ")";
 }
 
 }  // namespace dibal

@@ -1,31 +1,33 @@
 // The scale codes given out within one export. A scale keeps one goods per
-// code: a second goods under a code already given would take the first
-// one's place on the scale while both were reported sent.
+// code, so what it ends with under a code is the last line of the export
+// that writes or deletes it: that line decides the code, and the lines
+// before it under the same code are settled by it.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace dibal {
 
-class GivenCodes {
+class NadaneKody {
  public:
-  // Gives `kod` (a scale code as it goes into the records) to the goods
-  // `plu` and answers true; false when an earlier goods has it already,
-  // whose PLU is then in `first`.
-  bool Give(const std::string& kod, int plu, int& first);
+  static constexpr int kBrak = -1;
+  // The goods (its place among the export's goods) whose line decides the
+  // scale code `kod`, kBrak while none does.
+  int Rozstrzyga(std::uint32_t kod) const {
+    return kod < rozstrzyga_.size() ? rozstrzyga_[kod] : kBrak;
+  }
+  // From now on goods `towar` decides the scale code `kod`.
+  void Ustaw(std::uint32_t kod, int towar);
 
  private:
-  // The codes of digits only (every code the barcode rules give) by value;
-  // any other text by itself.
-  std::vector<bool> taken_;
-  std::vector<int> owner_;
-  std::unordered_map<std::string, int> others_;
+  // By code: the barcode rules give codes of at most six digits.
+  std::vector<int> rozstrzyga_;
 };
 
 // The reason of a goods refused because an earlier goods of the export,
-// PLU `first`, has its scale code `kod`.
-std::string PowodPowtorzonyKod(const std::string& kod, int first);
+// PLU `pierwszy`, is added under its scale code `kod`.
+std::string PowodPowtorzonyKod(const std::string& kod, int pierwszy);
 
 }  // namespace dibal

@@ -1,12 +1,9 @@
 #include "scale/dbfiles.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <string>
 
-#include "baselib/kelerror.h"
-#include "baselib/mfierror.h"
-#include "platform/platform.h"
-#include "rtl/exception.h"
+#include "framework/kspliki.h"
 
 namespace dibal {
 
@@ -19,31 +16,16 @@ const char* const kPlikRozkazuTmp = "rozkaz.tmp";
 const char* const kProgramDibalCom = "dibalcom.exe";
 const char* const kPlikBlokady = "dibal.lck";
 
-bool MoznaZapisac(const std::string& katalog) {
-  platform::Env& e = platform::env();
-  const std::string plik = katalog + "~morvane" + std::to_string(e.ThreadId()) + ".tmp";
-  platform::FileHandle f = e.OpenFile(plik, true, platform::Disposition::CreateAlways, false);
-  if (f == platform::kInvalidFile) return false;
-  e.CloseFile(f);
-  return e.DeleteFile(plik);
-}
+const std::size_t kNajdluzszaNazwa = [] {
+  std::size_t n = 0;
+  for (const char* plik : {kPlikKonfiguracji, kPlikKonfiguracjiTmp, kPlikRekordow, kPlikRekordowTmp,
+                           kPlikRozkazu, kPlikRozkazuTmp, kPlikBlokady})
+    n = std::max(n, std::string(plik).size());
+  return n;
+}();
 
 std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog) {
-  auto blokada = std::make_unique<TMFile>();
-  blokada->SetPath(katalog + kPlikBlokady);
-  try {
-    blokada->Open();
-  } catch (const EMFileError& e) {
-    if (PlikZajety(e)) throw rtl::Exception("W katalogu DibalCom trwa inny eksport");
-    throw;
-  }
-  return blokada;
-}
-
-bool PlikZajety(const EMFileError& blad) {
-  const auto* przyczyna = dynamic_cast<const EMWin32LastError*>(blad.Inner.get());
-  return przyczyna &&
-         static_cast<std::uint32_t>(przyczyna->Code) == platform::err::kSharingViolation;
+  return ZajmijKatalog(katalog + kPlikBlokady, "W katalogu DibalCom trwa inny eksport");
 }
 
 }  // namespace dibal

@@ -4,10 +4,10 @@
 // file and never finds the file missing.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
-#include "baselib/mfierror.h"
 #include "baselib/ucstfile.h"
 
 namespace dibal {
@@ -31,21 +31,14 @@ extern const char* const kProgramDibalCom;
 // taken; left behind empty, it binds nobody.
 extern const char* const kPlikBlokady;
 
-// Whether a file can be created and removed in `katalog` (ending in its
-// delimiter), as every export does there. The trial file's name holds the
-// calling thread's number, so two exports never try the same one.
-bool MoznaZapisac(const std::string& katalog);
+// The longest name the driver writes in DibalCom's folder, to which the
+// folder's write trial keeps its own name.
+extern const std::size_t kNajdluzszaNazwa;
 
 // Takes the DibalCom folder for whatever rewrites DibalCom's files (an export,
-// the control file written on its own): the lock file held open for writing
-// until the returned file is dropped, which nobody else can open meanwhile.
-// The system lets go of it when the holder ends, however it ends, so a lock
-// file left behind by a process that died binds nobody. Raises
-// "W katalogu DibalCom trwa inny eksport" while another holds it.
+// the control file written on its own) through its lock file, held until the
+// returned file is dropped. Raises "W katalogu DibalCom trwa inny eksport"
+// while another holds it.
 std::unique_ptr<TMFile> ZablokujKatalog(const std::string& katalog);
-
-// Whether a failed open of a file says that another program holds it (the
-// system's sharing violation), rather than that it is missing or denied.
-bool PlikZajety(const EMFileError& blad);
 
 }  // namespace dibal

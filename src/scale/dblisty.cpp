@@ -1,7 +1,6 @@
 #include "scale/dblisty.h"
 
 #include "rtl/exception.h"
-#include "rtl/sysutils.h"
 
 namespace dibal {
 
@@ -37,17 +36,8 @@ const std::vector<ListaParametru>& ListyParametrow() {
 
 const ListaParametru& Lista(const std::string& klucz) {
   for (const ListaParametru& l : ListyParametrow())
-    if (klucz == l.klucz) return l;
+    if (klucz == l.Klucz) return l;
   throw rtl::Exception("Parametr " + klucz + " nie ma listy wartości");
-}
-
-std::string ListaParametru::Dozwolone() const {
-  std::string s;
-  for (int i = 0; i < Ilosc(); ++i) {
-    if (i > 0) s += ", ";
-    s += rtl::IntToStr(i) + " (" + teksty[static_cast<std::size_t>(i)] + ")";
-  }
-  return s;
 }
 
 }  // namespace dibal

@@ -1,6 +1,7 @@
 // The lists of the driver's list parameters: the texts the host offers for
 // each position, and the values the scale driver takes from a position. The
-// parameter catalogue publishes them, the settings decode and check by them.
+// parameter catalogue publishes them, the settings check by the catalogue and
+// decode by them.
 #pragma once
 
 #include <string>
@@ -8,15 +9,13 @@
 
 namespace dibal {
 
-// One parameter's list: the texts by zero-based position.
+// One parameter's list: the texts by zero-based position, named as the
+// catalogue's entries name them.
 struct ListaParametru {
-  const char* klucz;
-  std::vector<const char*> teksty;
+  const char* Klucz;
+  std::vector<const char*> Lista;
 
-  int Ilosc() const { return static_cast<int>(teksty.size()); }
-  // "0 (A), 1 (K), …": every position with its text, as the error lines
-  // name the values allowed.
-  std::string Dozwolone() const;
+  int Ilosc() const { return static_cast<int>(Lista.size()); }
 };
 
 // Every list of the driver's parameters.

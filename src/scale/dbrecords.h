@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +14,14 @@ namespace dibal {
 
 // Width of the scale code and of the record name for a series: series "M"
 // has 5-digit codes and 14-character names, every other series 6 and 24.
-int KodWidth(const std::string& seria);
-int NazwaWidth(const std::string& seria);
+int SzerokoscKodu(const std::string& seria);
+int SzerokoscNazwy(const std::string& seria);
 
 // The values of one goods as they go into its records. Every number is
 // printed as the C formats of the records print it: a value wider than its
-// field makes the line longer, nothing is cut.
-struct RecordFields {
+// field makes the line longer, nothing is cut (SprawdzPola finds such a
+// value first).
+struct PolaRekordu {
   std::string adres;        // scale address
   int grupa = 0;            // scale group ("22" only)
   char akcja = 'M';         // 'M' add or change, 'B' delete
@@ -33,53 +35,87 @@ struct RecordFields {
   int flagaDziesietna = 0;  // 1 for goods without decimal quantity
 };
 
+// The fields of PolaRekordu that carry a number into fixed columns.
+enum TPoleRekordu : std::uint8_t {
+  prBrak = 0,       // none: every value fits
+  prCena,           // the price at the chosen level
+  prCenaHurt,
+  prCenaNoc,
+  prTerminW,
+  prOpis2Pozycja1,  // N1, N2, N3: items 1 to 3 of opis2
+  prOpis2Pozycja2,
+  prOpis2Pozycja3,
+  prGrupa,          // the setting DibalGrupa
+};
+
+// A value that the records of a series cannot hold in its fixed columns:
+// printed, it would push every later column of the line aside.
+struct WartoscPozaPolem {
+  TPoleRekordu pole = prBrak;
+  long double wartosc = 0;  // as the record would print it: a price in whole units
+  long long najwiecej = 0;  // the largest value the field holds; none is below 0
+};
+
+// The first value of `f` that does not fit its field in the records of
+// `seria` ("22" for M, "X1" for A and K, "L2" and "L3" for L and H): too many
+// digits, or a sign in a field of digits. prBrak when all fit, and for a
+// series without records.
+WartoscPozaPolem SprawdzPola(const std::string& seria, const PolaRekordu& f);
+// The goods table's column of the price at price level `poziomCen`.
+const char* KolumnaCeny(int poziomCen);
+// The reason of a goods refused for `w`, naming the field (the price by
+// `kolumnaCeny`), the value and what the field holds.
+std::string PowodPozaPolem(const WartoscPozaPolem& w, const std::string& seria,
+                           const char* kolumnaCeny);
+
 // Appends v as "%0*d" prints it: the sign, zeros up to the width, digits.
-void AppendZeroPadded(std::string& out, long long v, std::size_t width);
+void DopiszZZerami(std::string& tekst, long long v, std::size_t width);
 
 // One "22" line (series M), 33 characters and CR LF.
-void Append22(std::string& out, const RecordFields& f);
+void Dopisz22(std::string& tekst, const PolaRekordu& f);
 // One "X1" line (series A and K), 130 characters and CR LF.
-void AppendX1(std::string& out, const RecordFields& f);
+void DopiszX1(std::string& tekst, const PolaRekordu& f);
 // One "L2" line (series L and H), 130 characters and CR LF.
-void AppendL2(std::string& out, const RecordFields& f);
+void DopiszL2(std::string& tekst, const PolaRekordu& f);
 // One "L3" line (series L and H), 67 characters and CR LF.
-void AppendL3(std::string& out, const RecordFields& f);
+void DopiszL3(std::string& tekst, const PolaRekordu& f);
 
 // The ten description texts of the five "L4" lines; each is 48 characters.
-using L4Texts = std::array<std::string, 10>;
+using TekstyL4 = std::array<std::string, 10>;
 // Five "L4" lines carrying texts 2k and 2k+1 on line k.
-void AppendL4(std::string& out, const std::string& adres, const std::string& kod,
-              const L4Texts& texts);
+void DopiszL4(std::string& tekst, const std::string& adres, const std::string& kod,
+              const TekstyL4& teksty);
 
 // The texts built from a list of numbers 0 to 9999 ("A%04d," each, eight to a
 // text, at most 80); false when the items are no such list.
-bool L4TextsFromNumbers(const std::vector<std::string>& items, L4Texts& texts);
-bool L4TextsFromNumbers(const std::vector<std::string_view>& items, L4Texts& texts);
+bool TekstyL4ZLiczb(const std::vector<std::string>& pozycje, TekstyL4& teksty);
+bool TekstyL4ZLiczb(const std::vector<std::string_view>& pozycje, TekstyL4& teksty);
 // The texts built from plain text: 24 characters a text, each preceded by a
 // blank, at most ten texts.
-void L4TextsFromText(const std::string& opis, L4Texts& texts);
+void TekstyL4ZTekstu(const std::string& opis, TekstyL4& teksty);
 
 // What the weighed-barcode rules need of the settings.
-struct KodRules {
+struct RegulyKodu {
   int kodyKD = 0;        // 0 short codes, 1..9 long with prefix 20+n, 10 any prefix
   int kodPocz = 0;       // short-code range
   int kodKonc = 0;
   int podgrupaPLU = -1;  // associated subgroup, -1 for none
   bool pluExact = false; // only goods of the associated subgroup
-  int kodWidth = 6;      // 5 for series M, 6 for the others
+  int szerokoscKodu = 6; // 5 for series M, 6 for the others
   const rtl::TStringList* formaty = nullptr;  // the host's weighed-barcode formats
-  int formatyCount = 0;
+  int iloscFormatow = 0;
 };
 
 // The outcome of the barcode rules for one goods: accepted with its scale
 // code, or refused; a refusal with a reason gets a line in the refused list.
-struct KodDecision {
-  bool accepted = false;
+struct DecyzjaKodu {
+  bool przyjety = false;
   std::string kod;     // scale code when accepted
+  std::uint32_t numer = 0;  // the same as a number
   std::string powod;   // reason text of the refusal line, "" for a silent refusal
 };
 
-KodDecision DecideKod(const KodRules& rules, const std::string& kod);
+DecyzjaKodu RozstrzygnijKod(const RegulyKodu& reguly, const std::string& kod);
 
 // Reason texts of refused goods.
 extern const char* const kPowodNiezgodnyKod;
@@ -87,10 +123,13 @@ extern const char* const kPowodKonfliktFormatow;
 extern const char* const kPowodPustyKod;
 extern const char* const kPowodPodgrupa;
 extern const char* const kPowodPojemnosc;
+// The start of the warning of a deletion whose barcode gives no scale code,
+// before its refusal line.
+extern const char* const kUsuniecieBezKodu;
 // Reason naming a weighed-barcode format that has neither "G" nor "S".
 std::string PowodFormatBezPol(const std::string& format);
 
 // "PLU: <plu>; KOD: <kod><reason>", the line of one refused goods.
-std::string RefusalLine(int plu, const std::string& kod, const std::string& powod);
+std::string LiniaOdrzucenia(int plu, const std::string& kod, const std::string& powod);
 
 }  // namespace dibal

@@ -117,6 +117,23 @@ TEST(NumTextTest, WholeAmountsRoundHalfAwayFromZero) {
     numtext::AppendWhole(s, c.v);
     EXPECT_EQ(s, c.text) << static_cast<double>(c.v);
   }
+  // In a field: zeros after the sign, as the scale records print prices;
+  // whole amounts either side of the largest printed as integers.
+  struct Field {
+    long double v;
+    std::size_t width;
+    const char* text;
+  } fields[] = {
+      {1299, 5, "01299"},   {1298.5L, 5, "01299"}, {-12, 5, "-0012"},  {-0.4L, 5, "00000"},
+      {-0.0L, 3, "000"},    {123456, 5, "123456"}, {-2.5L, 4, "-003"},
+      {999999999999999999.0L, 20, "00999999999999999999"},
+      {1e18L, 20, "01000000000000000000"},
+  };
+  for (const Field& f : fields) {
+    std::string s = "x";
+    numtext::AppendWhole(s, f.v, f.width);
+    EXPECT_EQ(s, std::string("x") + f.text) << static_cast<double>(f.v);
+  }
 }
 
 TEST(NumTextTest, DecimalsDropTrailingZeros) {

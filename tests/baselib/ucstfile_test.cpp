@@ -291,7 +291,9 @@ TEST(FileError, TextsNameTheFileAndTheCode) {
       {100, "", ""},
       {101, "File is not open. Operation impossible in current state.",
        "Plik nie jest otwarty. Operacja niemożliwa w tym stanie."},
-      {114, "", ""},
+      {114, "File was changed by another program while it was read.",
+       "Plik został zmieniony przez inny program w trakcie odczytu."},
+      {115, "", ""},
       {200, "", ""},
       {201, "File record encode error", "Błąd kodowania rekordu pliku"},
       {202, "", ""},
@@ -554,6 +556,34 @@ TEST(FileStrings, ShortReadsBeforeTheEndLoseNothing) {
     TMFile::ReadWholeFile(dir / "s.txt", whole);
     EXPECT_EQ(whole, bytes);
   }
+}
+
+// A file that another program rewrites while it is read (on Windows the
+// share mode keeps such a writer out; elsewhere it may ignore it) is no
+// text of one version: the read fails, naming the file and why.
+TEST(FileStrings, ReadWholeFileRefusesAFileChangedWhileItIsRead) {
+  class Changing : public platform::EnvWrapper {
+   public:
+    Changing() : EnvWrapper(platform::DefaultEnv()) {}
+    bool FileVersionOf(platform::FileHandle f, platform::FileVersion* v) override {
+      if (!target_.FileVersionOf(f, v)) return false;
+      v->changed += ++looks_;
+      return true;
+    }
+
+   private:
+    int looks_ = 0;
+  };
+  TempDir dir;
+  WriteFileBytes(dir / "kasa.exp", "PLU;1\r\n");
+  Changing env;
+  platform::ScopedEnv scoped(env);
+  std::string text = "x";
+  EMFileError e = Raised([&] { TMFile::ReadWholeFile(dir / "kasa.exp", text); });
+  EXPECT_EQ(e.Code, 114);
+  EXPECT_EQ(e.KelDescription(), "Type: TMFile\r\nPath: " + dir / "kasa.exp" +
+                                    "\r\nPlik został zmieniony przez inny program w trakcie odczytu.");
+  EXPECT_EQ(text, "");
 }
 
 TEST(FileStrings, WriteStringsKeepsTheOrderAroundLongStrings) {

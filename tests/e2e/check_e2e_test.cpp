@@ -168,7 +168,9 @@ const Case kCases[] = {
          u8"Detaliczna")}},
     {"connection_as_text", {{"param.DibalPort", "TCP/IP"}}, nullptr, 1,
      {U8(u8"DibalPort = \"TCP/IP\": to nie jest numer pozycji listy"),
-      U8(u8"pliku dibctrl.txt nie da się zapisać z powodu błędu parametru opisanego wyżej: ")},
+      U8(u8"pliku dibctrl.txt nie da się zapisać z powodu błędu parametru opisanego wyżej: "
+         u8"Niepoprawna wartość parametru DibalPort: \"TCP/IP\"; dozwolone wartości: 0 (PLIK), "
+         u8"1 (COM1)")},
      U8(u8"Wynik: problemów: 1;")},
     {"no_exchange_folder_given", {{"device.dir", ""}}, nullptr, 1,
      {U8(u8"  BŁĄD   nie podano katalogu wymiany urządzenia; dopisz device.dir=")}},
@@ -207,6 +209,29 @@ const Case kCases[] = {
      {U8(u8"  odrzuconych: 1\n"),
       U8(u8"         PLU: 8; KOD: 21001x8000007 (towar opatrzony kodem kreskowym niezgodnym z "
          u8"konfiguracją kodów ważonych)\n")}},
+    {"price_wider_than_its_field",
+     {},
+     [](const std::string& wymiana, const std::string&) {
+       WriteFileBytes(wymiana + "kasa.exp",
+                      Kasa() + "PLU;8;0;2100108000009;Ser;123456789;1100;1350;1299;23;1;T;3;F;F;F;"
+                               "0;;1;DOD\r\n");
+     },
+     5,
+     {U8(u8"  odrzuconych: 1\n"),
+      U8(u8"         PLU: 8; KOD: 2100108000009 (wartość 123456789 w polu cena nie mieści się w "
+         u8"rekordzie wagi serii L: dozwolone od 0 do 99999999)\n")}},
+    {"deletion_without_a_scale_code",
+     {},
+     [](const std::string& wymiana, const std::string&) {
+       WriteFileBytes(wymiana + "kasa.exp", Kasa() + "PLU;8;0;21001x8000007;Śledź w oleju;1299;1100;"
+                                                     "1350;1299;23;1;T;3;F;F;F;0;;1;USU\r\n");
+     },
+     0,
+     {U8(u8"  odrzuconych: 0\n"), U8(u8"  usunięć zaliczonych bez wysyłania: 1\n"),
+      U8(u8"         Usunięcie zaliczone bez wysyłania: z kodu kreskowego nie powstaje kod wagi, "
+         u8"więc w wadze nic nie usunięto; PLU: 8; KOD: 21001x8000007 (towar opatrzony kodem "
+         u8"kreskowym niezgodnym z konfiguracją kodów ważonych)\n"),
+      U8(u8"Wynik: wszystko w porządku")}},
     {"nothing_for_this_scale", {{"param.DibalKodyKD", "0"}}, nullptr, 5,
      {U8(u8"  trafiłoby na wagę: 0\n"),
       U8(u8"  UWAGA  żaden towar z kasa.exp nie trafiłby na wagę: wszystkie są dla innych wag")},

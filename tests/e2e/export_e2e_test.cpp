@@ -345,7 +345,13 @@ TEST_P(FailedExports, LeaveWholeFiles) {
       if (b == oczekiwany || b == oczekiwany + kat + "dibalcom.exe") znaleziony = true;
   EXPECT_TRUE(znaleziony) << out;
   SprawdzPoBledzie(rekordy, archiwum);
-  EXPECT_FALSE(PathExists(wymiana + "kasa.log"));
+  // One kasa.log entry, with the error lines the host was shown.
+  const std::string log = ReadFileBytes(wymiana + "kasa.log");
+  EXPECT_EQ(log.rfind(std::string(80, '-')), 0u) << log;
+  bool wLogu = false;
+  for (const auto& oczekiwany : c.bledy)
+    wLogu = wLogu || log.find("\r\n" + platform::detail::Utf8ToCp1250(oczekiwany)) != std::string::npos;
+  EXPECT_TRUE(wLogu) << log;
 }
 
 const FailureCase kFailures[] = {

@@ -174,10 +174,10 @@ TEST(HostBuffers, CallbacksFillTheDriversBuffersToTheEnd) {
   const Case cases[] = {
       {"6 full, export", -2,
        [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, '7', kHostBufferSize); }; },
-       "Brak katalogu sterownika DibalCom"},
+       "Niepoprawna wartość parametru DibalKodyKD: \"" + std::string(300, '7') + "\"; "},
       {"6 full, extra function", -8,
        [](FakeHost& h) { h.Wypelnij6 = [](char* w) { std::memset(w, 'x', kHostBufferSize); }; },
-       "Brak katalogu sterownika DibalCom"},
+       "Niepoprawna wartość parametru DibalKodyKD: \"" + std::string(300, 'x') + "\"; "},
       // The exchange directory of 260 characters was cut by its buffer.
       {"11 full, export", -2, full11, "Katalog wymiany urządzenia \"cccc"},
       {"11 full, connection test", -1, full11, "Waga nie obsługuje testu połączenia!"},

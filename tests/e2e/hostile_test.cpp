@@ -96,8 +96,10 @@ const std::string kBrakKatalogu = "Brak katalogu sterownika DibalCom";
 const std::string kPojemnosc = "Ilość towarów do wysłania przekracza zadeklarowaną pojemność wagi!";
 
 const Case kCases[] = {
+    // Random bytes hold the UTF-8 form of a Polish letter here and there,
+    // as a name pasted in UTF-8 would: refused, naming its line.
     {"noise", [](Stand& s) { WriteFileBytes(s.dir / "kasa.exp", Noise(1 << 16)); },
-     Outcome::Nothing},
+     Outcome::Error, "Wiersz "},
     {"million lines", [](Stand& s) { WriteFileBytes(s.dir / "kasa.exp", ManyLines(1000000)); },
      Outcome::Export},
     // More goods than the scale holds: those beyond its capacity are refused.
@@ -144,45 +146,66 @@ Case Param(const char* name, const char* key, std::string value, Outcome outcome
           outcome, std::move(line)};
 }
 
-const std::string kNieLiczba = " is not a valid integer value";
+const std::string kLiczby = "dozwolone wartości: liczby całkowite";
 // A list parameter outside its list.
 const std::string kNiepoprawna = "Niepoprawna wartość parametru ";
 
 const Case kParams[] = {
-    Param("port no number", "DibalPort", "COM1", Outcome::Error, "'COM1'" + kNieLiczba),
+    Param("port no number", "DibalPort", "COM1", Outcome::Error, kNiepoprawna + "DibalPort: \"COM1\""),
     Param("port negative", "DibalPort", "-1", Outcome::Error, kNiepoprawna + "DibalPort: \"-1\""),
     Param("port huge", "DibalPort", "99999999999999999999", Outcome::Error,
-          "'99999999999999999999'" + kNieLiczba),
-    Param("baud no number", "DibalBaudRate", "szybko", Outcome::Error, "'szybko'" + kNieLiczba),
-    Param("baud huge", "DibalBaudRate", "2147483648", Outcome::Error, "'2147483648'" + kNieLiczba),
+          kNiepoprawna + "DibalPort: \"99999999999999999999\""),
+    Param("baud no number", "DibalBaudRate", "szybko", Outcome::Error,
+          kNiepoprawna + "DibalBaudRate: \"szybko\""),
+    Param("baud huge", "DibalBaudRate", "2147483648", Outcome::Error,
+          kNiepoprawna + "DibalBaudRate: \"2147483648\""),
     Param("bits negative", "DibalDataBits", "-5", Outcome::Error,
           kNiepoprawna + "DibalDataBits: \"-5\""),
-    Param("range no number", "DibalKodPocz", "od", Outcome::Export),
+    Param("range no number", "DibalKodPocz", "od", Outcome::Error,
+          kNiepoprawna + "DibalKodPocz: \"od\"; " + kLiczby),
     Param("range reversed", "DibalKodKonc", "-500", Outcome::Nothing),
     Param("weighed codes negative", "DibalKodyKD", "-1", Outcome::Error,
           kNiepoprawna + "DibalKodyKD: \"-1\""),
-    Param("weighed codes huge", "DibalKodyKD", "4294967296", Outcome::Export),
-    Param("subgroup no number", "DibalPodgrupaPLU", "x1", Outcome::Export),
+    Param("weighed codes huge", "DibalKodyKD", "4294967296", Outcome::Error,
+          kNiepoprawna + "DibalKodyKD: \"4294967296\""),
+    // Read as no subgroup, it would send every subgroup's goods here.
+    Param("subgroup no number", "DibalPodgrupaPLU", "x1", Outcome::Error,
+          kNiepoprawna + "DibalPodgrupaPLU: \"x1\"; " + kLiczby),
     Param("capacity negative", "Pojemnosc", "-1", Outcome::Refusal, kPojemnosc),
-    Param("capacity no number", "Pojemnosc", "dużo", Outcome::Refusal, kPojemnosc),
+    Param("capacity no number", "Pojemnosc", "dużo", Outcome::Error,
+          kNiepoprawna + "Pojemnosc: \"dużo\"; " + kLiczby),
     Param("price level huge", "PoziomCen", "2147483647", Outcome::Error,
           kNiepoprawna + "PoziomCen: \"2147483647\""),
     Param("price level negative", "PoziomCen", "-2147483648", Outcome::Error,
           kNiepoprawna + "PoziomCen: \"-2147483648\""),
-    Param("series unknown", "DibalSeria", "Z", Outcome::Error, "Seria wag \"Z\" nie jest obsługiwana"),
+    Param("series unknown", "DibalSeria", "Z", Outcome::Error, kNiepoprawna + "DibalSeria: \"Z\""),
     Param("series number huge", "DibalSeria", "987654321", Outcome::Error,
           kNiepoprawna + "DibalSeria: \"987654321\""),
     // The address is two characters of every record line, the third being
     // DibalCom's mark: a longer one is refused.
     Param("address long", "DibalAdres", std::string(300, '9'), Outcome::Error,
           "Niepoprawna wartość parametru DibalAdres: \"999"),
-    Param("group huge", "DibalGrupa", "99999999999", Outcome::Export),
+    // Two digits of every record.
+    Param("group huge", "DibalGrupa", "99999999999", Outcome::Error,
+          kNiepoprawna + "DibalGrupa: \"99999999999\"; " + kLiczby + " od 0 do 99"),
+    Param("group of three digits", "DibalGrupa", "123", Outcome::Error,
+          kNiepoprawna + "DibalGrupa: \"123\"; " + kLiczby + " od 0 do 99"),
+    Param("group negative", "DibalGrupa", "-1", Outcome::Error,
+          kNiepoprawna + "DibalGrupa: \"-1\"; " + kLiczby + " od 0 do 99"),
+    Param("address empty", "DibalAdres", " ", Outcome::Error,
+          kNiepoprawna + "DibalAdres: \" \"; adres wagi to jedna albo dwie cyfry"),
+    Param("address with a blank", "DibalAdres", " 4", Outcome::Export, "04"),
+    Param("price level as text", "PoziomCen", "Hurtowa", Outcome::Error,
+          kNiepoprawna + "PoziomCen: \"Hurtowa\""),
+    Param("data bits as text", "DibalDataBits", "x", Outcome::Error,
+          kNiepoprawna + "DibalDataBits: \"x\""),
     Param("ip address long", "DibalIPAddress", std::string(300, '1'), Outcome::Export),
     Param("code page negative", "DibalPlZnaki", "-3", Outcome::Error,
           kNiepoprawna + "DibalPlZnaki: \"-3\""),
     Param("texts from huge", "DibalAddTextsFrom", "300", Outcome::Error,
           kNiepoprawna + "DibalAddTextsFrom: \"300\""),
-    Param("exact no number", "DibalPluExact", "tak", Outcome::Export),
+    Param("exact no number", "DibalPluExact", "tak", Outcome::Error,
+          kNiepoprawna + "DibalPluExact: \"tak\""),
     Param("DibalCom folder empty", "DibalKatalogDrv", "", Outcome::Error, kBrakKatalogu),
     Param("DibalCom folder missing", "DibalKatalogDrv", "/nie/ma/takiego/katalogu",
           Outcome::Error, kBrakKatalogu),

@@ -423,45 +423,6 @@ TEST(KSExpBufRows, ZapiszRecMovesTheCountersAndUstawStatusDoesNot) {
 
 // ------------------------------------------------------------ goods index
 
-// A goods row whose record lives in the driver's record text reads that part
-// of it as its plu_rec, until the row's plu_rec is written again or the
-// tables are emptied; a place the text no longer holds reads the column.
-TEST(KSExpBufRows, PluRecReadFromTheRecordText) {
-  KSExpBuf b;
-  for (int i = 0; i < 3; ++i) {
-    KSTowRec r = Goods(i + 1, std::to_string(i + 1), stDod);
-    r.plu_rec = i == 2 ? "column" : "";
-    b.DodajRec(&r);
-  }
-  std::string tekst = "first\r\nsecond\r\n";
-  b.UzyjTekstuRekordow(&tekst);
-  b.UstawMiejscePluRec(0, 0, 7);
-  b.UstawMiejscePluRec(1, 7, 8);
-  b.UstawMiejscePluRec(7, 0, 3);  // no such row: nothing happens
-  tekst += std::string(100000, 'x');  // the text may move as it grows
-  EXPECT_EQ(b.CzytajAnsiPluRec(0), "first\r\n");
-  EXPECT_EQ(b.CzytajAnsiPluRec(1), "second\r\n");
-  EXPECT_EQ(b.CzytajAnsiPluRec(2), "column");
-  KSTowRec r;
-  b.CzytajRec(1, &r);
-  EXPECT_EQ(r.plu_rec, "second\r\n");
-  EXPECT_EQ(r.plu, 2);
-
-  r.plu_rec = "written";
-  b.ZapiszRec(1, &r);
-  EXPECT_EQ(b.CzytajAnsiPluRec(1), "written");
-  EXPECT_EQ(b.CzytajAnsiPluRec(0), "first\r\n");
-
-  tekst.resize(5);  // the place is gone from the text
-  EXPECT_EQ(b.CzytajAnsiPluRec(0), "");
-  tekst = "first\r\n";
-  EXPECT_EQ(b.CzytajAnsiPluRec(0), "first\r\n");
-  b.Clear();
-  KSTowRec fresh = Goods(1, "1", stDod);
-  b.DodajRec(&fresh);
-  EXPECT_EQ(b.CzytajAnsiPluRec(0), "");
-}
-
 TEST(KSExpBufIndex, FindRecOverTextSortedBarcodes) {
   KSExpBuf b;
   EXPECT_EQ(b.FindRec("30", 0), -1);

@@ -12,11 +12,14 @@
 
 #include "baselib/kelerror.h"
 #include "framework/ksaction.h"
+#include "framework/kskatalog.h"
 #include "framework/kslib.h"
+#include "platform/platform.h"
 #include "rtl/regional.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
 #include "support/host.h"
+#include "support/raises.h"
 #include "support/tempdir.h"
 
 using testing_support::FakeHost;
@@ -248,8 +251,102 @@ TEST(KSAction, HostBuffersAreCutAtTheirLastIndex) {
   EXPECT_EQ(b.InfoLiczba1, -1);
   EXPECT_EQ(b.InfoLiczba2, 0);
   EXPECT_EQ(b.Katalog, "");
-  EXPECT_EQ(b.PlikLogu(), "kasa.log");
+  // No exchange folder: the files would go to the host's current folder.
+  EXPECT_EQ(testing_support::MessageOf([&] { b.PlikLogu(); }),
+            "Host nie podał katalogu wymiany urządzenia (tam są kasa.exp i wynik.exp); ustaw "
+            "katalog wymiany urządzenia w hoście");
   EXPECT_EQ(b.CzytajParametr("x"), "");
+}
+
+// The checked reads answer from the driver's own catalogue: a list's
+// position, a number within its range, a folder with its delimiter; an
+// empty value reads the catalogue's default, anything the driver cannot use
+// is refused in one wording that names the key, the value and what it takes.
+TEST(KSAction, CheckedReadsAnsweredFromTheCatalogue) {
+  const KSKatalog katalog({{101,
+                            {{"Separator", "Separator", "1", pkLista, "", {"Średnik", "Przecinek", "Tab"}},
+                             {"Ilosc", "Ilość", "7", pkLiczba},
+                             {"Dowolna", "Liczba", "", pkLiczba},
+                             {"Folder", "Folder", "", pkKatalog},
+                             {"Opis", "Opis", "", pkTekst}}}});
+  const std::string d(1, platform::PathDelimiter());
+  const std::string lista = "dozwolone wartości: 0 (Średnik), 1 (Przecinek), 2 (Tab)";
+  const std::string zakres = "dozwolone wartości: liczby całkowite od 0 do 10";
+  struct Case {
+    const char* klucz;
+    std::string wartosc;
+    std::function<std::string(TestAction&)> czytaj;
+    std::string wynik;  // the answer, or the error's "<what it takes>"
+    bool blad;
+  };
+  auto pozycja = [](TestAction& a) { return std::to_string(a.CzytajPozycjeListy("Separator")); };
+  auto albo = [](TestAction& a) {
+    return std::to_string(a.CzytajPozycjeListy("Separator", " albo litera"));
+  };
+  auto liczba = [](TestAction& a) { return std::to_string(a.CzytajLiczbe("Ilosc", 0, 10)); };
+  auto dowolna = [](TestAction& a) { return std::to_string(a.CzytajLiczbe("Dowolna")); };
+  auto folder = [](TestAction& a) { return a.CzytajKatalog("Folder"); };
+  auto bezWymiany = [](TestAction& a) { return a.CzytajKatalog("Folder", false); };
+  const Case cases[] = {
+      {"Separator", "2", pozycja, "2", false},
+      {"Separator", " 0 ", pozycja, "0", false},
+      {"Separator", "", pozycja, "1", false},
+      {"Separator", "  ", pozycja, "1", false},
+      {"Separator", "3", pozycja, lista, true},
+      {"Separator", "-1", pozycja, lista, true},
+      // A text, even one of the list's, is no position.
+      {"Separator", "Przecinek", pozycja, lista, true},
+      {"Separator", "0x1", pozycja, lista, true},
+      {"Separator", "1.0", pozycja, lista, true},
+      {"Separator", "99999999999", pozycja, lista, true},
+      {"Separator", "x", albo, lista + " albo litera", true},
+      {"Ilosc", " 10 ", liczba, "10", false},
+      {"Ilosc", "", liczba, "7", false},
+      {"Ilosc", "11", liczba, zakres, true},
+      {"Ilosc", "-1", liczba, zakres, true},
+      {"Ilosc", "5 sztuk", liczba, zakres, true},
+      {"Dowolna", "-2147483648", dowolna, "-2147483648", false},
+      {"Dowolna", "$10", dowolna, "dozwolone wartości: liczby całkowite", true},
+      // Its default is empty: no number.
+      {"Dowolna", "", dowolna, "dozwolone wartości: liczby całkowite", true},
+      {"Folder", "", folder, "WYMIANA", false},
+      {"Folder", " ", bezWymiany, "", false},
+      {"Folder", " " + d + "dane" + d + "csv ", folder, d + "dane" + d + "csv" + d, false},
+      {"Folder", d + "dane" + d, folder, d + "dane" + d, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.klucz) + "=\"" + c.wartosc + "\"");
+    FakeHost host;
+    host.Katalog = "WYMIANA" + d;
+    host.Parametry[c.klucz] = c.wartosc;
+    TestLibrary lib(host);
+    lib.KatalogParametrow = &katalog;
+    TestAction a(lib, 1);
+    std::string wynik;
+    const std::string blad = testing_support::MessageOf([&] { wynik = c.czytaj(a); });
+    if (c.blad) {
+      EXPECT_EQ(blad, "Niepoprawna wartość parametru " + std::string(c.klucz) + ": \"" +
+                          c.wartosc + "\"; " + c.wynik);
+    } else {
+      EXPECT_EQ(blad, testing_support::kNothingRaised);
+      EXPECT_EQ(wynik, c.wynik == "WYMIANA" ? "WYMIANA" + d : c.wynik);
+    }
+  }
+
+  // A list read of a key the catalogue gives no list, or without any
+  // catalogue, is the driver's mistake and says so.
+  FakeHost host;
+  host.Parametry["Opis"] = "1";
+  host.Parametry["Separator"] = "1";
+  TestLibrary lib(host);
+  TestAction bez(lib, 1);
+  EXPECT_EQ(testing_support::MessageOf([&] { bez.CzytajPozycjeListy("Separator"); }),
+            "Parametr Separator nie ma listy wartości w katalogu sterownika");
+  lib.KatalogParametrow = &katalog;
+  TestAction a(lib, 1);
+  EXPECT_EQ(testing_support::MessageOf([&] { a.CzytajPozycjeListy("Opis"); }),
+            "Parametr Opis nie ma listy wartości w katalogu sterownika");
+  EXPECT_EQ(a.DomyslnaParametru("separator "), "1");
 }
 
 TEST(KSAction, BarcodeFormats) {
@@ -475,6 +572,14 @@ TEST(KSAction, RejectedGoodsAndLogFile) {
   b.DodajOdrzucony("1", "X", 0);
   EXPECT_NO_THROW(b.DopiszDoLogu("N"));
   EXPECT_EQ(b.Odrzucone.Count(), 1);
+  // Nor is the failure passed over: the host's window says so.
+  ASSERT_FALSE(other.Okno().empty());
+  EXPECT_EQ(other.Okno().back().rodzaj, rkOstrzezenie);
+  EXPECT_EQ(other.Okno().back().tekst.rfind("Nie udało się dopisać wpisu do pliku " + other.Katalog +
+                                                "kasa.log: ",
+                                            0),
+            0u)
+      << other.Okno().back().tekst;
 
   // A write that stops halfway leaves no half entry behind.
   const std::string before = testing_support::ReadFileBytes(dir / "kasa.log");
@@ -486,6 +591,13 @@ TEST(KSAction, RejectedGoodsAndLogFile) {
     EXPECT_NO_THROW(a.DopiszDoLogu("Krótki zapis"));
   }
   EXPECT_TRUE(faults.Fired());
+  ASSERT_FALSE(host.Okno().empty());
+  EXPECT_EQ(host.Okno().back().rodzaj, rkOstrzezenie);
+  EXPECT_EQ(host.Okno().back().tekst.rfind("Nie udało się dopisać wpisu do pliku " + dir.path() +
+                                               "kasa.log",
+                                           0),
+            0u)
+      << host.Okno().back().tekst;
   EXPECT_EQ(testing_support::ReadFileBytes(dir / "kasa.log"), before);
   EXPECT_EQ(a.Odrzucone.Count(), 1);
 }
@@ -534,6 +646,29 @@ TEST(KSAction, RefusalSummary) {
   c.PodsumowanieOdrzuconych();
   EXPECT_EQ(host.Linie.size(), expected.size());
   EXPECT_EQ(testing_support::ReadFileBytes(dir / "kasa.log"), log);
+}
+
+// The log entry's header names the warnings beside the refused goods: the
+// entry holds both, and a summary of warnings alone writes one too.
+TEST(KSAction, RefusalSummaryLogsTheWarnings) {
+  testing_support::TempDir dir;
+  FakeHost host;
+  host.Katalog = dir.path();
+  TestLibrary lib(host);
+  TestAction a(lib, 1);
+  a.DodajOdrzucony("7", "Chleb", 0);
+  a.Ostrzezenia.Add("brak towarów dla tej wagi");
+  a.PodsumowanieOdrzuconych();
+  std::string log = testing_support::ReadFileBytes(dir / "kasa.log");
+  EXPECT_NE(log.find("odrzucone i ostrzeżenia:\r\nChleb (7)\r\nbrak towarów dla tej wagi\r\n\r\n"),
+            std::string::npos)
+      << log;
+
+  TestAction b(lib, 1);
+  b.Ostrzezenia.Add("tylko ostrzeżenie");
+  b.PodsumowanieOdrzuconych();
+  log = testing_support::ReadFileBytes(dir / "kasa.log");
+  EXPECT_NE(log.find("ostrzeżenia:\r\ntylko ostrzeżenie\r\n\r\n"), std::string::npos) << log;
 }
 
 TEST(KSAction, BaseAnswers) {

@@ -85,7 +85,7 @@ printf '%s\n' "device.dir=$(path "$work/wymiana/")" "param.CsvSeparator=5" >"$wo
 out="$(run operation -2 --settings "$(path "$work/zly.txt")")" && rc=0 || rc=$?
 expect "exit code of the refused export" 1 "$rc"
 expect "refused separator" "  error  Podczas wykonywania operacji 'eksport' wystąpił błąd:
-  error  Nieprawidłowy separator pól: '5'
+  error  Niepoprawna wartość parametru CsvSeparator: \"5\"; dozwolone wartości: 0 (Średnik), 1 (Przecinek), 2 (Tabulator)
 wynik operacji: 0" "$(grep -E "^  error|^wynik operacji" <<<"$out")"
 [ ! -e "$work/wymiana/wynik.exp" ] && [ ! -e "$work/csv/towary.csv" ] ||
   { echo "towarycsv: a refused export wrote its files" >&2; fails=$((fails + 1)); }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/tempdir.h"
 
 namespace {
@@ -90,31 +94,68 @@ TEST(PlatformText, PolishOrderAndOemCodePage) {
   EXPECT_EQ(env().OemToChar(env().CharToOem("ĄĆĘŁŃÓŚŹŻ")), "ĄĆĘŁŃÓŚŹŻ");
 }
 
-// UTF-8 is told from code page 1250 by its sequences: a lead byte and its
-// continuation bytes, the shortest form, no surrogate halves.
+// UTF-8 is told from code page 1250 by its sequences (a lead byte and its
+// continuation bytes, the shortest form, no surrogate halves) and by what
+// they decode to: code page 1250 capitals pair up into well-formed
+// sequences, but not into characters of Polish or Western text.
 TEST(PlatformText, Utf8TextIsToldFromCodePage1250) {
   const struct {
     const char* nazwa;
     std::string tekst;
-    bool utf8;
+    bool wellFormed;
+    bool text;  // Polish or Western text in UTF-8
   } cases[] = {
-      {"UTF-8 Polish letters", "\xC5\x9Aliwki w plastrach w\xC4\x99" "dzone", true},
-      {"UTF-8 after a long ASCII run", std::string(100, 'x') + "\xC5\x82", true},
-      {"UTF-8 four bytes", "\xF0\x9F\x98\x80", true},
-      {"ASCII only", "PLU;1;0;123;Ser;1299\r\n", false},
-      {"empty", "", false},
-      // "Śliwki wędzone" in code page 1250 ("Śliwki" and "wędzone" as the host writes them).
-      {"1250 Polish letters", "Śliwki w plastrach wędzone", false},
+      {"UTF-8 Polish letters", "\xC5\x9Aliwki w plastrach w\xC4\x99" "dzone", true, true},
+      {"UTF-8 after a long ASCII run", std::string(100, 'x') + "\xC5\x82", true, true},
+      {"UTF-8 no-break space", "1\xC2\xA0kg", true, true},
+      {"UTF-8 euro sign", "5 \xE2\x82\xAC", true, true},
+      {"UTF-8 en dash", "a \xE2\x80\x93 b", true, true},
+      {"UTF-8 four bytes", "\xF0\x9F\x98\x80", true, false},
+      {"UTF-8 Cyrillic", "\xD0\x92\xD0\xBE\xD0\xB4\xD0\xBA\xD0\xB0", true, false},
+      {"ASCII only", "PLU;1;0;123;Ser;1299\r\n", true, false},
+      {"empty", "", true, false},
+      // In code page 1250 "ÓŁ" is D3 A3 (U+04E3), "ĘŚ" CA 8C (U+028C).
+      {"1250 capitals that pair up", "PÓŁTUSZA WIEPRZOWA; CZĘŚCI ZAMIENNE", true, false},
+      {"1250 Polish letters", "Śliwki w plastrach wędzone", false, false},
       // "Ćma": a lead byte followed by a letter forms no sequence.
-      {"1250 lead byte alone", "Ćma", false},
-      // "Ăł" forms a sequence, "ą" after it does not.
-      {"1250 one sequence by chance", "Ăł ąka", false},
-      {"sequence cut at the end", "abc\xC5", false},
-      {"overlong form", "\xC0\xAF", false},
-      {"surrogate half", "\xED\xA0\x80", false},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"1250 lead byte alone", "Ćma", false, false},
+      // "Ăł" forms a sequence (U+00F3), "ą" after it does not.
+      {"1250 one sequence by chance", "Ăł ąka", false, true},
+      {"sequence cut at the end", "abc\xC5", false, false},
+      {"overlong form", "\xC0\xAF", false, false},
+      {"overlong three bytes", "\xE0\x80\xAF", false, false},
+      {"surrogate half", "\xED\xA0\x80", false, false},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::IsUtf8Text(c.tekst), c.utf8) << c.nazwa;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    const platform::Utf8Reading r = platform::ScanUtf8(c.tekst);
+    EXPECT_EQ(r.wellFormed, c.wellFormed);
+    EXPECT_EQ(r.IsText(), c.wellFormed && c.text);
+    EXPECT_EQ(platform::IsUtf8Text(c.tekst), c.wellFormed && c.text);
+  }
+}
+
+// Each well-formed sequence of more than one byte is handed on with its
+// place, also after bytes of no sequence; the conversion to code page 1250
+// reads the same sequences.
+TEST(PlatformText, EverySequenceIsHandedOnWithItsPlace) {
+  const std::string tekst = "a\xC5\x82\xFF\xE2\x82\xAC\xC0\xAF\xD3\xA3 \xF0\x9F\x98\x80";
+  std::vector<std::pair<std::size_t, char32_t>> seen;
+  const platform::Utf8Reading r =
+      platform::ScanUtf8(tekst, [&](std::size_t p, char32_t c) { seen.emplace_back(p, c); });
+  EXPECT_FALSE(r.wellFormed);
+  const std::vector<std::pair<std::size_t, char32_t>> expected = {
+      {1, 0x142}, {4, 0x20AC}, {9, 0x4E3}, {12, 0x1F600}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(platform::detail::Utf8ToCp1250(tekst), "ał?€??? ?");
+  char32_t c = 7;
+  EXPECT_EQ(platform::DecodeUtf8("x\xC5\x82", 1, c), 2u);
+  EXPECT_EQ(c, 0x142u);
+  EXPECT_EQ(platform::DecodeUtf8("\xE0\x80\xAF", 0, c), 0u);
+  EXPECT_EQ(c, 0x142u);
+  EXPECT_EQ(platform::DecodeUtf8("x", 0, c), 1u);
+  EXPECT_EQ(c, U'x');
 }
 
 TEST(PlatformProcess, StartingAMissingProgramFails) {

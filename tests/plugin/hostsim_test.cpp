@@ -175,14 +175,21 @@ TEST(Hostsim, SettingsAsAHostHoldsThem) {
             std::string::npos)
       << unknown.err;
 
-  testing_support::WriteFileBytes(dir / "ansi.ini", "# ustawienia\nparam.DibalKatalogDrv=C:\\Wagi \xb9\n");
-  testing_support::HostsimRun ansi =
-      testing_support::RunHostsim(dir.path(), "resource --settings \"" + dir / "ansi.ini" + "\"");
-  EXPECT_EQ(ansi.code, 2);
-  EXPECT_EQ(ansi.out, "");
-  EXPECT_NE(ansi.err.find(dir / "ansi.ini" + U8(u8":2: plik ustawień nie jest zapisany w UTF-8")),
-            std::string::npos)
-      << ansi.err;
+  // A code page 1250 letter, and forms that only look like UTF-8: a longer
+  // form than the character needs, a surrogate half.
+  for (const char* bad : {"\xb9", "\xE0\x80\xAF", "\xED\xA0\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bad)));
+    testing_support::WriteFileBytes(dir / "ansi.ini",
+                                    std::string("# ustawienia\nparam.DibalKatalogDrv=C:\\Wagi ") +
+                                        bad + "\n");
+    testing_support::HostsimRun ansi =
+        testing_support::RunHostsim(dir.path(), "resource --settings \"" + dir / "ansi.ini" + "\"");
+    EXPECT_EQ(ansi.code, 2);
+    EXPECT_EQ(ansi.out, "");
+    EXPECT_NE(ansi.err.find(dir / "ansi.ini" + U8(u8":2: plik ustawień nie jest zapisany w UTF-8")),
+              std::string::npos)
+        << ansi.err;
+  }
 }
 
 }  // namespace

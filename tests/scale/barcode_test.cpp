@@ -5,12 +5,12 @@
 
 namespace {
 
-using dibal::KodRules;
+using dibal::RegulyKodu;
 
 struct KodCase {
   const char* name;
   int kodyKD;
-  int kodWidth;
+  int szerokoscKodu;
   int podgrupa;
   bool exact;
   std::vector<std::string> formaty;
@@ -73,17 +73,17 @@ TEST(ScaleBarcode, ShortAndLongCodes) {
     SCOPED_TRACE(c.name);
     rtl::TStringList formaty;
     for (const std::string& f : c.formaty) formaty.Add(f);
-    KodRules r;
+    RegulyKodu r;
     r.kodyKD = c.kodyKD;
     r.kodPocz = 1;
     r.kodKonc = 500;
     r.podgrupaPLU = c.podgrupa;
     r.pluExact = c.exact;
-    r.kodWidth = c.kodWidth;
+    r.szerokoscKodu = c.szerokoscKodu;
     r.formaty = &formaty;
-    r.formatyCount = formaty.Count();
-    dibal::KodDecision d = dibal::DecideKod(r, c.kod);
-    EXPECT_EQ(d.accepted, c.accepted);
+    r.iloscFormatow = formaty.Count();
+    dibal::DecyzjaKodu d = dibal::RozstrzygnijKod(r, c.kod);
+    EXPECT_EQ(d.przyjety, c.accepted);
     EXPECT_EQ(d.kod, c.accepted ? c.code : "");
     EXPECT_EQ(d.powod, c.powod);
   }

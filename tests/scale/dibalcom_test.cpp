@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -480,6 +481,22 @@ TEST_F(DibalComExport, PassesThatFindTheRecordFileTakenCountNothing) {
   }
 }
 
+// DibalCom holds the record file while it writes a batch of marks (about
+// 1.5 seconds) and lets go of it between batches. A wait that read once a
+// second would fall on the held part every time, see no mark at all and sit
+// out its 30 seconds; it reads again within the second and sees each mark.
+TEST_F(DibalComExport, ARecordFileHeldMostOfEachSecondIsStillRead) {
+  dibalcom.perPass = 1;
+  dibalcom.hold = [](FakeDibalCom& d) { return d.ElapsedMs() % 2000 < 1500; };
+  EXPECT_EQ(Operacja(), 0);
+  EXPECT_EQ(dibalcom.seenMarked, 3);
+  ASSERT_EQ(dibalcom.handedAt.count("S"), 1u);
+  // "S" follows the last mark by what the waits take, not by 30 seconds.
+  EXPECT_LT(dibalcom.handedAt["S"] - dibalcom.lastMarkAt, 5000u);
+  EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(Bledy().empty()) << testing::PrintToString(Bledy());
+}
+
 // When the DibalCom started for the export ends, each wait gives whatever
 // it may have handed its work to 30 seconds to go on (to take the command,
 // to mark a new line), counted from that end and from every step forward.
@@ -757,7 +774,9 @@ TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
                       "W katalogu DibalCom trwa inny eksport"),
             bledyDrugiego.end())
       << (bledyDrugiego.empty() ? "" : bledyDrugiego.back());
-  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log"}) EXPECT_TRUE(FileMissing(drugi.dir / f)) << f;
+  for (const char* f : {"wynik.exp", "ARCH2.EXP"}) EXPECT_TRUE(FileMissing(drugi.dir / f)) << f;
+  EXPECT_NE(ReadFileBytes(drugi.dir / "kasa.log").find("\r\nW katalogu DibalCom trwa inny eksport\r\n"),
+            std::string::npos);
   EXPECT_EQ(dibalcom.starts.size(), 1u);
   EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_TRUE(Bledy().empty());
@@ -856,6 +875,115 @@ TEST_F(DibalComExport, OneLogEntryWithTheRefusedTheUnconfirmedAndTheCounts) {
   EXPECT_EQ(std::vector<std::string>(okno.end() - static_cast<long>(koniec.size()), okno.end()), koniec);
 }
 
+// Lines under one scale code are settled by what the scale ends with: the
+// last line that decides the code. A deletion next to an addition under its
+// code, and the earlier line of a goods given again, count as dealt with
+// only once that last line is confirmed; otherwise the host offers them
+// again, and the next export never deletes the new goods from the scale.
+TEST_F(DibalComExport, LinesUnderOneScaleCodeSettleAsTheLastOne) {
+  auto linia = [](int plu, const char* kod, const char* status, int cena, const char* nazwa) {
+    return "PLU;" + std::to_string(plu) + ";0;" + kod + ";" + nazwa + ";" + std::to_string(cena) +
+           ";1100;1250;1400;8;1;T;0;F;F;F;0;;3;" + status + "\r\n";
+  };
+  const struct {
+    const char* nazwa;
+    std::string kasa;
+    std::string zostaw;  // lines holding it stay unmarked
+    std::vector<int> wynik;
+  } cases[] = {
+      {"deletion, then addition: all marked",
+       linia(7, "46", "USU", 500, "Stary") + linia(8, "46", "DOD", 700, "Nowy"), "", {7, 8}},
+      {"deletion, then addition: the addition unmarked",
+       linia(7, "46", "USU", 500, "Stary") + linia(8, "46", "DOD", 700, "Nowy"), "Nowy", {}},
+      {"deletion, then addition: the deletion unmarked",
+       linia(7, "46", "USU", 500, "Stary") + linia(8, "46", "DOD", 700, "Nowy"), "Stary", {7, 8}},
+      {"addition, then deletion: marked",
+       linia(8, "46", "DOD", 700, "Nowy") + linia(7, "46", "USU", 500, "Stary"), "", {8, 7}},
+      {"addition, then deletion: unmarked",
+       linia(8, "46", "DOD", 700, "Nowy") + linia(7, "46", "USU", 500, "Stary"), "Nowy", {}},
+      {"a new price unmarked",
+       linia(8, "46", "DOD", 700, "Ser") + linia(8, "46", "CEN", 750, "Ser"), "00750", {}},
+      {"the old price unmarked",
+       linia(8, "46", "DOD", 700, "Ser") + linia(8, "46", "CEN", 750, "Ser"), "00700", {8, 8}},
+      {"other codes keep their own marks",
+       linia(7, "46", "USU", 500, "Stary") + linia(8, "46", "DOD", 700, "Nowy") +
+           linia(9, "47", "DOD", 700, "Inny"),
+       "Nowy", {9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    dibalcom.Reset();
+    dibalcom.leave = c.zostaw;
+    WriteFileBytes(dir / "kasa.exp", c.kasa);
+    platform::DefaultEnv().DeleteFile(dir / "wynik.exp");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(), 0);
+    EXPECT_EQ(Wynik(), c.wynik);
+  }
+}
+
+// Two devices (or two hosts) set up with one exchange folder would read each
+// other's kasa.exp and hand their hosts each other's wynik.exp: while one
+// export holds the folder, the other ends at once, naming it, and writes
+// nothing of its own there or for its DibalCom.
+TEST_F(DibalComExport, OneExportAtATimePerExchangeFolder) {
+  scale_test::ScaleHost drugi;
+  drugi.host.Parametry = host.Parametry;
+  drugi.host.Parametry["DibalKatalogDrv"] = drugi.kat;
+  drugi.host.Katalog = dir.path();
+  // No program in its DibalCom folder: an export that got past the folders
+  // would end there, not wait for a DibalCom.
+  std::vector<std::string> bledyDrugiego;
+  bool drugiByl = false;
+  dibalcom.perPass = 1;
+  dibalcom.onPass = [&](FakeDibalCom& d) {
+    if (d.marked != 1 || drugiByl) return;
+    drugiByl = true;
+    int typ = 0;
+    char tekst[kHostBufferSize] = "";
+    EXPECT_EQ(SerKasOperacja(&drugi.lib, 1, &typ, tekst, -2, 0), 0);
+    for (const auto& l : drugi.host.Okno())
+      if (l.rodzaj == rkBlad) bledyDrugiego.push_back(l.tekst);
+    EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
+  };
+  EXPECT_EQ(Operacja(), 0);
+  ASSERT_FALSE(bledyDrugiego.empty());
+  EXPECT_EQ(bledyDrugiego.back(),
+            "W katalogu wymiany " + dir.path() +
+                " trwa inny eksport; jeśli to katalog wymiany także innego urządzenia albo "
+                "innego hosta, ustaw każdemu urządzeniu własny katalog wymiany");
+  EXPECT_EQ(drugi.host.Wywolania[16], 0);
+  for (const char* f : {"dibal.exp", "dibctrl.txt", "rozkaz.txt"}) EXPECT_TRUE(FileMissing(drugi.kat + f)) << f;
+  EXPECT_EQ(dibalcom.starts.size(), 1u);
+  EXPECT_EQ(Wynik(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(Bledy().empty());
+  // Free again, the folder takes the next export.
+  dibalcom.Reset();
+  EXPECT_EQ(Operacja(), 0);
+  EXPECT_TRUE(Bledy().empty());
+}
+
+// A host that gives the device no exchange folder would have the export
+// read and write in whatever folder the host runs in: it is refused before
+// anything is written anywhere.
+TEST_F(DibalComExport, NoExchangeFolderIsRefused) {
+  testing_support::TempDir biezacy;
+  WriteFileBytes(biezacy / "kasa.exp", kTowary);
+  const std::string byl = platform::DefaultEnv().CurrentDirectory();
+  ASSERT_TRUE(platform::DefaultEnv().ChangeDirectory(biezacy.path()));
+  host.Katalog = "";
+  EXPECT_EQ(Operacja(), 0);
+  platform::DefaultEnv().ChangeDirectory(byl);
+  EXPECT_EQ(Bledy(), (std::vector<std::string>{
+                         "Podczas wykonywania operacji 'eksport' wystąpił błąd:",
+                         "Host nie podał katalogu wymiany urządzenia (tam są kasa.exp i "
+                         "wynik.exp); ustaw katalog wymiany urządzenia w hoście"}));
+  for (const char* f : {"wynik.exp", "ARCH2.EXP", "kasa.log", "kasa.lck"})
+    EXPECT_TRUE(FileMissing(biezacy / f)) << f;
+  for (const char* f : {"dibal.exp", "dibctrl.txt", "dibal.lck"}) EXPECT_TRUE(FileMissing(kat + f)) << f;
+  EXPECT_TRUE(dibalcom.starts.empty());
+}
+
 // A folder the export cannot write in is found before any file is written
 // and before DibalCom starts: the export ends naming it, and nothing has
 // been sent that the host would have to send again.
@@ -880,18 +1008,23 @@ TEST_F(DibalComExport, FoldersThatCannotBeWrittenEndTheExportAtOnce) {
     host.Linie.clear();
     testing_support::FaultEnv faults(dibalcom);
     platform::ScopedEnv inner(faults);
-    faults.FailAt(c.blad, 1, c.katalog + "~morvane");
+    faults.FailAt(c.blad, 1, c.katalog + "~");
     EXPECT_EQ(Operacja(), 0);
     EXPECT_TRUE(faults.Fired());
     std::vector<std::string> bledy = Bledy();
     EXPECT_NE(std::find(bledy.begin(), bledy.end(), c.linia), bledy.end())
         << testing::PrintToString(host.TekstyOkna());
     EXPECT_TRUE(dibalcom.starts.empty());
-    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_TRUE(FileMissing(dir / f)) << f;
+    for (const char* f : {"ARCH2.EXP", "wynik.exp"}) EXPECT_TRUE(FileMissing(dir / f)) << f;
     for (const char* f : {"dibal.exp", "dibctrl.txt", "dibal.lck"})
       EXPECT_TRUE(FileMissing(kat + f)) << f;
+    // Only kasa.log, which keeps why.
+    EXPECT_NE(ReadFileBytes(dir / "kasa.log").find("\r\n" + c.linia + "\r\n"), std::string::npos);
+    platform::DefaultEnv().DeleteFile(dir / "kasa.log");
+    // The trial file whose removal failed.
     for (const std::string& d : {kat, dir.path()})
-      platform::DefaultEnv().DeleteFile(d + "~morvane" + std::to_string(platform::DefaultEnv().ThreadId()) + ".tmp");
+      for (const auto& p : std::filesystem::directory_iterator(d))
+        if (p.path().filename().string().rfind('~', 0) == 0) std::filesystem::remove(p.path());
   }
 }
 

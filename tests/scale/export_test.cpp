@@ -79,7 +79,7 @@ TEST_F(ScaleExport, TheArchiveReachesTheDiskBeforeTheHostGetsTheResult) {
     if (s.find("write") == std::string::npos) e.push_back(s);
   EXPECT_EQ(e, (std::vector<std::string>{"ARCH2.EXP start", "dibal.tmp start", "dibal.tmp flush",
                                          "wynik.tmp flush", "ARCH2.EXP flush", "host",
-                                         "kasa.log flush", "dibal.lck flush"}));
+                                         "kasa.log flush", "kasa.lck flush", "dibal.lck flush"}));
   EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"),
             "0222" "03" "M" "00123" "07" "Ser" + std::string(11, ' ') + "01299\r\n");
 }
@@ -129,15 +129,18 @@ TEST_F(ScaleExport, NothingToSendWritesNoRecordFile) {
 }
 
 // The scale address fills the first two characters of every record line;
-// anything longer or other than digits and blanks is refused before a
-// single file is written, in either mode.
+// anything longer or other than digits (blanks around them are trimmed), or
+// nothing at all, is refused before a single file but kasa.log is written,
+// in either mode.
 TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
+  const std::string dwie = "adres wagi to najwyżej dwie cyfry";
+  const std::string pusty = "adres wagi to jedna albo dwie cyfry";
   struct Case {
     std::string adres;
-    bool dobry;
+    std::string blad;  // "" for an address the export takes
   } cases[] = {
-      {"00*", false}, {"123", false}, {"0a", false}, {"*", false}, {std::string(300, '9'), false},
-      {"0\t", false}, {"02", true}, {"7", true}, {" 4", true}, {"", true},
+      {"00*", dwie}, {"123", dwie}, {"0a", dwie}, {"*", dwie}, {std::string(300, '9'), dwie},
+      {"0 1", dwie}, {"", pusty}, {"  ", pusty}, {"02", ""}, {"7", ""}, {" 4", ""}, {"0\t", ""},
   };
   for (const char* port : {"0", "10"}) {
     for (const Case& c : cases) {
@@ -150,22 +153,23 @@ TEST_F(ScaleExport, AnAddressThatIsNoScaleAddressIsRefused) {
       EXPECT_EQ(Operacja(-2), 0);
       // The window shows the value with its control bytes blanked.
       const std::string blad = "Niepoprawna wartość parametru DibalAdres: \"" +
-                               rtl::BlankControlChars(c.adres) +
-                               "\"; adres wagi to najwyżej dwie cyfry";
+                               rtl::BlankControlChars(c.adres) + "\"; " + c.blad;
       bool odmowa = false;
       // A long value makes a long line: its start is enough.
       for (const auto& l : host.Okno())
         odmowa = odmowa || (l.rodzaj == rkBlad && (l.tekst == blad || (c.adres.size() > 50 &&
                                                                      l.tekst.substr(0, 80) == blad.substr(0, 80))));
-      EXPECT_EQ(odmowa, !c.dobry);
-      if (c.dobry) {
+      EXPECT_EQ(odmowa, !c.blad.empty());
+      if (c.blad.empty()) {
         // With a connection the export ends later, on DibalCom missing.
         EXPECT_TRUE(PathExists(kat + "dibal.exp"));
         continue;
       }
-      for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+      for (const char* f : {"ARCH2.EXP", "wynik.exp"}) EXPECT_FALSE(PathExists(dir / f)) << f;
       for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
         EXPECT_FALSE(PathExists(kat + f)) << f;
+      EXPECT_NE(ReadFileBytes(dir / "kasa.log").find("Niepoprawna wartość parametru DibalAdres"),
+                std::string::npos);
     }
   }
 }
@@ -261,25 +265,177 @@ TEST_F(ScaleExport, GoodsRefusedWithAReasonStayOutOfTheResult) {
     return "PLU;" + std::to_string(plu) + ";0;" + kod +
            ";Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n";
   };
+  // 6: a price the "22" record cannot hold in its five digits.
   WriteFileBytes(dir / "kasa.exp", towar(1, "2800012000001") + towar(2, "2812A45000001") +
                                        towar(3, "2812345000001") + towar(4, "2912345000001") +
-                                       towar(5, "123"));
+                                       towar(5, "123") +
+                                       "PLU;6;0;2800013000001;Ser;123456;1100;1250;1400;8;1;T;0;F;"
+                                       "F;F;0;;3;DOD\r\n");
   for (int eksport = 0; eksport < 2; ++eksport) {
     SCOPED_TRACE(eksport);
     host.Linie.clear();
     EXPECT_EQ(Operacja(-2), 0);
-    // 1 sent; 2 and 3 refused with their reasons; 4 (no format of its
+    // 1 sent; 2, 3 and 6 refused with their reasons; 4 (no format of its
     // prefix) and 5 (no weighed code) are another scale's.
     EXPECT_EQ(ReadFileBytes(dir / "wynik.exp"),
               "PLU;1;0;2800012000001;DOD\r\nPLU;4;0;2912345000001;DOD\r\nPLU;5;0;123;DOD\r\n");
     EXPECT_TRUE(WOknie(std::string("...PLU: 2; KOD: 2812A45000001") + dibal::kPowodNiezgodnyKod));
     EXPECT_TRUE(WOknie(std::string("...PLU: 3; KOD: 2812345000001") + dibal::kPowodKonfliktFormatow));
+    EXPECT_TRUE(WOknie("...PLU: 6; KOD: 2800013000001 (wartość 123456 w polu cena nie mieści się "
+                       "w rekordzie wagi serii M: dozwolone od 0 do 99999)"));
+    EXPECT_EQ(ReadFileBytes(kat + "dibal.exp").size(), 35u);
+  }
+}
+
+// A goods line of kasa.exp under `kod` with `status` and a price.
+std::string Linia(int plu, const std::string& kod, const char* status, int cena = 1299,
+                  const std::string& nazwa = "Ser") {
+  return "PLU;" + std::to_string(plu) + ";0;" + kod + ";" + nazwa + ";" + std::to_string(cena) +
+         ";1100;1250;1400;8;1;T;0;F;F;F;0;;3;" + status + "\r\n";
+}
+
+// A deletion whose barcode gives no scale code cannot have put anything on
+// the scale, and the user cannot mend the barcode of a goods being deleted:
+// it counts as dealt with and is listed in wynik.exp, with a warning that
+// nothing was deleted. The same barcode on a goods to be sent is still
+// refused. The summary counts such deletions on a line of their own.
+TEST_F(ScaleExport, ADeletionWithoutAScaleCodeIsDealtWithAndWarned) {
+  const std::string k(1, kKolumnaStatusu);
+  const std::string ostrzezenie =
+      "Usunięcie zaliczone bez wysyłania: z kodu kreskowego nie powstaje kod wagi, więc w wadze "
+      "nic nie usunięto; ";
+  const struct {
+    const char* nazwa;
+    std::map<std::string, std::string> ustaw;
+    std::string kasa;
+    std::string wynik;
+    std::vector<std::string> ostrzezenia;  // before the warning of the connection PLIK
+    std::vector<std::string> bledy;
+    std::vector<std::string> liczby;  // the summary after its first line
+  } cases[] = {
+      {"weighed codes",
+       {{"DibalKodyKD", "10"}},
+       Linia(1, "2812A45000001", "USU") + Linia(2, "2812345000001", "USU") +
+           Linia(3, "2812A45000001", "DOD") + Linia(4, "2800012000001", "DOD") +
+           Linia(5, "2900000000001", "USU"),
+       "PLU;1;0;2812A45000001;USU\r\nPLU;2;0;2812345000001;USU\r\nPLU;4;0;2800012000001;DOD\r\n"
+       "PLU;5;0;2900000000001;USU\r\n",
+       {ostrzezenie + "PLU: 1; KOD: 2812A45000001" + dibal::kPowodNiezgodnyKod,
+        ostrzezenie + "PLU: 2; KOD: 2812345000001" + dibal::kPowodKonfliktFormatow},
+       {"...PLU: 3; KOD: 2812A45000001" + std::string(dibal::kPowodNiezgodnyKod)},
+       {"zapisane w dibal.exp:" + k + "1", "odrzucone:" + k + "1", "nie dla tej wagi:" + k + "1",
+        "usunięcia zaliczone bez wysyłania:" + k + "2"}},
+      {"short codes",
+       {},
+       Linia(1, "", "USU") + Linia(2, "7", "DOD"),
+       "PLU;1;0;;USU\r\nPLU;2;0;7;DOD\r\n",
+       {ostrzezenie + "PLU: 1; KOD: " + dibal::kPowodPustyKod},
+       {},
+       {"zapisane w dibal.exp:" + k + "1", "odrzucone:" + k + "0", "nie dla tej wagi:" + k + "0",
+        "usunięcia zaliczone bez wysyłania:" + k + "1"}},
+  };
+  host.Formaty = {"28GGSSSSxxxxx"};
+  const auto ustawienia = host.Parametry;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    host.Parametry = ustawienia;
+    Set(c.ustaw);
+    WriteFileBytes(dir / "kasa.exp", c.kasa);
+    platform::env().DeleteFile(dir / "kasa.log");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "wynik.exp"), c.wynik);
+    std::vector<std::string> ostrzezenia, bledy;
+    for (const auto& l : host.Okno()) {
+      if (l.rodzaj == rkOstrzezenie && l.tekst.rfind("...", 0) == 0) ostrzezenia.push_back(l.tekst.substr(3));
+      if (l.rodzaj == rkBlad) bledy.push_back(l.tekst);
+    }
+    ASSERT_FALSE(ostrzezenia.empty());
+    ostrzezenia.pop_back();  // the connection PLIK
+    EXPECT_EQ(ostrzezenia, c.ostrzezenia);
+    EXPECT_EQ(bledy, c.bledy);
+    std::vector<std::string> okno = host.TekstyOkna();
+    auto od = std::find(okno.begin(), okno.end(), "Podsumowanie eksportu:");
+    ASSERT_GE(okno.end() - od, 2);
+    std::vector<std::string> liczby;
+    for (auto it = od + 2; it != okno.end(); ++it) liczby.push_back(it->substr(2));
+    EXPECT_EQ(liczby, c.liczby);
+    // Each warning in the export's kasa.log entry too.
+    const std::string log = ReadFileBytes(dir / "kasa.log");
+    for (const std::string& o : c.ostrzezenia) EXPECT_NE(log.find("\r\n" + o + "\r\n"), std::string::npos) << o;
+    EXPECT_NE(log.find("usunięcia zaliczone bez wysyłania: " + c.liczby.back().substr(c.liczby.back().size() - 1)),
+              std::string::npos);
+  }
+}
+
+// A scale keeps one goods per scale code, and a deletion takes no code from
+// anybody: the scale ends with what was added under the code last, whatever
+// was deleted beside it, and every line that gets it there is dealt with.
+// A deletion after the addition that took its code is left out (sent, it
+// would delete the new goods); a goods given again with a new price sends
+// both lines in order. Two different goods added under one code still
+// refuse the second.
+TEST_F(ScaleExport, ADeletionHoldsNoScaleCode) {
+  const std::string ser = "0222" "03";
+  auto rekord = [&ser](char akcja, const char* kod, const char* nazwa, const char* cena) {
+    return ser + akcja + kod + "00" + nazwa + std::string(14 - std::string(nazwa).size(), ' ') +
+           cena + "\r\n";
+  };
+  const struct {
+    const char* nazwa;
+    std::string kasa;
+    std::string rekordy;  // dibal.exp
+    std::string wynik;
+    std::vector<std::string> bledy;
+  } cases[] = {
+      {"a deletion, then an addition under its code",
+       Linia(7, "46", "USU", 500, "Stary") + Linia(8, "046", "DOD", 700, "Nowy"),
+       rekord('B', "00046", "Stary", "00500") + rekord('M', "00046", "Nowy", "00700"),
+       "PLU;7;0;46;USU\r\nPLU;8;0;046;DOD\r\n", {}},
+      {"an addition, then a deletion under its code",
+       Linia(8, "046", "DOD", 700, "Nowy") + Linia(7, "46", "USU", 500, "Stary"),
+       rekord('M', "00046", "Nowy", "00700"),
+       "PLU;8;0;046;DOD\r\nPLU;7;0;46;USU\r\n", {}},
+      {"the same goods with a new price",
+       Linia(8, "46", "DOD", 700, "Nowy") + Linia(8, "46", "CEN", 750, "Nowy"),
+       rekord('M', "00046", "Nowy", "00700") + rekord('M', "00046", "Nowy", "00750"),
+       "PLU;8;0;46;DOD\r\nPLU;8;0;46;CEN\r\n", {}},
+      {"the same goods added, then deleted",
+       Linia(8, "46", "DOD", 700, "Nowy") + Linia(8, "46", "USU", 700, "Nowy"),
+       rekord('M', "00046", "Nowy", "00700") + rekord('B', "00046", "Nowy", "00700"),
+       "PLU;8;0;46;DOD\r\nPLU;8;0;46;USU\r\n", {}},
+      {"two deletions", Linia(7, "46", "USU", 500, "Stary") + Linia(9, "046", "USU", 600, "Inny"),
+       rekord('B', "00046", "Stary", "00500") + rekord('B', "00046", "Inny", "00600"),
+       "PLU;7;0;46;USU\r\nPLU;9;0;046;USU\r\n", {}},
+      {"a deletion between two different goods added",
+       Linia(8, "46", "DOD", 700, "Nowy") + Linia(7, "46", "USU", 500, "Stary") +
+           Linia(9, "046", "DOD", 600, "Inny"),
+       rekord('M', "00046", "Nowy", "00700"), "PLU;8;0;46;DOD\r\nPLU;7;0;46;USU\r\n",
+       {"...PLU: 9; KOD: 046 (kod wagi 00046 ma już w tym eksporcie towar PLU: 8)"}},
+      {"the code free again once its goods is deleted",
+       Linia(8, "46", "DOD", 700, "Nowy") + Linia(8, "46", "USU", 700, "Nowy") +
+           Linia(9, "046", "DOD", 600, "Inny"),
+       rekord('M', "00046", "Nowy", "00700") + rekord('B', "00046", "Nowy", "00700") +
+           rekord('M', "00046", "Inny", "00600"),
+       "PLU;8;0;46;DOD\r\nPLU;8;0;46;USU\r\nPLU;9;0;046;DOD\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    WriteFileBytes(dir / "kasa.exp", c.kasa);
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"), c.rekordy);
+    EXPECT_EQ(ReadFileBytes(dir / "wynik.exp"), c.wynik);
+    std::vector<std::string> bledy;
+    for (const auto& l : host.Okno())
+      if (l.rodzaj == rkBlad) bledy.push_back(l.tekst);
+    EXPECT_EQ(bledy, c.bledy);
   }
 }
 
 // A list parameter outside its list ends the export before any file is
 // written: no archive, no result (the host keeps every goods as not sent),
-// nothing in the DibalCom folder.
+// nothing in the DibalCom folder; kasa.log keeps why.
 TEST_F(ScaleExport, AListValueOutsideItsListIsRefusedBeforeAnyFile) {
   const struct {
     const char* klucz;
@@ -301,9 +457,11 @@ TEST_F(ScaleExport, AListValueOutsideItsListIsRefusedBeforeAnyFile) {
     for (const auto& l : host.Okno())
       odmowa = odmowa || (l.rodzaj == rkBlad && l.tekst.rfind(blad, 0) == 0);
     EXPECT_TRUE(odmowa) << testing::PrintToString(host.TekstyOkna());
-    for (const char* f : {"ARCH2.EXP", "wynik.exp", "kasa.log"}) EXPECT_FALSE(PathExists(dir / f)) << f;
+    for (const char* f : {"ARCH2.EXP", "wynik.exp"}) EXPECT_FALSE(PathExists(dir / f)) << f;
     for (const char* f : {"dibal.exp", "dibal.tmp", "dibctrl.txt", "dibal.lck"})
       EXPECT_FALSE(PathExists(kat + f)) << f;
+    EXPECT_NE(ReadFileBytes(dir / "kasa.log").find("\r\n" + blad), std::string::npos);
+    platform::env().DeleteFile(dir / "kasa.log");
   }
 }
 
@@ -372,9 +530,15 @@ TEST_F(ScaleExport, ControlBytesOfTheHostsTextsAreBlankedInTheWindow) {
        "PLU;6;0;210\t\a12000001;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
        "...PLU: 6; KOD: 210  12000001" + std::string(dibal::kPowodNiezgodnyKod),
        "PLU: 6; KOD: 210\t\a12000001" + std::string(dibal::kPowodNiezgodnyKod)},
-      {"error naming a setting", {{"DibalSeria", "Z\x01OK"}},
+      {"refused barcode with DEL", {{"DibalKodyKD", "1"}},
+       "PLU;7;0;210A\x7F" "12000001;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
+       "...PLU: 7; KOD: 210A 12000001" + std::string(dibal::kPowodNiezgodnyKod),
+       "PLU: 7; KOD: 210A\x7F" "12000001" + std::string(dibal::kPowodNiezgodnyKod)},
+      {"error naming a setting", {{"DibalSeria", "Z\x01O\x7FK"}},
        "PLU;1;0;123;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n",
-       "Seria wag \"Z OK\" nie jest obsługiwana", ""},
+       "Niepoprawna wartość parametru DibalSeria: \"Z O K\"; dozwolone wartości: 0 (A), 1 (K), "
+       "2 (M), 3 (L), 4 (H (500 Series)) albo litera serii (A, K, M, L, H)",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nazwa);
@@ -430,6 +594,14 @@ TEST_F(ScaleExport, AnExportFileInAnotherEncodingIsRefused) {
            strona,
        "Wiersz 4 pliku: PLU;5;0;125;Mleko;"},
       {"in a comment", std::string(kPlik) + "# " + bom + "\r\n[" + bom + "]\r\n", ""},
+      {"UTF-16 without its mark", std::string("P\0L\0U\0;\0" "1\0;\0" "\r\0\n\0", 16),
+       "Plik " + plik + " jest zapisany w kodowaniu UTF-16" + strona},
+      {"a name in UTF-8 pasted into the file",
+       kPlik + std::string("PLU;4;0;124;\xC5\x81oso\xC5\x9B;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n"),
+       "Plik " + plik +
+           " zawiera w wierszu 4 polskie litery w kodowaniu UTF-8 (tekst wklejony z innego programu)" +
+           strona,
+       "Wiersz 4 pliku: PLU;4;0;124;\xC5\x81oso\xC5\x9B;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nazwa);
@@ -472,7 +644,8 @@ TEST_F(ScaleExport, AnExportFileInUtf8WithoutItsMarkIsRefused) {
   } cases[] = {
       {"UTF-8", "PLU;1;0;123;\xC5\x9Aliwki w plastrach w\xC4\x99" "dzone" + towar, true},
       {"1250", "PLU;1;0;123;Śliwki w plastrach wędzone" + towar, false},
-      {"1250 with a UTF-8 pair", "PLU;1;0;123;Ăł ąka" + towar, false},
+      {"1250 with a UTF-8 pair", "PLU;1;0;123;PÓŁTUSZA ąka" + towar, false},
+      {"1250 capitals only, all in UTF-8 pairs", "PLU;1;0;123;PÓŁTUSZA WIEPRZOWA" + towar, false},
   };
   const std::string blad = "Plik " + dir / "kasa.exp" +
                            " jest zapisany w kodowaniu UTF-8; program musi zapisywać go w stronie "
@@ -489,6 +662,37 @@ TEST_F(ScaleExport, AnExportFileInUtf8WithoutItsMarkIsRefused) {
     EXPECT_EQ(odmowa, c.odmowa);
     EXPECT_EQ(PathExists(kat + "dibal.exp"), !c.odmowa);
     EXPECT_EQ(PathExists(dir / "wynik.exp"), !c.odmowa);
+  }
+}
+
+// A file with lines but no goods is not what the host writes for goods (an
+// encoding read as noise, another program's file): the export says so. An
+// empty file, or one of comments only, is an export with nothing to send.
+TEST_F(ScaleExport, AFileWithLinesButNoGoodsIsAWarning) {
+  const std::string ostrzezenie =
+      "Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); do wagi nic "
+      "nie wysłano";
+  const struct {
+    const char* nazwa;
+    std::string plik;
+    bool ostrzega;
+  } cases[] = {
+      {"empty", "", false},
+      {"comments and blank lines", "# eksport\r\n\r\n[TOWARY]\r\n", false},
+      {"rates and lines of no known kind", "VAT;23\r\nP\r\nL\r\nU\r\n", true},
+      {"goods", kPlik, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    WriteFileBytes(dir / "kasa.exp", c.plik);
+    platform::env().DeleteFile(dir / "kasa.log");
+    host.Linie.clear();
+    EXPECT_EQ(Operacja(-2), 0);
+    bool ostrzega = false;
+    for (const auto& l : host.Okno())
+      ostrzega = ostrzega || (l.rodzaj == rkOstrzezenie && l.tekst == "..." + ostrzezenie);
+    EXPECT_EQ(ostrzega, c.ostrzega) << testing::PrintToString(host.TekstyOkna());
+    EXPECT_EQ(ReadFileBytes(dir / "kasa.log").find(ostrzezenie) != std::string::npos, c.ostrzega);
   }
 }
 

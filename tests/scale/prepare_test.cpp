@@ -1,5 +1,5 @@
-// The record builder over the goods of an export buffer: which goods get
-// records, what each row keeps, the refused goods and the counters.
+// The record builder as the export feeds it, one goods at a time: which
+// goods get records, what is kept of each, the refused goods and the counters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "exchange/ksexpbuf.h"
+#include "scale/dbprzygotowanie.h"
 #include "rtl/sysutils.h"
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
@@ -43,23 +44,26 @@ class ScalePrepare : public ::testing::Test, public scale_test::ScaleHost {
          {"DibalAdres", "02"}});
   }
 
-  // Reads the settings, fills a buffer with `towary` and builds the records.
-  // `ustaw` changes settings after the read, for values the read refuses.
+  // Reads the settings and hands `towary` to the export's preparation, as
+  // the reader hands over the goods of kasa.exp. `ustaw` changes settings
+  // after the read, for values the read refuses.
   void Przygotuj(const std::vector<KSTowRec>& towary,
                  const std::function<void(MorvaneAction&)>& ustaw = {}) {
     akcja = std::make_unique<MorvaneAction>(lib, 1);
     akcja->CzytajUstawienia();
     if (ustaw) ustaw(*akcja);
-    bufor = std::make_unique<KSExpBuf>(nullptr);
-    for (KSTowRec t : towary) bufor->DodajRec(&t);
-    akcja->Bufor = bufor.get();
-    akcja->PrzygotujTowary();
+    PrzygotowanieTowarow przygotowanie(*akcja);
+    przygotowanie.Linie(static_cast<int>(towary.size()));
+    for (KSTowRec t : towary) przygotowanie.Towar(t);
+    przygotowanie.Etap();
   }
-  KSTowRec Wiersz(int i) {
-    KSTowRec t;
-    bufor->CzytajRec(i, &t);
-    return t;
+  // The records built for goods i, "" for none.
+  std::string Rekord(int i) {
+    const TowarEksportu& t = akcja->TowaryEksportu.at(static_cast<std::size_t>(i));
+    return akcja->TekstWyjsciowy.substr(t.rekordOd, t.rekordDlugosc);
   }
+  // Goods i counts as dealt with for this scale (listed in wynik.exp).
+  bool Przeslany(int i) { return akcja->TowaryEksportu.at(static_cast<std::size_t>(i)).tr_ok; }
   std::vector<std::string> Odrzucone() {
     std::vector<std::string> v;
     for (int i = 0; i < akcja->Odrzucone.Count(); ++i) v.push_back(akcja->Odrzucone[i]);
@@ -67,7 +71,6 @@ class ScalePrepare : public ::testing::Test, public scale_test::ScaleHost {
   }
 
   std::unique_ptr<MorvaneAction> akcja;
-  std::unique_ptr<KSExpBuf> bufor;
 };
 
 TEST_F(ScalePrepare, OneGoodsOfEachSeries) {
@@ -105,8 +108,8 @@ TEST_F(ScalePrepare, OneGoodsOfEachSeries) {
     t.TerminW = 15;
     Przygotuj({t});
     EXPECT_EQ(akcja->TekstWyjsciowy, c.rekord);
-    EXPECT_EQ(Wiersz(0).plu_rec, c.rekord);
-    EXPECT_TRUE(Wiersz(0).tr_ok);  // no connection: nothing more will come
+    EXPECT_EQ(Rekord(0), c.rekord);
+    EXPECT_TRUE(Przeslany(0));  // no connection: nothing more will come
     EXPECT_EQ(akcja->Wyslane, 1);
     EXPECT_EQ(akcja->OczekiwaneLinie, c.linie);
   }
@@ -117,9 +120,9 @@ TEST_F(ScalePrepare, ActionLettersAndGoodsWithoutWork) {
   Przygotuj({Towar(1, "1", stDod), Towar(2, "2", stAkt), Towar(3, "3", stCen),
              Towar(4, "4", stUsu), Towar(5, "5", stBrak)});
   const char litery[] = {'M', 'M', 'M', 'B'};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Wiersz(i).plu_rec.substr(6, 1), std::string(1, litery[i]));
-  EXPECT_EQ(Wiersz(4).plu_rec, "");
-  EXPECT_FALSE(Wiersz(4).tr_ok);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Rekord(i).substr(6, 1), std::string(1, litery[i]));
+  EXPECT_EQ(Rekord(4), "");
+  EXPECT_FALSE(Przeslany(4));
   EXPECT_EQ(akcja->Wyslane, 4);
   EXPECT_EQ(akcja->TekstWyjsciowy.size(), 4u * 35u);
 }
@@ -133,8 +136,8 @@ TEST_F(ScalePrepare, PriceLevelsAndOpis2Numbers) {
       {"0", "5,12,3", "0012305Ser" + Blanks(11) + "01299"},
       {"1", "", "0012300Ser" + Blanks(11) + "01100"},
       {"2", "x,1", "0012300Ser" + Blanks(11) + "01250"},
-      {"3", "123", "00123123Ser" + Blanks(11) + "01400"},
-      {"7", "-4", "00123-4Ser" + Blanks(11) + "01299"},
+      {"3", "99", "0012399Ser" + Blanks(11) + "01400"},
+      {"7", "4", "0012304Ser" + Blanks(11) + "01299"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.poziom);
@@ -144,6 +147,106 @@ TEST_F(ScalePrepare, PriceLevelsAndOpis2Numbers) {
     // A level outside the list (which the settings refuse) takes the retail price.
     Przygotuj({t}, [&c](MorvaneAction& a) { a.PoziomCen = rtl::StrToInt(c.poziom); });
     EXPECT_EQ(akcja->TekstWyjsciowy.substr(7), c.poczatek + "\r\n");
+  }
+}
+
+// A value the fixed columns of its record cannot hold would shift every
+// later column, and the scale would read a wrong price: the goods is refused
+// with a line naming the field, gets no record and stays out of the result.
+// Prices are checked as they print, rounded to whole units.
+TEST_F(ScalePrepare, AValueWiderThanItsFieldRefusesTheGoods) {
+  const auto za = [](const std::string& wartosc, const std::string& gdzie, const char* seria,
+                     const std::string& najwiecej) {
+    return "PLU: 1; KOD: 123 (wartość " + wartosc + " " + gdzie +
+           " nie mieści się w rekordzie wagi serii " + seria + ": dozwolone od 0 do " + najwiecej +
+           ")";
+  };
+  const struct {
+    const char* nazwa;
+    const char* seria;
+    std::function<void(KSTowRec&)> towar;
+    std::function<void(MorvaneAction&)> ustaw;
+    std::string odmowa;  // "" when the goods goes to the scale
+  } cases[] = {
+      {"M price fills its field", "M", [](KSTowRec& t) { t.cena = 99999; }, {}, ""},
+      {"M price rounds into its field", "M", [](KSTowRec& t) { t.cena = 99999.4L; }, {}, ""},
+      {"M price", "M", [](KSTowRec& t) { t.cena = 123456; }, {},
+       za("123456", "w polu cena", "M", "99999")},
+      {"M price rounds out of its field", "M", [](KSTowRec& t) { t.cena = 99999.5L; }, {},
+       za("100000", "w polu cena", "M", "99999")},
+      {"M negative price", "M", [](KSTowRec& t) { t.cena = -1; }, {},
+       za("-1", "w polu cena", "M", "99999")},
+      {"M price rounding to zero", "M", [](KSTowRec& t) { t.cena = -0.4L; }, {}, ""},
+      {"M wholesale level", "M", [](KSTowRec& t) { t.cena_hurt = 100000; },
+       [](MorvaneAction& a) { a.PoziomCen = 1; }, za("100000", "w polu cena_hurt", "M", "99999")},
+      {"M prints one price only", "M", [](KSTowRec& t) { t.cena = 123456; },
+       [](MorvaneAction& a) { a.PoziomCen = 2; }, ""},
+      {"M three-digit N1", "M", [](KSTowRec& t) { t.opis2 = "123"; }, {},
+       za("123", "w pozycji 1 pola opis2", "M", "99")},
+      {"M negative N1", "M", [](KSTowRec& t) { t.opis2 = "-4"; }, {},
+       za("-4", "w pozycji 1 pola opis2", "M", "99")},
+      {"M has no N2", "M", [](KSTowRec& t) { t.opis2 = "1,123"; }, {}, ""},
+      {"M group", "M", {}, [](MorvaneAction& a) { a.Grupa = 100; },
+       za("100", "w parametrze DibalGrupa", "M", "99")},
+      {"M negative group", "M", {}, [](MorvaneAction& a) { a.Grupa = -1; },
+       za("-1", "w parametrze DibalGrupa", "M", "99")},
+      {"M deletion", "M",
+       [](KSTowRec& t) {
+         t.status = stUsu;
+         t.cena = 1e6L;
+       },
+       {}, za("1000000", "w polu cena", "M", "99999")},
+      {"A prices fill their fields", "A",
+       [](KSTowRec& t) { t.cena = t.cena_hurt = t.cena_noc = 999999; }, {}, ""},
+      {"A price", "A", [](KSTowRec& t) { t.cena = 1234567; }, {},
+       za("1234567", "w polu cena", "A", "999999")},
+      {"A second price", "K", [](KSTowRec& t) { t.cena_hurt = 1000000; }, {},
+       za("1000000", "w polu cena_hurt", "K", "999999")},
+      {"A negative third price", "A", [](KSTowRec& t) { t.cena_noc = -5; }, {},
+       za("-5", "w polu cena_noc", "A", "999999")},
+      {"A shelf life", "A", [](KSTowRec& t) { t.TerminW = 1000000; }, {},
+       za("1000000", "w polu TerminW", "A", "999999")},
+      {"A three-digit N1", "A", [](KSTowRec& t) { t.opis2 = "999"; }, {}, ""},
+      {"A four-digit N1", "A", [](KSTowRec& t) { t.opis2 = "1000"; }, {},
+       za("1000", "w pozycji 1 pola opis2", "A", "999")},
+      {"A N2", "A", [](KSTowRec& t) { t.opis2 = "1,100"; }, {},
+       za("100", "w pozycji 2 pola opis2", "A", "99")},
+      {"A has no group", "A", {}, [](MorvaneAction& a) { a.Grupa = 100; }, ""},
+      {"L prices fill their fields", "L",
+       [](KSTowRec& t) { t.cena = t.cena_hurt = t.cena_noc = 99999999; }, {}, ""},
+      {"L price", "H", [](KSTowRec& t) { t.cena = 100000000; }, {},
+       za("100000000", "w polu cena", "H", "99999999")},
+      {"L negative shelf life", "L", [](KSTowRec& t) { t.TerminW = -1; }, {},
+       za("-1", "w polu TerminW", "L", "999999")},
+      {"L N3", "L", [](KSTowRec& t) { t.opis2 = "1,2,100"; }, {},
+       za("100", "w pozycji 3 pola opis2", "L", "99")},
+      {"L N3 fills its field", "L", [](KSTowRec& t) { t.opis2 = "999,99,99"; }, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    Podstawowe();
+    Set({{"DibalSeria", c.seria}});
+    KSTowRec t = Towar(1, "123");
+    if (c.towar) c.towar(t);
+    // The next goods is sent whatever became of the first, unless a setting
+    // is what does not fit.
+    Przygotuj({t, Towar(2, "124")}, c.ustaw);
+    const bool odrzucony = !c.odmowa.empty();
+    const bool ustawienie = c.odmowa.find("DibalGrupa") != std::string::npos;
+    std::vector<std::string> odmowy;
+    if (odrzucony) odmowy.push_back(c.odmowa);
+    if (ustawienie) odmowy.push_back("PLU: 2; KOD: 124" + c.odmowa.substr(16));
+    EXPECT_EQ(Odrzucone(), odmowy);
+    EXPECT_EQ(akcja->Liczby.odrzucone, static_cast<int>(odmowy.size()));
+    EXPECT_EQ(Rekord(0).empty(), odrzucony);
+    EXPECT_EQ(Przeslany(0), !odrzucony);
+    EXPECT_EQ(Rekord(1).empty(), ustawienie);
+    const int wyslane = 2 - static_cast<int>(odmowy.size());
+    EXPECT_EQ(akcja->Wyslane, wyslane);
+    // What is sent has every line at its length.
+    const bool grupaL = c.seria[0] == 'L' || c.seria[0] == 'H';
+    const std::size_t towaru = c.seria[0] == 'M' ? 35u : grupaL ? 6u * 132u + 69u : 132u;
+    EXPECT_EQ(akcja->TekstWyjsciowy.size(), towaru * static_cast<std::size_t>(wyslane));
   }
 }
 
@@ -221,12 +324,13 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
   const struct {
     const char* pojemnosc;
     int przyjete;
-  } cases[] = {{"2", 2}, {"5", 5}, {"0", 0}, {"", 0}, {"dużo", 0}};
+  } cases[] = {{"2", 2}, {"5", 5}, {"0", 0}, {"", 5}};  // empty: the default, 20479
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pojemnosc);
     Set({{"DibalSeria", "M"}, {"Pojemnosc", c.pojemnosc}});
     std::vector<KSTowRec> towary;
-    for (int i = 1; i <= 5; ++i) towary.push_back(Towar(i, std::to_string(i)));
+    // A deletion beyond the capacity is refused as any other goods.
+    for (int i = 1; i <= 5; ++i) towary.push_back(Towar(i, std::to_string(i), i == 4 ? stUsu : stDod));
     Przygotuj(towary);
     EXPECT_EQ(akcja->Wyslane, 5);
     EXPECT_EQ(akcja->OczekiwaneLinie, c.przyjete);
@@ -237,8 +341,8 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
       if (!przyjety)
         oczekiwane.push_back("PLU: " + std::to_string(i) + "; KOD: " + std::to_string(i) +
                              " (towar nie zmieści się w wadze)");
-      EXPECT_EQ(Wiersz(i - 1).plu_rec.empty(), !przyjety) << i;
-      EXPECT_EQ(Wiersz(i - 1).tr_ok, przyjety) << i;
+      EXPECT_EQ(Rekord(i - 1).empty(), !przyjety) << i;
+      EXPECT_EQ(Przeslany(i - 1), przyjety) << i;
     }
     EXPECT_EQ(Odrzucone(), oczekiwane);
   }
@@ -247,18 +351,19 @@ TEST_F(ScalePrepare, CapacityRefusesEveryLaterGoods) {
 TEST_F(ScalePrepare, RefusedCodesAreDealtWithAndTheRestGoesOn) {
   Set({{"DibalSeria", "M"}, {"DibalPort", "3"}});
   Przygotuj({Towar(1, "501"), Towar(2, ""), Towar(3, "7")});
-  EXPECT_TRUE(Wiersz(0).tr_ok);   // another scale's goods
-  EXPECT_FALSE(Wiersz(1).tr_ok);  // refused with a reason: not sent
-  EXPECT_FALSE(Wiersz(2).tr_ok);  // with a connection DibalCom decides
-  EXPECT_EQ(Wiersz(2).plu_rec.substr(0, 12), "0222" "00" "M" "00007");
+  EXPECT_TRUE(Przeslany(0));   // another scale's goods
+  EXPECT_FALSE(Przeslany(1));  // refused with a reason: not sent
+  EXPECT_FALSE(Przeslany(2));  // with a connection DibalCom decides
+  EXPECT_EQ(Rekord(2).substr(0, 12), "0222" "00" "M" "00007");
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 2; KOD:  (towar bez kodu kreskowego)"});
   EXPECT_EQ(akcja->Wyslane, 1);
 }
 
-// Barcodes that give one scale code: the first goods keeps it, every later
-// one is refused with a line naming the code and the first goods' PLU, gets
-// no record and stays out of the result, whatever its status, in both
-// modes. Goods refused otherwise take no code.
+// Barcodes that give one scale code: the first goods added keeps it, every
+// later one added is refused with a line naming the code and the first
+// goods' PLU, gets no record and stays out of the result, in both modes. A
+// deletion under that code is left out without a line. Goods refused
+// otherwise take no code.
 TEST_F(ScalePrepare, ASecondGoodsWithAScaleCodeAlreadyGivenIsRefused) {
   host.Formaty = {"21SSSSSxxxxxx"};
   const struct {
@@ -272,9 +377,8 @@ TEST_F(ScalePrepare, ASecondGoodsWithAScaleCodeAlreadyGivenIsRefused) {
       {"short codes", {},
        {Towar(11, "1"), Towar(12, "01"), Towar(13, "2"), Towar(14, "001", stUsu)},
        {0, 2},
-       {1, 3},
-       {"PLU: 12; KOD: 01 (kod wagi 000001 ma już w tym eksporcie towar PLU: 11)",
-        "PLU: 14; KOD: 001 (kod wagi 000001 ma już w tym eksporcie towar PLU: 11)"}},
+       {1},
+       {"PLU: 12; KOD: 01 (kod wagi 000001 ma już w tym eksporcie towar PLU: 11)"}},
       {"series M", {{"DibalSeria", "M"}},
        {Towar(11, "7"), Towar(12, "007"), Towar(13, "0007")},
        {0},
@@ -306,10 +410,10 @@ TEST_F(ScalePrepare, ASecondGoodsWithAScaleCodeAlreadyGivenIsRefused) {
       for (int i = 0; i < static_cast<int>(c.towary.size()); ++i) {
         const bool przyjety =
             std::find(c.przyjete.begin(), c.przyjete.end(), i) != c.przyjete.end();
-        EXPECT_EQ(Wiersz(i).plu_rec.empty(), !przyjety) << i;
+        EXPECT_EQ(Rekord(i).empty(), !przyjety) << i;
         // Not transferred, whatever the mode.
         if (std::find(c.powtorzone.begin(), c.powtorzone.end(), i) != c.powtorzone.end()) {
-          EXPECT_FALSE(Wiersz(i).tr_ok) << i;
+          EXPECT_FALSE(Przeslany(i)) << i;
         }
       }
     }
@@ -334,7 +438,7 @@ TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
   EXPECT_EQ(akcja->TekstWyjsciowy.substr(0, 13), "02X1" "00" "M" "120450");
   // The goods refused with a line are not sent and stay out of the result;
   // those of another subgroup or format are another scale's.
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Wiersz(i).tr_ok, i >= 3) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Przeslany(i), i >= 3) << i;
   EXPECT_EQ(akcja->Liczby.odrzucone, 3);
   EXPECT_EQ(akcja->Liczby.nieDlaWagi, 2);
   EXPECT_EQ(akcja->Liczby.doWagi, 1);
@@ -344,7 +448,7 @@ TEST_F(ScalePrepare, RefusalLinesOfWeighedCodes) {
   Przygotuj({Towar(4, "2900000000001")});
   EXPECT_EQ(Odrzucone(), std::vector<std::string>{"PLU: 4; KOD: 2900000000001" +
                                                   dibal::PowodFormatBezPol("29xxxxxxxxxxx")});
-  EXPECT_FALSE(Wiersz(0).tr_ok);
+  EXPECT_FALSE(Przeslany(0));
 }
 
 TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
@@ -353,7 +457,7 @@ TEST_F(ScalePrepare, StoppingErrorsMarkTheStage) {
     std::function<void(MorvaneAction&)> ustaw;  // values the settings refuse
     std::string blad;
   } cases[] = {
-      {{{"DibalSeria", "m"}}, {}, "Seria wag \"m\" nie jest obsługiwana"},
+      {{}, [](MorvaneAction& a) { a.Seria = "m"; }, "Seria wag \"m\" nie jest obsługiwana"},
       {{}, [](MorvaneAction& a) { a.Seria = ""; }, "Seria wag \"\" nie jest obsługiwana"},
       {{}, [](MorvaneAction& a) { a.PlZnaki = 3; },
        "MorvaneAction::FormatujNazwe(): Nieprawidłowa strona kodowa"},

@@ -17,6 +17,8 @@ namespace scale_test {
 class ScaleHost {
  public:
   ScaleHost() : lib(host.Kontekst()) {
+    // As HVXDLLRejestrujBiblioteke gives it the driver's catalogue.
+    lib.KatalogParametrow = &KatalogMorvane();
     for (int n : testing_support::FakeHost::Numery())
       lib.RejestrujCallback(n, testing_support::FakeHost::Funkcja(n));
     platform::env().CreateDirectory(dir / "Dibalcom");

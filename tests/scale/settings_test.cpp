@@ -63,14 +63,36 @@ TEST_F(ScaleSettings, Conversions) {
        [](MorvaneAction& a) { EXPECT_EQ(a.BaudRate, "19200"); EXPECT_EQ(a.DataBits, "7"); }},
       {{{"DibalPodgrupaPLU", "12"}, {"DibalPluExact", "0"}},
        [](MorvaneAction& a) { EXPECT_EQ(a.PodgrupaPLU, 12); EXPECT_FALSE(a.PluExact); }},
-      {{{"DibalPodgrupaPLU", "x"}}, [](MorvaneAction& a) { EXPECT_EQ(a.PodgrupaPLU, -1); }},
+      // Blanks around a number are the host's, not the value's.
+      {{{"DibalPodgrupaPLU", "12 "}}, [](MorvaneAction& a) { EXPECT_EQ(a.PodgrupaPLU, 12); }},
+      {{{"DibalPodgrupaPLU", " "}}, [](MorvaneAction& a) { EXPECT_EQ(a.PodgrupaPLU, -1); }},
+      {{{"DibalGrupa", " 99 "}, {"DibalKodPocz", " 5"}, {"DibalKodKonc", "70 "}},
+       [](MorvaneAction& a) {
+         EXPECT_EQ(a.Grupa, 99);
+         EXPECT_EQ(a.KodPocz, 5);
+         EXPECT_EQ(a.KodKonc, 70);
+       }},
       {{{"DibalAddTextsFrom", "3"}, {"DibalKodyKD", " 10 "}},
        [](MorvaneAction& a) { EXPECT_EQ(a.AddTextsFrom, 3); EXPECT_EQ(a.KodyKD, 10); }},
-      {{{"DibalAddTextsFrom", "0"}, {"DibalKodyKD", "x"}},
-       [](MorvaneAction& a) { EXPECT_EQ(a.AddTextsFrom, 0); EXPECT_EQ(a.KodyKD, 0); }},
-      // A one-digit address is the scale's two-digit address.
+      // An empty list or number parameter keeps the catalogue's default,
+      // which is not always position 0.
+      {{{"DibalKodyKD", ""}, {"DibalDataBits", " "}, {"DibalPluExact", ""}, {"DibalPort", ""},
+        {"DibalBaudRate", ""}, {"DibalGrupa", ""}, {"DibalSeria", " "}},
+       [](MorvaneAction& a) {
+         EXPECT_EQ(a.KodyKD, 1);
+         EXPECT_EQ(a.DataBits, "8");
+         EXPECT_TRUE(a.PluExact);
+         EXPECT_EQ(a.Zlacze, zlPlik);
+         EXPECT_EQ(a.BaudRate, "300");
+         EXPECT_EQ(a.Grupa, 0);
+         EXPECT_EQ(a.Seria, "A");
+       }},
+      {{{"DibalSeria", " L "}}, [](MorvaneAction& a) { EXPECT_EQ(a.Seria, "L"); }},
+      // A one-digit address is the scale's two-digit address, with blanks
+      // or without.
       {{{"DibalAdres", "4"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, "04"); }},
-      {{{"DibalAdres", " 4"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, " 4"); }},
+      {{{"DibalAdres", " 4"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, "04"); }},
+      {{{"DibalAdres", "12 "}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, "12"); }},
       {{{"DibalAdres", "30"}}, [](MorvaneAction& a) { EXPECT_EQ(a.Adres, "30"); }},
       {{{"DibalPlZnaki", "2"}, {"PoziomCen", "3"}, {"DibalDataBits", "0"}},
        [](MorvaneAction& a) {
@@ -98,9 +120,7 @@ TEST_F(ScaleSettings, ErrorsEndTheRead) {
   } cases[] = {
       {{{"DibalKatalogDrv", dir.path() + "nie_ma"}}, brak},
       {{{"DibalKatalogDrv", ""}}, brak},
-      {{{"DibalPort", ""}}, "'' is not a valid integer value"},
-      {{{"DibalBaudRate", "9600"}, {"DibalPort", "COM1"}}, "'COM1' is not a valid integer value"},
-      {{{"DibalBaudRate", "x"}}, "'x' is not a valid integer value"},
+      {{{"DibalKatalogDrv", "  "}}, brak},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blad);
@@ -116,9 +136,9 @@ TEST_F(ScaleSettings, ErrorsEndTheRead) {
 TEST_F(ScaleSettings, EveryValueOfTheCataloguesListsIsTaken) {
   for (const dibal::ListaParametru& l : dibal::ListyParametrow()) {
     for (int i = 0; i < l.Ilosc(); ++i) {
-      const std::string klucz = l.klucz;
+      const std::string klucz = l.Klucz;
       const std::string wartosc =
-          klucz == "DibalAdres" ? l.teksty[static_cast<std::size_t>(i)] : std::to_string(i);
+          klucz == "DibalAdres" ? l.Lista[static_cast<std::size_t>(i)] : std::to_string(i);
       SCOPED_TRACE(klucz + "=" + wartosc);
       Set({{klucz, wartosc}});
       MorvaneAction a(lib, 1);
@@ -129,9 +149,12 @@ TEST_F(ScaleSettings, EveryValueOfTheCataloguesListsIsTaken) {
 }
 
 // A list parameter holds the position of a text of its list: any other
-// number would reach DibalCom or the records as something nobody chose, so
-// the read ends with the key, the value and every position allowed.
-TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
+// number, or a text, would reach DibalCom or the records as something nobody
+// chose (the retail price for "Hurtowa", 7 bits), so the read ends with the
+// key, the value and every position allowed. So does a number that is no
+// number (read as none, the subgroup filter would let every subgroup's goods
+// through) and an address that names no scale.
+TEST_F(ScaleSettings, ValuesOutsideWhatTheParameterTakesAreRefused) {
   const std::string seria =
       "dozwolone wartości: 0 (A), 1 (K), 2 (M), 3 (L), 4 (H (500 Series)) albo litera serii "
       "(A, K, M, L, H)";
@@ -141,6 +164,8 @@ TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
   const std::string predkosc =
       "dozwolone wartości: 0 (300), 1 (600), 2 (1200), 3 (2400), 4 (4800), 5 (9600), 6 (19200)";
   const std::string tak = "dozwolone wartości: 0 (Nie), 1 (Tak)";
+  const std::string bity = "dozwolone wartości: 0 (7 bitów), 1 (8 bitów)";
+  const std::string liczby = "dozwolone wartości: liczby całkowite";
   const struct {
     const char* klucz;
     const char* wartosc;
@@ -166,6 +191,32 @@ TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
        "5 (Długie z prefixem 25 (np.250123??????\?)), 6 (Długie z prefixem 26 (np.260123??????\?)), "
        "7 (Długie z prefixem 27 (np.270123??????\?)), 8 (Długie z prefixem 28 (np.280123??????\?)), "
        "9 (Długie z prefixem 29 (np.290123??????\?)), 10 (Długie w zależności od podgrupy)"},
+      {"PoziomCen", "Hurtowa",
+       "dozwolone wartości: 0 (Detaliczna), 1 (Hurtowa), 2 (Nocna), 3 (Dodatkowa)"},
+      {"DibalDataBits", "x", bity},
+      {"DibalDataBits", "8 bitów", bity},
+      {"DibalPluExact", "Tak", tak},
+      {"DibalPlZnaki", "0x1", "dozwolone wartości: 0 (Windows), 1 (Latin II), 2 (ASCII)"},
+      {"DibalAddTextsFrom", "Opis 1",
+       "dozwolone wartości: 0 ((nie wysyłaj opisów)), 1 (Opis 1), 2 (Opis 3), 3 (Opis 4)"},
+      {"DibalPort", "COM1", port},
+      {"DibalBaudRate", "x", predkosc},
+      {"DibalSeria", "X", seria},
+      {"DibalSeria", "m", seria},
+      {"DibalSeria", "Mx", seria},
+      {"DibalPodgrupaPLU", "x", liczby},
+      {"DibalPodgrupaPLU", "1 2", liczby},
+      {"DibalKodPocz", "12a", liczby},
+      {"DibalKodKonc", "$10", liczby},
+      // Read as 0, every goods would be refused as beyond the capacity.
+      {"Pojemnosc", "dużo", liczby},
+      {"DibalGrupa", "x", liczby + " od 0 do 99"},
+      // The group is two digits of every record.
+      {"DibalGrupa", "100", liczby + " od 0 do 99"},
+      {"DibalGrupa", "-1", liczby + " od 0 do 99"},
+      {"DibalAdres", "", "adres wagi to jedna albo dwie cyfry"},
+      {"DibalAdres", "   ", "adres wagi to jedna albo dwie cyfry"},
+      {"DibalAdres", "4 4", "adres wagi to najwyżej dwie cyfry"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.klucz) + "=" + c.wartosc);
@@ -174,6 +225,33 @@ TEST_F(ScaleSettings, ListPositionsOutsideTheirListsAreRefused) {
     EXPECT_EQ(MessageOf([&] { a.CzytajUstawienia(); }),
               "Niepoprawna wartość parametru " + std::string(c.klucz) + ": \"" + c.wartosc +
                   "\"; " + c.dozwolone);
+    Reset();
+  }
+}
+
+// A setting the export cannot use ends it before it writes anything: not
+// the control file (DibalCom would send by it), not dibal.exp, not wynik.exp.
+TEST_F(ScaleSettings, RefusedSettingsWriteNoFile) {
+  const struct {
+    const char* klucz;
+    const char* wartosc;
+  } cases[] = {
+      {"DibalSeria", "X"}, {"DibalGrupa", "123"}, {"DibalAdres", " "}, {"PoziomCen", "Hurtowa"},
+      {"DibalPodgrupaPLU", "3 x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.klucz) + "=" + c.wartosc);
+    WriteFileBytes(kat + "dibctrl.txt", "stary");
+    WriteFileBytes(dir / "kasa.exp", "PLU;1;0;7;Ser;1299;1100;1250;1400;8;1;T;0;F;F;F;0;;3;DOD\r\n");
+    Set({{"DibalPort", "10"}, {c.klucz, c.wartosc}});
+    MorvaneAction a(lib, 1);
+    EXPECT_NE(MessageOf([&] { a.EksportTowarow(); }).find("Niepoprawna wartość parametru " +
+                                                          std::string(c.klucz)),
+              std::string::npos);
+    EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), "stary");
+    EXPECT_FALSE(testing_support::PathExists(kat + "dibal.exp"));
+    EXPECT_FALSE(testing_support::PathExists(dir / "wynik.exp"));
+    EXPECT_FALSE(testing_support::PathExists(dir / "ARCH2.EXP"));
     Reset();
   }
 }

@@ -1,5 +1,7 @@
 // Whole files read and written past the code under test, with no test
 // framework behind them, so that the fuzz targets share them with the tests.
+// Not through the platform layer: its opens keep the share mode, and a test
+// reads what the code under test still holds open for writing.
 #pragma once
 
 #include <string>

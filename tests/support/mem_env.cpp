@@ -67,6 +67,10 @@ platform::FileHandle MemEnv::OpenFile(const std::string& path, bool write,
     return platform::kInvalidFile;
   }
   auto i = files_.find(key);
+  if (i != files_.end() && d == platform::Disposition::CreateNew) {
+    Fail(err::kFileExists);
+    return platform::kInvalidFile;
+  }
   if (i == files_.end()) {
     const std::string parent = Parent(key);
     if (d == platform::Disposition::OpenExisting || (!parent.empty() && !directories_.count(parent))) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "rtl/sysutils.h"
 
 namespace {
 
@@ -60,15 +61,7 @@ struct Settings {
 const char* const kHandOverMarker = "dibalcom-sim.handover";
 
 bool ReadWhole(const std::string& path, std::string& out) {
-  platform::FileHandle f = env().OpenFile(path, false, platform::Disposition::OpenExisting, false);
-  if (f == platform::kInvalidFile) return false;
-  out.clear();
-  char buf[65536];
-  std::uint32_t n = 0;
-  bool ok = true;
-  while ((ok = env().ReadFile(f, buf, sizeof buf, &n)) && n > 0) out.append(buf, n);
-  env().CloseFile(f);
-  return ok;
+  return platform::ReadWholeFile(env(), path, out) == platform::WholeFile::Ok;
 }
 
 void AppendLog(const std::string& text) {
@@ -232,9 +225,7 @@ int Run() {
       platform::FileHandle f =
           env().OpenFile(kHandOverMarker, true, platform::Disposition::CreateAlways, false);
       if (f != platform::kInvalidFile) env().CloseFile(f);
-      std::string folder = env().CurrentDirectory();
-      if (!folder.empty() && !platform::IsPathDelimiter(folder.back()))
-        folder += platform::PathDelimiter();
+      const std::string folder = rtl::IncludeTrailingPathDelimiter(env().CurrentDirectory());
       if (!env().StartProcess(folder + "dibalcom.exe", folder, nullptr)) {
         AppendLog("hand over failed");
         return 5;

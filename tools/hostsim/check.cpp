@@ -1,5 +1,6 @@
 #include "check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -10,10 +11,11 @@
 #include "exitcodes.h"
 #include "framework/ksaction.h"
 #include "framework/kskatalog.h"
+#include "framework/kspliki.h"
 #include "framework/kssterownik.h"
 #include "platform/platform.h"
 #include "rtl/sysutils.h"
-#include "scale/dbfiles.h"
+#include "scale/dbrecords.h"
 
 namespace {
 
@@ -59,26 +61,11 @@ std::string Folder(std::string path) {
 }
 
 bool ReadWhole(const std::string& path, std::string& data) {
-  platform::Env& env = platform::DefaultEnv();
-  platform::FileHandle f = env.OpenFile(path, false, platform::Disposition::OpenExisting, false);
-  if (f == platform::kInvalidFile) return false;
-  data.clear();
-  char chunk[65536];
-  std::uint32_t got = 0;
-  bool ok = true;
-  while ((ok = env.ReadFile(f, chunk, sizeof chunk, &got)) && got > 0) data.append(chunk, got);
-  env.CloseFile(f);
-  return ok;
+  return platform::ReadWholeFile(platform::DefaultEnv(), path, data) == platform::WholeFile::Ok;
 }
 
 bool WriteWhole(const std::string& path, const std::string& data) {
-  platform::Env& env = platform::DefaultEnv();
-  platform::FileHandle f = env.OpenFile(path, true, platform::Disposition::CreateAlways, false);
-  if (f == platform::kInvalidFile) return false;
-  std::uint32_t written = 0;
-  bool ok = env.WriteFile(f, data.data(), static_cast<std::uint32_t>(data.size()), &written) &&
-            written == data.size();
-  return env.CloseFile(f) && ok;
+  return platform::WriteWholeFile(platform::DefaultEnv(), path, data) == platform::WholeFile::Ok;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -222,7 +209,7 @@ bool CheckProgramFolder(const std::string& kat, const std::string& key,
       blokada.Open();
     } catch (const EMFileError& e) {
       ok = false;
-      report.Error(dibal::PlikZajety(e)
+      report.Error(PlikZajety(e)
                        ? "w katalogu " + kat + " trwa inny eksport (trzyma otwarty plik " +
                              proba.Blokada + "); zaczekaj, aż się skończy, i powtórz"
                        : "nie można otworzyć pliku " + proba.Blokada + " w katalogu " + kat +
@@ -246,7 +233,7 @@ Folders CheckFolders(const HostSettings& settings, const std::vector<CatalogueEn
     report.Error("katalog wymiany " + wymiana + " nie istnieje; utwórz go albo popraw device.dir");
   } else {
     bool ok = true;
-    if (!dibal::MoznaZapisac(wymiana)) {
+    if (!MoznaZapisac(wymiana, kNajdluzszaNazwaWymiany)) {
       ok = false;
       report.Error("w katalogu wymiany " + wymiana +
                    " nie można zapisywać (wynik.exp, kasa.log, ARCH2.EXP); nadaj prawa zapisu");
@@ -279,7 +266,13 @@ Folders CheckFolders(const HostSettings& settings, const std::vector<CatalogueEn
       continue;
     }
     bool ok = true;
-    if (!dibal::MoznaZapisac(kat)) {
+    // The trial file's name is no longer than the longest the driver
+    // writes there, as far as its description names them.
+    std::size_t longest = 6;
+    if (e.key == proba.KatalogProgramu)
+      for (const std::string& name : {proba.Program, proba.Blokada, proba.PlikRekordow, proba.PlikPodgladu})
+        longest = std::max(longest, name.size());
+    if (!MoznaZapisac(kat, longest)) {
       ok = false;
       report.Error("w katalogu " + kat + " (" + e.key +
                    ") nie można zapisywać; nadaj prawa zapisu i usuwania plików");
@@ -525,6 +518,16 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
     Print("  odrzuconych: " + std::to_string(refused) + "\n");
     Print("  pominiętych, bo nie są dla tej wagi: " + std::to_string(counts["nie dla tej wagi"]) +
           "\n");
+    // Deletions whose barcode gives no scale code (each with its warning in
+    // the log), and deletions an addition under their code replaces.
+    const int deletions = counts["usunięcia zaliczone bez wysyłania"];
+    if (deletions > 0) {
+      Print("  usunięć zaliczonych bez wysyłania: " + std::to_string(deletions) + "\n");
+      std::string log;
+      ReadWhole(scratch.Exchange() + "kasa.log", log);
+      for (const std::string& line : SplitLines(log))
+        if (StartsWith(line, dibal::kUsuniecieBezKodu)) report.Note(scratch.Real(line));
+    }
   }
   // Settings that leave every goods to other scales send nothing, and the
   // export itself would still end as a success.
