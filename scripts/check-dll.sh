@@ -26,6 +26,7 @@ version="${2:-}"
 dump=$(i686-w64-mingw32-objdump -p "$dll")
 echo "$dump" | grep -q 'file format pei-i386' || { echo "$dll is not PE32 i386" >&2; exit 1; }
 
+[ -f "$allowed" ] || { echo "check-dll: no list of allowed imports at $allowed" >&2; exit 1; }
 # The Windows versions an entry of the list may name, oldest first; all of
 # them run on XP SP3.
 xp_or_older=" 95 NT3.1 NT4 2000 XP XPSP2 XPSP3 "
