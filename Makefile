@@ -1,12 +1,17 @@
 # Front door of the build. See README.md.
 JOBS ?= $(shell nproc)
+# The end-to-end pass: its waiting cases (tests/e2e/waits.cmake) each hold a
+# slot while they mostly sleep in the driver's real waits, so it has that
+# many slots more than the others.
+E2E_JOBS ?= $(shell echo $$(( $(JOBS) + 9 )))
 CMAKE ?= cmake
 CTEST ?= ctest
 CONFIGURE := configure-linux configure-windows configure-linux-test configure-bench
 PURPOSES := linux test package windows windows-test bench fuzz
 
 .PHONY: $(CONFIGURE) $(addprefix bootstrap-,$(PURPOSES)) all bootstrap demo linux test test-linux \
-	test-windows test-package test-package-windows test-dist windows dist bench bench-windows \
+	test-windows test-package test-package-windows test-dist test-e2e-linux test-e2e-windows \
+	test-beside windows dist bench bench-windows \
 	fuzz clean
 
 all: linux windows
@@ -40,16 +45,43 @@ dist: windows
 demo: linux
 	@bash scripts/demo.sh
 
-test: test-linux test-package test-windows test-package-windows test-dist
-test test-linux test-windows test-dist: WERROR = ON
+# The end-to-end passes of both builds mostly sleep in the driver's real
+# waits: in make test they run once both builds are there, beside each other
+# and beside the package check (test-beside), each with its output kept
+# together; test-linux and test-windows alone run their own at their end.
+test: test-linux test-windows test-beside test-package-windows test-dist
+test test-linux test-windows test-beside test-dist: WERROR = ON
+test: E2E_LATER = 1
+
+E2E_LINUX = $(CTEST) --test-dir build/linux-test -j $(E2E_JOBS) -L e2e --output-on-failure
+E2E_WINDOWS = $(CTEST) --test-dir build/windows -j $(E2E_JOBS) -L e2e --output-on-failure
 
 test-linux: bootstrap-test configure-linux-test
 	bash scripts/check-layers.sh
 	bash tests/scripts/check_layers_test.sh
 	$(CMAKE) --build build/linux-test -j $(JOBS)
-	$(CTEST) --test-dir build/linux-test -j $(JOBS) --output-on-failure
-	@# A parameterised test names its case, never the bytes of its parameter.
-	@! $(CTEST) --test-dir build/linux-test -N | grep -- '-byte object'
+	$(CTEST) --test-dir build/linux-test -j $(JOBS) -LE e2e --output-on-failure
+	@# A parameterised test names its case, never by its number.
+	@! $(CTEST) --test-dir build/linux-test -N | grep -E ' Test +#[0-9]+: .*/[0-9]+$$'
+	$(if $(E2E_LATER),,$(E2E_LINUX))
+
+test-windows: bootstrap-windows-test configure-windows
+	$(CMAKE) --build build/windows -j $(JOBS)
+	bash scripts/check-dll.sh out/windows/morvane.dll
+	bash scripts/check-dll.sh --program out/windows/hostsim.exe
+	bash scripts/check-dll.sh --program out/windows/dibalcom-sim.exe
+	bash tests/scripts/check_dll_test.sh
+	$(CTEST) --test-dir build/windows -j $(JOBS) -LE e2e --output-on-failure
+	$(if $(E2E_LATER),,$(E2E_WINDOWS))
+
+# The end-to-end passes of the builds test-linux and test-windows made.
+test-e2e-linux:
+	$(E2E_LINUX)
+test-e2e-windows:
+	$(E2E_WINDOWS)
+test-beside:
+	$(MAKE) --no-print-directory -j3 -O JOBS=$(JOBS) WERROR=$(WERROR) test-e2e-linux \
+	  test-e2e-windows test-package
 
 # The example driver, copied outside the tree, built in a fresh shell from an
 # installed copy of the framework package alone and run through that copy's
@@ -60,14 +92,6 @@ test-package: bootstrap-package configure-linux
 
 test-package-windows: bootstrap-windows-test configure-windows
 	JOBS=$(JOBS) bash scripts/check-package.sh windows
-
-test-windows: bootstrap-windows-test configure-windows
-	$(CMAKE) --build build/windows -j $(JOBS)
-	bash scripts/check-dll.sh out/windows/morvane.dll
-	bash scripts/check-dll.sh --program out/windows/hostsim.exe
-	bash scripts/check-dll.sh --program out/windows/dibalcom-sim.exe
-	bash tests/scripts/check_dll_test.sh
-	$(CTEST) --test-dir build/windows -j $(JOBS) --output-on-failure
 
 # The release: make dist twice gives the same zip, and the installation
 # guide in it works when followed as written, in a fresh Wine prefix.

@@ -16,6 +16,9 @@ layers=(platform rtl baselib framework hvxdll exchange scale plugin)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 
+include_name='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*)[">]'
+quoted_include='^[[:space:]]*#[[:space:]]*include[[:space:]]*"'
+
 bad=0
 for dir in "$root"/*/; do
   layer=$(basename "$dir")
@@ -29,14 +32,16 @@ for dir in "$root"/*/; do
     rest=${hit#*:}
     line=${rest%%:*}
     text=${rest#*:}
-    name=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' <<<"$text")
+    # The included name, matched in the shell: no process per include.
+    name=""
+    [[ "$text" =~ $include_name ]] && name=${BASH_REMATCH[1]}
     if [[ "/$name/" == */../* ]]; then
       echo "$file:$line: an include climbs folders with '..': $text" >&2
       bad=1
       continue
     fi
     # Only a quoted include with a folder names a layer.
-    [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\" && "$name" == */* ]] || continue
+    [[ "$text" =~ $quoted_include && "$name" == */* ]] || continue
     target=${name%%/*}
     if [[ -z "${rank[$target]+x}" ]]; then
       echo "$file:$line: includes from no layer: $text" >&2

@@ -14,6 +14,7 @@
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 namespace ksexp {
@@ -267,7 +268,8 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
   // The file in one buffer, its lines as views into it.
   std::string text;
   std::vector<std::string_view> lines;
-  try {
+  {
+    rtl::OnFailure etap([this] { ZakonczEtapBledem(Action); });
     if (Action) Action->RozpocznijEtap("Wczytywanie listy towarów", etTekst, 100);
     TLTools narzedzia;
     ZamknijArchiwum();
@@ -313,9 +315,6 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
 
     const int rows = CountTowary();
     if (sort && rows > 0 && !Sorted) BuildIndex(rows);
-  } catch (...) {
-    ZakonczEtapBledem(Action);
-    throw;
   }
   lines = std::vector<std::string_view>();
   text = std::string();

@@ -15,6 +15,7 @@
 #include "framework/ltools.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 // ------------------------------------------------------------- row marks
@@ -123,11 +124,9 @@ void KSExpBuf::BuildIndex(int n) {
     sortKod_[i] = KodAt(*Towary, col_->kod, i);
   }
   sorting_ = true;
-  try {
+  {
+    rtl::OnFailure koniec([this] { sorting_ = false; });
     Sort(0, n - 1);
-  } catch (...) {
-    sorting_ = false;
-    throw;
   }
   sorting_ = false;
   for (int i = 0; i < n; ++i) {
@@ -391,52 +390,46 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path, int n,
     if (!buffer.empty()) file->Write(buffer.data(), static_cast<int>(buffer.size()));
     buffer.clear();
   };
-  try {
-    file->SetPath(tymczasowy);
-    file->SetReadOnly(false);
-    file->Open();
-    file->SetPointer(0);
-    file->SetEof();
-    for (int i = 0; i < n; ++i) {
-      if (Action) {
-        std::uint64_t now = env.TickMs();
-        if (now - noted > kProgressMs) {
-          noted = now;
-          Action->UstawPozycje(i + 1);
-        }
-      }
-      t = KSWynikTowaru();
-      towar(i, t);
-      if (!t.tr_ok || t.add_rec) continue;
-      const char* status = StatusText(t.org_status);
-      if (t.plu == 0 || !*status) continue;
-      ++IloscWynikow;
-      buffer += "PLU;";
-      numtext::AppendInt(buffer, t.plu);
-      buffer += ';';
-      numtext::AppendInt(buffer, t.koldod);
-      buffer += ';';
-      buffer += t.org_barcode;
-      buffer += ';';
-      buffer += status;
-      buffer += "\r\n";
-      if (buffer.size() >= 65536) flush();
-    }
-    flush();
-    file->FlushAndClose();
-    TLTools().RenFile(tymczasowy, path);
+  // On a failure the old result file stays as it was and the partial list
+  // goes (the guards run last first).
+  rtl::OnFailure etap([this] { ZakonczEtapBledem(Action); });
+  rtl::OnFailure usun([&] { env.DeleteFile(tymczasowy); });
+  rtl::OnFailure zamknij([&] { file->Close(); });
+  file->SetPath(tymczasowy);
+  file->SetReadOnly(false);
+  file->Open();
+  file->SetPointer(0);
+  file->SetEof();
+  for (int i = 0; i < n; ++i) {
     if (Action) {
-      Action->UstawPozycje(n);
-      Action->UstawTrybEtapu(etOK);
+      std::uint64_t now = env.TickMs();
+      if (now - noted > kProgressMs) {
+        noted = now;
+        Action->UstawPozycje(i + 1);
+      }
     }
-  } catch (...) {
-    // The old result file stays as it was; the partial list goes.
-    try {
-      file->Close();
-    } catch (...) {
-    }
-    env.DeleteFile(tymczasowy);
-    ZakonczEtapBledem(Action);
-    throw;
+    t = KSWynikTowaru();
+    towar(i, t);
+    if (!t.tr_ok || t.add_rec) continue;
+    const char* status = StatusText(t.org_status);
+    if (t.plu == 0 || !*status) continue;
+    ++IloscWynikow;
+    buffer += "PLU;";
+    numtext::AppendInt(buffer, t.plu);
+    buffer += ';';
+    numtext::AppendInt(buffer, t.koldod);
+    buffer += ';';
+    buffer += t.org_barcode;
+    buffer += ';';
+    buffer += status;
+    buffer += "\r\n";
+    if (buffer.size() >= 65536) flush();
+  }
+  flush();
+  file->FlushAndClose();
+  TLTools().RenFile(tymczasowy, path);
+  if (Action) {
+    Action->UstawPozycje(n);
+    Action->UstawTrybEtapu(etOK);
   }
 }

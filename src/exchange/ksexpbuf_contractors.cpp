@@ -11,6 +11,7 @@
 #include "exchange/ksexpbuf_parse.h"
 #include "framework/ksaction.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -54,75 +55,71 @@ void DopiszKonwersje(std::string& dump, const TKartaRab& karta, const std::strin
 int KSExpBuf::UtworzTowaryZKontrahentow(int pluOffset, const std::string& format,
                                         std::string& dump) {
   if (Action) Action->RozpocznijEtap("Przygotowanie kart stałego klienta...", etLicznik, 100);
-  try {
-    dump = kNaglowekKonwersji;
-    IloscTowZKontr = 0;
-    KSKontrRec kontrahent;
-    KSTowRec towar;
-    TKartaRab karta;
-    // The unit and the rate are the same for every contractor: taken once,
-    // at the first one, so an empty list fails there.
-    bool stale = false;
-    int jedn = 0, stawka = 0;
-    std::vector<std::string> pominieci;  // why each left-out contractor was
-    // The table's own rows: the contractor counter is not reset by Clear().
-    const int n = CountKontrahents();
-    for (int i = 0; i < n; ++i) {
-      if (Action && i % 100 == 0) Action->UstawPozycje(i);
-      CzytajRec(i, &kontrahent);
-      towar.Clear();
-      towar.nazwa = kontrahent.Nazwa;
+  rtl::OnFailure etap([this] { ZakonczEtapBledem(Action); });
+  dump = kNaglowekKonwersji;
+  IloscTowZKontr = 0;
+  KSKontrRec kontrahent;
+  KSTowRec towar;
+  TKartaRab karta;
+  // The unit and the rate are the same for every contractor: taken once,
+  // at the first one, so an empty list fails there.
+  bool stale = false;
+  int jedn = 0, stawka = 0;
+  std::vector<std::string> pominieci;  // why each left-out contractor was
+  // The table's own rows: the contractor counter is not reset by Clear().
+  const int n = CountKontrahents();
+  for (int i = 0; i < n; ++i) {
+    if (Action && i % 100 == 0) Action->UstawPozycje(i);
+    CzytajRec(i, &kontrahent);
+    towar.Clear();
+    towar.nazwa = kontrahent.Nazwa;
 
-      karta.Clear();
-      karta.TerminWaznosci = TdtTools(kontrahent.TermWaznKarty);
-      karta.PoziomRabatu = kontrahent.PoziomRabatu;
-      karta.KodKarty = kontrahent.KodKarty;
-      towar.kod = karta.UtworzKod(format);
-      DopiszKonwersje(dump, karta, format, towar.kod);
+    karta.Clear();
+    karta.TerminWaznosci = TdtTools(kontrahent.TermWaznKarty);
+    karta.PoziomRabatu = kontrahent.PoziomRabatu;
+    karta.KodKarty = kontrahent.KodKarty;
+    towar.kod = karta.UtworzKod(format);
+    DopiszKonwersje(dump, karta, format, towar.kod);
 
-      if (!stale) {
-        jedn = IdxJednId(0);
-        try {
-          stawka = ksexp::IntDef(StawkiVat[0], 0);
-        } catch (...) {
-          throw rtl::Exception("Konwersja kontrahentów na towary - błąd stawki VAT");
-        }
-        stale = true;
+    if (!stale) {
+      jedn = IdxJednId(0);
+      try {
+        stawka = ksexp::IntDef(StawkiVat[0], 0);
+      } catch (...) {
+        throw rtl::Exception("Konwersja kontrahentów na towary - błąd stawki VAT");
       }
-
-      // A PLU beyond the goods number's range would wrap into another
-      // goods' number: such a contractor is left out, named in the dump and,
-      // after the stage, in the host's window.
-      const long long plu = static_cast<long long>(kontrahent.KontrId) + pluOffset;
-      if (plu < INT_MIN || plu > INT_MAX) {
-        pominieci.push_back(rtl::Format("Kontrahent %d pominięty: numer PLU (%d + %d) poza zakresem",
-                                        kontrahent.KontrId, kontrahent.KontrId, pluOffset));
-        dump += pominieci.back() + "\r\n\r\n";
-        continue;
-      }
-      dump += "\r\n";
-
-      towar.plu = static_cast<int>(plu);
-      // Points as money: a long double holds every int times 100 exactly.
-      const long double cena = static_cast<long double>(kontrahent.IloscPunktow) * 100;
-      towar.cena = towar.cena_hurt = towar.cena_noc = towar.cena_dod = cena;
-      towar.status = stDod;
-      towar.fd_tow_z_kontr = true;
-      towar.jedn = jedn;
-      towar.stawka = stawka;
-      // The precise rate as the reader derives it for a goods line without one.
-      towar.stawka_prec = stawka < 0 ? -1 : ksexp::Times100(stawka);
-      DodajRec(&towar);
+      stale = true;
     }
-    if (Action) {
-      Action->UstawTrybEtapu(etOK);
-      for (std::size_t k = 0; k < pominieci.size() && k < kPominieciWOknie; ++k)
-        Action->DodajKomunikat(rkOstrzezenie, pominieci[k]);
-      if (pominieci.size() > kPominieciWOknie) Action->DodajKomunikat(rkOstrzezenie, "i tak dalej...");
+
+    // A PLU beyond the goods number's range would wrap into another
+    // goods' number: such a contractor is left out, named in the dump and,
+    // after the stage, in the host's window.
+    const long long plu = static_cast<long long>(kontrahent.KontrId) + pluOffset;
+    if (plu < INT_MIN || plu > INT_MAX) {
+      pominieci.push_back(rtl::Format("Kontrahent %d pominięty: numer PLU (%d + %d) poza zakresem",
+                                      kontrahent.KontrId, kontrahent.KontrId, pluOffset));
+      dump += pominieci.back() + "\r\n\r\n";
+      continue;
     }
-  } catch (...) {
-    ZakonczEtapBledem(Action);
-    throw;
+    dump += "\r\n";
+
+    towar.plu = static_cast<int>(plu);
+    // Points as money: a long double holds every int times 100 exactly.
+    const long double cena = static_cast<long double>(kontrahent.IloscPunktow) * 100;
+    towar.cena = towar.cena_hurt = towar.cena_noc = towar.cena_dod = cena;
+    towar.status = stDod;
+    towar.fd_tow_z_kontr = true;
+    towar.jedn = jedn;
+    towar.stawka = stawka;
+    // The precise rate as the reader derives it for a goods line without one.
+    towar.stawka_prec = stawka < 0 ? -1 : ksexp::Times100(stawka);
+    DodajRec(&towar);
+  }
+  if (Action) {
+    Action->UstawTrybEtapu(etOK);
+    for (std::size_t k = 0; k < pominieci.size() && k < kPominieciWOknie; ++k)
+      Action->DodajKomunikat(rkOstrzezenie, pominieci[k]);
+    if (pominieci.size() > kPominieciWOknie) Action->DodajKomunikat(rkOstrzezenie, "i tak dalej...");
   }
   return IloscTowZKontr;
 }

@@ -10,6 +10,7 @@
 #include "baselib/ucstfile.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -133,21 +134,18 @@ void TLTools::BufToAppendFile(const std::string& text, const std::string& path) 
 void TLTools::BufToFileEx(const std::string& text, const std::string& target,
                           const std::string& temporary, bool append) {
   platform::Env& env = platform::env();
-  try {
-    if (append && env.FileExists(target)) {
-      // The old contents are copied, not moved away, so that target stays
-      // in place until the longer file replaces it.
-      BufToFile(WholeFile(target) + text, temporary);
-    } else {
-      // A temporary left over from an earlier failure must not end up in target.
-      BufToFile(text, temporary);
-    }
-    RenFile(temporary, target);
-  } catch (...) {
-    // Target stays as it was; a partly written temporary is of no use.
-    env.DeleteFile(temporary);
-    throw;
+  // On a failure target stays as it was; a partly written temporary is of
+  // no use.
+  rtl::OnFailure usun([&] { env.DeleteFile(temporary); });
+  if (append && env.FileExists(target)) {
+    // The old contents are copied, not moved away, so that target stays
+    // in place until the longer file replaces it.
+    BufToFile(WholeFile(target) + text, temporary);
+  } else {
+    // A temporary left over from an earlier failure must not end up in target.
+    BufToFile(text, temporary);
   }
+  RenFile(temporary, target);
 }
 
 void TLTools::RenFile(const std::string& source, const std::string& target) {
@@ -253,17 +251,15 @@ bool TLTools::ArchiveFileFlushing(const std::string& source, const std::string& 
   TMFile out;
   OpenForAppend(out, archive);
   const std::uint64_t length = out.GetSize();
-  try {
-    AppendArchive(in, out, eksport, mode, withHeader, extraLine);
-  } catch (...) {
+  {
     // A partial copy would stay in the archive for good, with the next
-    // export's whole one behind it: the archive goes back to its length.
-    try {
+    // export's whole one behind it: on a failure the archive goes back to
+    // its length.
+    rtl::OnFailure przytnij([&] {
       out.SetPointer(length);
       out.SetEof();
-    } catch (...) {
-    }
-    throw;
+    });
+    AppendArchive(in, out, eksport, mode, withHeader, extraLine);
   }
   out.CloseFlushing();
   in.Close();

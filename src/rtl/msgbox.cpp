@@ -5,7 +5,6 @@
 namespace rtl {
 
 void SetApplicationWindow(std::uintptr_t window) { platform::env().SetOwnerWindow(window); }
-std::uintptr_t ApplicationWindow() { return platform::env().OwnerWindow(); }
 void ShowMessageBox(const std::string& text, const std::string& caption) {
   platform::env().MessageBox(text, caption);
 }

@@ -7,7 +7,6 @@
 namespace rtl {
 
 void SetApplicationWindow(std::uintptr_t window);
-std::uintptr_t ApplicationWindow();
 // A modal box with an OK button (standard error where there are no windows).
 void ShowMessageBox(const std::string& text, const std::string& caption);
 

@@ -41,13 +41,6 @@ TObject* TStringList::Objects(int index) const {
   return items_[static_cast<std::size_t>(index)].obj;
 }
 
-void TStringList::SetObject(int index, TObject* obj) {
-  Check(index);
-  TObject*& slot = items_[static_cast<std::size_t>(index)].obj;
-  if (slot != obj) FreeObject(slot);
-  slot = obj;
-}
-
 int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
 
 int TStringList::AddObject(const std::string& s, TObject* obj) {
@@ -96,18 +89,6 @@ void TStringList::Exchange(int a, int b) {
   std::swap(items_[static_cast<std::size_t>(a)], items_[static_cast<std::size_t>(b)]);
 }
 
-void TStringList::Move(int from, int to) {
-  Check(from);
-  Check(to);
-  Item it = items_[static_cast<std::size_t>(from)];
-  items_.erase(items_.begin() + from);
-  items_.insert(items_.begin() + to, it);
-}
-
-void TStringList::AddStrings(const TStringList& other) {
-  for (const Item& i : other.items_) AddObject(i.s, i.obj);
-}
-
 void TStringList::Assign(const TStringList& other) {
   if (this == &other) return;
   Clear();
@@ -127,12 +108,6 @@ int TStringList::IndexOf(const std::string& s) const {
   }
   for (int i = 0; i < Count(); ++i)
     if (CompareStrings(items_[static_cast<std::size_t>(i)].s, s) == 0) return i;
-  return -1;
-}
-
-int TStringList::IndexOfObject(const TObject* obj) const {
-  for (int i = 0; i < Count(); ++i)
-    if (items_[static_cast<std::size_t>(i)].obj == obj) return i;
   return -1;
 }
 

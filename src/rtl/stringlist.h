@@ -30,8 +30,6 @@ class TStringList : public TObject {
   void SetString(int index, const std::string& s);
   const std::string& operator[](int index) const { return Strings(index); }
   TObject* Objects(int index) const;
-  // Replaces the object at index; an owned old object is destroyed.
-  void SetObject(int index, TObject* obj);
 
   // Appends (or inserts in order when sorted); answers the index.
   int Add(const std::string& s);
@@ -41,13 +39,10 @@ class TStringList : public TObject {
   void Delete(int index);
   void Clear();
   void Exchange(int a, int b);
-  void Move(int from, int to);
-  void AddStrings(const TStringList& other);
   void Assign(const TStringList& other);  // strings and object pointers, not ownership
 
   // Case-insensitive (locale) unless CaseSensitive; binary search when sorted.
   int IndexOf(const std::string& s) const;
-  int IndexOfObject(const TObject* obj) const;
   int IndexOfName(const std::string& name) const;
   // Sorted lists: finds s or the place where it would go.
   bool Find(const std::string& s, int& index) const;

@@ -248,33 +248,31 @@ void MorvaneAction::GenerujIWyslij() {
 }
 
 void MorvaneAction::ZapiszBufor(const std::string& plik, const std::string& tymczasowy) {
-  try {
-    if (strumienRekordow_) {
-      PrzekazRekordy(true);
-      strumienRekordow_ = false;
-      if (bladRekordow_) {
-        std::exception_ptr blad = bladRekordow_;
-        bladRekordow_ = nullptr;
-        rekordyWPliku_.reset();
-        std::rethrow_exception(blad);
-      }
-      if (rekordyWPliku_) {
-        std::unique_ptr<TMFile> gotowy = std::move(rekordyWPliku_);
-        // These files go to other programs: data the disk did not take is an error.
-        gotowy->FlushAndClose();
-        ZamienPlik(tymczasowy, plik);
-        return;
-      }
-    }
-    TLTools().BufToFile(TekstWyjsciowy, tymczasowy);
-    ZamienPlik(tymczasowy, plik);
-  } catch (...) {
-    // The old record file stays as it was; a partly written temporary is
-    // of no use.
+  // On a failure the old record file stays as it was; a partly written
+  // temporary is of no use.
+  rtl::OnFailure porzuc([&] {
     rekordyWPliku_.reset();
     platform::env().DeleteFile(tymczasowy);
-    throw;
+  });
+  if (strumienRekordow_) {
+    PrzekazRekordy(true);
+    strumienRekordow_ = false;
+    if (bladRekordow_) {
+      std::exception_ptr blad = bladRekordow_;
+      bladRekordow_ = nullptr;
+      rekordyWPliku_.reset();
+      std::rethrow_exception(blad);
+    }
+    if (rekordyWPliku_) {
+      std::unique_ptr<TMFile> gotowy = std::move(rekordyWPliku_);
+      // These files go to other programs: data the disk did not take is an error.
+      gotowy->FlushAndClose();
+      ZamienPlik(tymczasowy, plik);
+      return;
+    }
   }
+  TLTools().BufToFile(TekstWyjsciowy, tymczasowy);
+  ZamienPlik(tymczasowy, plik);
 }
 
 void MorvaneAction::ZamienPlik(const std::string& zrodlo, const std::string& cel) {

@@ -5,6 +5,7 @@
 
 #include "baselib/keltools.h"
 #include "rtl/exception.h"
+#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbcodes.h"
@@ -444,7 +445,9 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   }
   const bool grupaL = Seria == "L" || Seria == "H";
   const std::size_t od = TekstWyjsciowy.size();
-  try {
+  {
+    // A failure leaves none of the goods' records.
+    rtl::OnFailure przytnij([&] { TekstWyjsciowy.resize(od); });
     if (Seria == "M") {
       dibal::Dopisz22(TekstWyjsciowy, f);
     } else if (Seria == "A" || Seria == "K") {
@@ -456,9 +459,6 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
     } else {
       throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
     }
-  } catch (...) {
-    TekstWyjsciowy.resize(od);
-    throw;
   }
 
   ++Wyslane;

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "rtl/sysutils.h"
 #include "support/fake_env.h"
+#include "support/files.h"
 #include "support/tempdir.h"
 
 namespace {

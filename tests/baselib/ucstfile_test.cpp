@@ -14,6 +14,7 @@
 #include "rtl/sysutils.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
+#include "support/files.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 

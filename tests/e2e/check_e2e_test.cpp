@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "scale/dbfiles.h"
+#include "support/files.h"
 #include "support/hostsim.h"
 #include "support/programs.h"
 #include "support/tempdir.h"

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "support/case_name.h"
+#include "support/files.h"
 #include "support/hostsim.h"
 #include "support/programs.h"
 #include "support/tempdir.h"

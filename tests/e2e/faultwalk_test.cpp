@@ -15,6 +15,7 @@
 #include "scale/scale_host.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
+#include "support/files.h"
 
 namespace {
 

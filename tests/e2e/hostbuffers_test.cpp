@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/ksaction.h"
+#include "support/files.h"
 #include "support/host.h"
 #include "support/library.h"
 #include "support/tempdir.h"

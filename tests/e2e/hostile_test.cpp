@@ -14,6 +14,7 @@
 #include "framework/ksaction.h"
 #include "plugin/parametry.h"
 #include "support/case_name.h"
+#include "support/files.h"
 #include "support/host.h"
 #include "support/library.h"
 #include "support/tempdir.h"

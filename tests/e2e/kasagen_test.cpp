@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 

@@ -15,6 +15,7 @@
 #include "framework/kslib.h"
 #include "rtl/exception.h"
 #include "rtl/regional.h"
+#include "support/files.h"
 #include "support/host.h"
 #include "support/tempdir.h"
 

@@ -7,6 +7,7 @@
 
 #include "baselib/mdataset.h"
 #include "exchange/ksexpbuf.h"
+#include "support/files.h"
 #include "support/raises.h"
 #include "support/tempdir.h"
 

@@ -15,6 +15,7 @@
 #include "framework/kslib.h"
 #include "rtl/exception.h"
 #include "support/fake_env.h"
+#include "support/files.h"
 #include "support/flush_env.h"
 #include "support/raises.h"
 #include "support/tempdir.h"

@@ -17,6 +17,7 @@
 #include "support/crash_walk.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
+#include "support/files.h"
 #include "support/tempdir.h"
 
 namespace {

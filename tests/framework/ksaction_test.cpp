@@ -18,6 +18,7 @@
 #include "rtl/regional.h"
 #include "support/fake_env.h"
 #include "support/fault_env.h"
+#include "support/files.h"
 #include "support/host.h"
 #include "support/raises.h"
 #include "support/tempdir.h"

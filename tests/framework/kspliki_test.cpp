@@ -9,6 +9,7 @@
 
 #include "framework/kspliki.h"
 #include "platform/platform.h"
+#include "support/files.h"
 #include "support/raises.h"
 #include "support/tempdir.h"
 

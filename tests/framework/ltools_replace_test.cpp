@@ -10,6 +10,7 @@
 #include "rtl/exception.h"
 #include "support/crash_walk.h"
 #include "support/fault_env.h"
+#include "support/files.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "support/fake_env.h"
+#include "support/files.h"
 #include "support/flush_env.h"
 #include "support/raises.h"
 #include "support/tempdir.h"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "support/files.h"
 #include "support/tempdir.h"
 
 namespace {

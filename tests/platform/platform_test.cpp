@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/files.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/files.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 

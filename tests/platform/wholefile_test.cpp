@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/files.h"
 #include "support/tempdir.h"
 
 namespace {

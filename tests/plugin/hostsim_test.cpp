@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "plugin/parametry.h"
+#include "support/files.h"
 #include "support/hostsim.h"
 #include "support/programs.h"
 #include "support/tempdir.h"

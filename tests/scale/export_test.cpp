@@ -9,6 +9,7 @@
 #include "rtl/sysutils.h"
 #include "scale/dbrecords.h"
 #include "scale/scale_host.h"
+#include "support/files.h"
 #include "support/flush_env.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "scale/scale_host.h"
 #include "support/fault_env.h"
+#include "support/files.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "scale/dbaction.h"
+#include "support/files.h"
 #include "support/tempdir.h"
 
 namespace {

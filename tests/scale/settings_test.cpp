@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "scale/dblisty.h"
 #include "scale/scale_host.h"
+#include "support/files.h"
 #include "support/raises.h"
 
 namespace {

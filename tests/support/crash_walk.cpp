@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "support/fault_env.h"
-#include "support/tempdir.h"
+#include "support/files.h"
 
 namespace testing_support {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "support/files.h"
 #include "support/programs.h"
-#include "support/tempdir.h"
 
 namespace testing_support {
 

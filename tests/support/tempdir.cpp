@@ -40,9 +40,4 @@ TempDir::~TempDir() {
   fs::remove_all(fs::path(path_), ec);
 }
 
-bool PathExists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::path(path), ec);
-}
-
 }  // namespace testing_support

@@ -1,11 +1,17 @@
-// The whole-file helpers of tempdir.h, which fail the test; apart from the
-// directory itself, which the benchmarks use without a test framework.
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/file_bytes.h"
-#include "support/tempdir.h"
 
 namespace testing_support {
+
+bool PathExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec);
+}
 
 std::string ReadFileBytes(const std::string& path, std::source_location where) {
   std::string bytes;
