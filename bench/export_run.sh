@@ -27,6 +27,12 @@ cd "$(dirname "$0")/.."
 source bench/settings.sh
 root=$(pwd)
 GOODS=${MORVANE_BENCH_GOODS:-100000}
+# The size in the figures' names: 100k, 1m, else the count.
+case $GOODS in
+  100000) size=100k ;;
+  1000000) size=1m ;;
+  *) size=$GOODS ;;
+esac
 SEED=${MORVANE_BENCH_SEED:-1218}
 RUNS=${MORVANE_BENCH_RUNS:-5}
 BENCH_OUT=${BENCH_OUT:-out/bench}
@@ -143,6 +149,9 @@ export_series() {
   for kind in floor cat dd; do median <"$work/$series.$kind.runs" >"$work/$series.$kind"; done
 }
 
+# The process's own start (hostsim with the library loaded, no export): its
+# peak memory is taken off the exports' to give what the goods need.
+read -r _ _ _ start_rss < <(timed "${runner[@]}" "$HOSTSIM" "$LIB" property 1)
 # Wine's own start, so that the export's share of a run can be seen.
 if ((windows)); then
   : >"$work/start.runs"
@@ -163,8 +172,8 @@ export_series M
 
 # The 32-bit bound: a file far larger than the scale takes (series L,
 # capacity 20,479) must not run the Windows build out of memory.
-if ((windows)); then
-  BOUND_GOODS=${MORVANE_BENCH_BOUND_GOODS:-2000000}
+BOUND_GOODS=${MORVANE_BENCH_BOUND_GOODS:-2000000}
+if ((windows && BOUND_GOODS > 0)); then
   "$GEN" "$BOUND_GOODS" "$SEED" "$work/bound.exp" >/dev/null
   settings L 20479 >"$work/bound.ini"
   rm -f "$work/wymiana/"* "$work/Dibalcom/"*
@@ -195,21 +204,25 @@ read -r md_wall _ <"$work/M.dd"
 # calc DECIMALS EXPRESSION: the expression's value (awk's arithmetic).
 calc() { awk "BEGIN { printf \"%.$1f\", $2 }"; }
 if ((windows)); then
-  echo "export_100k_L_wine_seconds: $(calc 3 "$l_wall")"
-  echo "export_100k_M_wine_seconds: $(calc 3 "$m_wall")"
+  echo "export_${size}_L_wine_seconds: $(calc 3 "$l_wall")"
+  echo "export_${size}_M_wine_seconds: $(calc 3 "$m_wall")"
   echo "wine_start_seconds: $(calc 3 "$start")"
-  echo "export_100k_L_wine_less_start_seconds: $(calc 3 "$l_wall - $start")"
-  echo "export_100k_M_wine_less_start_seconds: $(calc 3 "$m_wall - $start")"
-  echo "bound_32bit_L_goods: $BOUND_GOODS"
-  echo "bound_32bit_L_counted_for_sending: $b_sent"
-  echo "bound_32bit_L_seconds: $(calc 3 "$b_wall")"
-  echo "bound_32bit_L_peak_rss_kb: $b_rss"
-  echo "floor_100k_L_wine_seconds: $(calc 3 "$lf_wall")"
-  echo "floor_100k_M_wine_seconds: $(calc 3 "$mf_wall")"
+  echo "export_${size}_L_wine_less_start_seconds: $(calc 3 "$l_wall - $start")"
+  echo "export_${size}_M_wine_less_start_seconds: $(calc 3 "$m_wall - $start")"
+  if ((BOUND_GOODS > 0)); then
+    echo "bound_32bit_L_goods: $BOUND_GOODS"
+    echo "bound_32bit_L_counted_for_sending: $b_sent"
+    echo "bound_32bit_L_seconds: $(calc 3 "$b_wall")"
+    echo "bound_32bit_L_peak_rss_kb: $b_rss"
+  fi
+  echo "floor_${size}_L_wine_seconds: $(calc 3 "$lf_wall")"
+  echo "floor_${size}_M_wine_seconds: $(calc 3 "$mf_wall")"
+  echo "floor_${size}_L_wine_less_start_seconds: $(calc 3 "$lf_wall - $start")"
+  echo "floor_${size}_M_wine_less_start_seconds: $(calc 3 "$mf_wall - $start")"
   # Both sides start one Wine process each: the plain ratio compares like
   # with like (Wine's start moves too much between runs to take it off).
-  echo "export_100k_L_wine_over_floor: $(calc 2 "$l_wall / $lf_wall")"
-  echo "export_100k_M_wine_over_floor: $(calc 2 "$m_wall / $mf_wall")"
+  echo "export_${size}_L_wine_over_floor: $(calc 2 "$l_wall / $lf_wall")"
+  echo "export_${size}_M_wine_over_floor: $(calc 2 "$m_wall / $mf_wall")"
 else
   read -r r_wall r_user r_sys r_rss < <(median <"$work/read.runs")
   echo "export_goods: $GOODS"
@@ -217,25 +230,30 @@ else
   echo "export_goods_sent_M: $m_sent"
   echo "export_record_lines_L: $l_lines"
   echo "export_kasa_exp_bytes: $(wc -c <"$work/kasa.exp")"
-  echo "export_100k_L_seconds: $(calc 3 "$l_wall")"
-  echo "export_100k_L_cpu_seconds: $(calc 3 "$l_user + $l_sys")"
-  echo "export_100k_M_seconds: $(calc 3 "$m_wall")"
-  echo "export_100k_M_cpu_seconds: $(calc 3 "$m_user + $m_sys")"
-  echo "floor_100k_L_seconds: $(calc 3 "$lf_wall")"
-  echo "floor_100k_M_seconds: $(calc 3 "$mf_wall")"
-  echo "export_100k_L_over_floor: $(calc 2 "$l_wall / $lf_wall")"
-  echo "export_100k_M_over_floor: $(calc 2 "$m_wall / $mf_wall")"
-  echo "physical_100k_L_cat_seconds: $(calc 3 "$lc_wall")"
-  echo "physical_100k_M_cat_seconds: $(calc 3 "$mc_wall")"
-  echo "physical_100k_L_dd_seconds: $(calc 3 "$ld_wall")"
-  echo "physical_100k_M_dd_seconds: $(calc 3 "$md_wall")"
-  echo "floor_100k_L_over_dd: $(calc 2 "$lf_wall / $ld_wall")"
-  echo "floor_100k_M_over_dd: $(calc 2 "$mf_wall / $md_wall")"
+  echo "export_${size}_L_seconds: $(calc 3 "$l_wall")"
+  echo "export_${size}_L_cpu_seconds: $(calc 3 "$l_user + $l_sys")"
+  echo "export_${size}_M_seconds: $(calc 3 "$m_wall")"
+  echo "export_${size}_M_cpu_seconds: $(calc 3 "$m_user + $m_sys")"
+  echo "floor_${size}_L_seconds: $(calc 3 "$lf_wall")"
+  echo "floor_${size}_M_seconds: $(calc 3 "$mf_wall")"
+  echo "export_${size}_L_over_floor: $(calc 2 "$l_wall / $lf_wall")"
+  echo "export_${size}_M_over_floor: $(calc 2 "$m_wall / $mf_wall")"
+  echo "physical_${size}_L_cat_seconds: $(calc 3 "$lc_wall")"
+  echo "physical_${size}_M_cat_seconds: $(calc 3 "$mc_wall")"
+  echo "physical_${size}_L_dd_seconds: $(calc 3 "$ld_wall")"
+  echo "physical_${size}_M_dd_seconds: $(calc 3 "$md_wall")"
+  echo "floor_${size}_L_over_dd: $(calc 2 "$lf_wall / $ld_wall")"
+  echo "floor_${size}_M_over_dd: $(calc 2 "$mf_wall / $md_wall")"
   echo "read_only_seconds: $(calc 3 "$r_wall")"
   echo "read_only_ratio: $(calc 2 "$l_wall / $r_wall")"
   echo "read_only_ratio_M: $(calc 2 "$m_wall / $r_wall")"
-  echo "export_peak_rss_bytes_per_goods: $(calc 0 "$l_rss * 1024 / $GOODS")"
-  echo "export_peak_rss_bytes_per_goods_M: $(calc 0 "$m_rss * 1024 / $GOODS")"
-  echo "floor_peak_rss_bytes_per_goods: $(calc 0 "$lf_rss * 1024 / $GOODS")"
-  echo "read_only_peak_rss_bytes_per_goods: $(calc 0 "$r_rss * 1024 / $GOODS")"
+  # The peaks of 100,000 goods keep their old names; other sizes say theirs.
+  at=; [[ $size == 100k ]] || at=_$size
+  echo "export_peak_rss_bytes_per_goods$at: $(calc 0 "$l_rss * 1024 / $GOODS")"
+  echo "export_peak_rss_bytes_per_goods_M$at: $(calc 0 "$m_rss * 1024 / $GOODS")"
+  echo "export_peak_beyond_start_bytes_per_goods_L$at: $(calc 0 "($l_rss - $start_rss) * 1024 / $GOODS")"
+  echo "export_peak_beyond_start_bytes_per_goods_M$at: $(calc 0 "($m_rss - $start_rss) * 1024 / $GOODS")"
+  echo "floor_peak_rss_bytes_per_goods$at: $(calc 0 "$lf_rss * 1024 / $GOODS")"
+  echo "floor_peak_rss_bytes_per_goods_M$at: $(calc 0 "$mf_rss * 1024 / $GOODS")"
+  echo "read_only_peak_rss_bytes_per_goods$at: $(calc 0 "$r_rss * 1024 / $GOODS")"
 fi

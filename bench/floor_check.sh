@@ -45,6 +45,13 @@ mkdir -p "$in"
   --out "$in/plain6.exp"
 edge=bench/floor/edge.exp
 cp "$edge" "$in/edge.exp"
+# Goods that meet on one scale code: barcodes of other digits or another
+# prefix, short codes with leading zeros, deletions, the same goods twice,
+# and values wider than their record fields.
+cp bench/floor/dup.exp "$in/dup.exp"
+# Short codes drawn from 1..500 for 2,000 goods: most codes come again.
+"$GEN" --form plain --count 2000 --seed 7 --short-from 1 --short-to 500 --weighed-percent 30 \
+  --refused 20 --out "$in/plain-dup.exp"
 # The same lines ended by LF, by CR, with NUL and CR LF NUL ends, without
 # the last line end.
 tr -d '\r' <"$edge" >"$in/edge-lf.exp"
@@ -65,6 +72,19 @@ refused plu 's/^PLU;20;/PLU;2O;/'
 refused asort 's/^ASS;2;/ASS;dwa;/'
 refused pluop 's/^\(PLU;17;25;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;\);/\1x;/'
 printf '\xEF\xBB\xBF' | cat - "$edge" >"$in/bad-bom.exp"
+# Other encodings: UTF-8 without its mark, UTF-16, a mark inside a goods line
+# (refused) and inside a comment (only text).
+iconv -f CP1250 -t UTF-8 "$edge" >"$in/bad-utf8.exp"
+printf '\xFF\xFE' | cat - "$edge" >"$in/bad-utf16.exp"
+refused bomline 's/^PLU;20;28;/PLU;20;28;\xEF\xBB\xBF/'
+sed 's/^KASA;1/# komentarz \xEF\xBB\xBF znacznik\r/' "$edge" >"$in/bom-comment.exp"
+# UTF-16 without its mark; a Polish letter pasted in UTF-8 into a goods line
+# (refused) and into a comment (only text); capitals of code page 1250 whose
+# bytes pair up into UTF-8 sequences of no Polish or Western text (read).
+iconv -f CP1250 -t UTF-16LE "$edge" >"$in/bad-utf16nomark.exp"
+refused pasted 's/^\(PLU;20;28;[^;]*;\)Kilogram/\1Kilogram \xC4\x85/'
+sed 's/^KASA;1/# wklejone \xC4\x85 w komentarzu\r/' "$edge" >"$in/pasted-comment.exp"
+sed 's/^\(PLU;2;11;[^;]*;\)Ser/\1\xD3\xA3\xCA\x8C Ser/' "$edge" >"$in/capitals.exp"
 printf '[TOWARY]\r\nVAT;23\r\n' >"$in/empty.exp"
 
 # ---- the settings
@@ -87,6 +107,8 @@ run() {  # side (driver, floor, against), case, input, overrides...
   cp "$in/$input" "$dir/wymiana/kasa.exp"
   # The archive is appended to: an older one shows that it is kept.
   printf 'stare archiwum\r\n' >"$dir/wymiana/ARCH2.EXP"
+  # So is the log, but for the first cases: one the export makes.
+  ((cases < 3)) || printf 'stary dziennik\r\n' >"$dir/wymiana/kasa.log"
   settings "$dir" "$@" >"$dir/settings.ini"
   local outcome=ok
   case $side in
@@ -119,6 +141,13 @@ run() {  # side (driver, floor, against), case, input, overrides...
     [[ -e "$f" ]] || continue
     sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/<date>/' "$f" >"$out/$(basename "$f")"
   done
+  # A failed export's kasa.log entry says why in the driver's words, which
+  # the floor does not repeat: the entry is compared up to that text.
+  if [[ -e "$out/kasa.log" ]]; then
+    awk 'skip && /^\r?$/ { print "<why>\r"; skip = 0 } !skip { print } /^Podczas wykonywania operacji/ { skip = 1 }' \
+      "$out/kasa.log" >"$out/kasa.log.masked"
+    mv "$out/kasa.log.masked" "$out/kasa.log"
+  fi
 }
 
 cases=0
@@ -173,15 +202,29 @@ check edge-L-subgroup-exact edge.exp DibalSeria=L DibalPodgrupaPLU=1 DibalPluExa
 check edge-M-subgroup edge.exp DibalSeria=M DibalPodgrupaPLU=2 DibalPluExact=0
 check edge-L-address edge.exp DibalSeria=L DibalAdres=5 DibalGrupa=3
 check edge-M-group edge.exp DibalSeria=M DibalAdres=5 DibalGrupa=12
-check edge-A-address-empty edge.exp DibalSeria=A DibalAdres=
 check all-refused edge.exp DibalSeria=L DibalKodyKD=3
+for s in M A L; do
+  check "dup-$s" dup.exp DibalSeria=$s
+  check "dup-$s-short" dup.exp DibalSeria=$s DibalKodyKD=0 DibalKodPocz=1 DibalKodKonc=999
+done
+check dup-L-subgroup dup.exp DibalSeria=L DibalPodgrupaPLU=1 DibalPluExact=0
+check dup-H-capacity dup.exp DibalSeria=H Pojemnosc=4
+check dup-M-capacity dup.exp DibalSeria=M Pojemnosc=2
+check plain-dup-M plain-dup.exp DibalSeria=M DibalKodyKD=0 DibalKodPocz=1 DibalKodKonc=500
+check plain-dup-L plain-dup.exp DibalSeria=L DibalKodyKD=0 DibalKodPocz=1 DibalKodKonc=500
+check plain-dup-L-prefix plain-dup.exp DibalSeria=L DibalKodyKD=1
 for v in lf cr nul crlfnul noend; do check "edge-$v" "edge-$v.exp" DibalSeria=L; done
 check edge-cr-M edge-cr.exp DibalSeria=M
-for b in status flag emptyflag plu asort pluop bom; do check "bad-$b" "bad-$b.exp" DibalSeria=L; done
+check bom-comment bom-comment.exp DibalSeria=L
+check pasted-comment pasted-comment.exp DibalSeria=L
+check capitals capitals.exp DibalSeria=M
+for b in status flag emptyflag plu asort pluop bom utf8 utf16 utf16nomark bomline pasted; do check "bad-$b" "bad-$b.exp" DibalSeria=L; done
 check empty empty.exp DibalSeria=M
-# Settings the driver refuses as it builds the records, which the floor
-# does not take: only against another build.
+# Settings the driver refuses (an empty scale address, before anything is
+# written; an unknown series or letter code page as it builds the records),
+# which the floor does not take: only against another build.
 if [[ -n $against ]]; then
+  check edge-A-address-empty edge.exp DibalSeria=A DibalAdres=
   check series-unknown edge.exp DibalSeria=m
   check series-unknown-bad-line bad-status.exp DibalSeria=m
   check letters-unknown shop.exp DibalSeria=L DibalPlZnaki=3

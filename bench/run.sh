@@ -12,8 +12,45 @@ cd "$(dirname "$0")/.."
 export BENCH=${BENCH:-out/bench/morvane_bench}
 mkdir -p out/bench
 if [[ "${1:-}" == "--windows" ]]; then
-  bash bench/export_run.sh --windows | tee out/bench/summary-windows.txt.new
+  {
+    bash bench/export_run.sh --windows
+    MORVANE_BENCH_GOODS=1000000 MORVANE_BENCH_RUNS=3 MORVANE_BENCH_BOUND_GOODS=0 \
+      bash bench/export_run.sh --windows | grep '_1m'
+  } >out/bench/summary-windows.txt.new
+  # Against the Linux figures of the last make bench, Wine's start taken off.
+  if [[ -e out/bench/summary.txt ]]; then
+    awk -F': ' '
+      FNR == NR { linux[$1] = $2; next }
+      { wine[$1] = $2 }
+      END {
+        n = split("100k_L 100k_M 1m_L 1m_M", k, " ")
+        for (i = 1; i <= n; ++i) {
+          w = wine["export_" k[i] "_wine_less_start_seconds"]; l = linux["export_" k[i] "_seconds"]
+          if (w != "" && l > 0) printf "export_%s_wine_over_linux: %.2f\n", k[i], w / l
+        }
+      }' out/bench/summary.txt out/bench/summary-windows.txt.new >>out/bench/summary-windows.txt.new.2
+    cat out/bench/summary-windows.txt.new.2 >>out/bench/summary-windows.txt.new
+    rm -f out/bench/summary-windows.txt.new.2
+  fi
+  cat out/bench/summary-windows.txt.new
   mv out/bench/summary-windows.txt.new out/bench/summary-windows.txt
+  echo
+  echo "== targets"
+  awk -F': ' '
+    { v[$1] = $2 }
+    function check(name, ok, goal) {
+      printf "%-36s %-10s %s (%s)\n", name, v[name], ok ? "met" : "MISSED", goal
+    }
+    END {
+      n = split("100k_L 100k_M 1m_L 1m_M", k, " ")
+      for (i = 1; i <= n; ++i) {
+        name = "export_" k[i] "_wine_over_linux"
+        if (name in v) check(name, v[name] <= 1.4, "at most 1.4")
+      }
+      # export_run.sh itself fails when the bound does not end with the
+      # records the capacity takes.
+      check("bound_32bit_L_goods", v["bound_32bit_L_goods"] >= 2000000, "2,000,000 goods end with the capacity")
+    }' out/bench/summary-windows.txt
   echo "written: out/bench/summary-windows.txt"
   exit 0
 fi
@@ -30,6 +67,8 @@ echo
 echo "== whole-process export runs"
 {
   bash bench/export_run.sh
+  # A million goods: fewer runs, the same figures under their own names.
+  MORVANE_BENCH_GOODS=1000000 MORVANE_BENCH_RUNS=3 bash bench/export_run.sh | grep '_1m'
   bash bench/summary.sh out/bench/benchmarks.json
 } >out/bench/summary.txt.new
 mv out/bench/summary.txt.new out/bench/summary.txt
@@ -47,8 +86,12 @@ awk -F': ' '
     check("export_100k_L_seconds", v["export_100k_L_seconds"] < 1, "under 1 s of work")
     check("read_only_ratio", v["read_only_ratio"] <= 4, "at most 4")
     check("export_peak_rss_bytes_per_goods", v["export_peak_rss_bytes_per_goods"] <= 600, "at most 600 B")
-    check("export_100k_L_over_floor", v["export_100k_L_over_floor"] <= 1.5, "at most 1.5")
-    check("export_100k_M_over_floor", v["export_100k_M_over_floor"] <= 1.5, "at most 1.5")
+    check("export_peak_beyond_start_bytes_per_goods_L_1m", v["export_peak_beyond_start_bytes_per_goods_L_1m"] <= 200, "at most 200 B")
+    check("export_peak_beyond_start_bytes_per_goods_M_1m", v["export_peak_beyond_start_bytes_per_goods_M_1m"] <= 200, "at most 200 B")
+    check("export_100k_L_over_floor", v["export_100k_L_over_floor"] <= 1.25, "at most 1.25")
+    check("export_100k_M_over_floor", v["export_100k_M_over_floor"] <= 1.25, "at most 1.25")
+    check("export_1m_L_over_floor", v["export_1m_L_over_floor"] <= 1.25, "at most 1.25")
+    check("export_1m_M_over_floor", v["export_1m_M_over_floor"] <= 1.25, "at most 1.25")
     check("marks_pass_140k_ratio", v["marks_pass_140k_ratio"] <= 3, "at most 3")
     check("result_check_scaling", v["result_check_scaling"] <= 15, "at most 15")
     check("backup_100k_goods_ms", v["backup_100k_goods_ms"] < 1000, "under 1 s")

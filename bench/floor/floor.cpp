@@ -1,6 +1,7 @@
 // The yardstick of the export's speed: a lean converter that does the goods
 // export's whole work without a connection (DibalPort 0) in one pass over
-// one read of kasa.exp, writing what the driver writes, byte for byte:
+// kasa.exp, read once in 1 MB blocks into one buffer, writing what the
+// driver writes, byte for byte:
 //
 //  - kasa.exp appended to ARCH2.EXP under its dated header, its lines ended
 //    by CR LF as the archive ends them;
@@ -11,25 +12,40 @@
 //    contractor, assortment and euro lines checked where the reader can
 //    refuse them. A refused line refuses the whole file: no record file, no
 //    result file (the archive stays appended);
+//  - a kasa.exp in UTF-16 or UTF-8, or with a UTF-8 byte-order mark inside
+//    a line that is not a comment, refused;
 //  - the barcode rules with the host's weighed-barcode formats, short codes
-//    from a range, the associated subgroup; the name cut and its letters
-//    converted; the records of every series; the capacity;
-//  - the folders tried for writing first; a kasa.exp in UTF-8 refused;
-//  - the export's entry in kasa.log (refused goods, warnings, counts) at its
-//    end; goods refused with a reason left out of wynik.exp; dibal.exp
-//    through dibal.tmp, wynik.exp
+//    from a range, the associated subgroup; a deletion from which no scale
+//    code comes dealt with and told; a second goods added under a scale
+//    code another goods is added under refused, a deletion after it left
+//    out, the last line of a code deciding what its earlier ones end as; a
+//    value wider than its record field refused, naming it; prices rounded
+//    half away from zero; the name cut and its letters converted; the
+//    records of every series; the capacity;
+//  - the folders tried for writing first; the export's entry in kasa.log
+//    (refused goods as they come, warnings and counts at its end; for a
+//    refused file an entry that says so); goods refused with a
+//    reason left out of wynik.exp; dibal.exp through dibal.tmp, wynik.exp
 //    through wynik.tmp, each flushed to the disk and renamed; the archive's
 //    flush started when it is written and waited for before the result is
 //    handed over, as the driver does; the lock file dibal.lck held to the
 //    end.
 //
+// One scan finds every byte a line's reading stops at (";", the three line
+// ends, a byte-order mark's first byte) sixteen bytes at a time; the fields
+// are views into the block; each goods' record lines are copied from a
+// template of the series with every fixed character in place and its values
+// written over it (the general writer only for a value wider than its
+// field); numbers are printed without the C formats, the outputs streamed
+// in 1 MB blocks; nothing is allocated per goods.
+//
 // It reads the same settings file as hostsim (param.KEY=VALUE, barcode=,
 // device.dir; plain ASCII values) and knows no other connection than none.
-// Numbers are printed without the C formats, the outputs streamed in large
-// blocks, nothing is allocated per goods. make bench checks its files
-// against the driver's (bench/floor_check.sh) before timing either.
+// make bench checks its files against the driver's (bench/floor_check.sh)
+// before timing either.
 //
 //   morvane_floor SETTINGS
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -41,6 +57,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/platform.h"
 
@@ -186,6 +206,8 @@ int LeadingInt(View w) {
 // Half away from zero, a scaled fraction a hair below one half included.
 long double RoundHalfUp(long double value) {
   if (value == 0) return 0;
+  // A whole number, the usual price, is its own.
+  if (std::fabs(value) < 9e18L && static_cast<long double>(static_cast<long long>(value)) == value) return value;
   volatile long double a = std::fabs(value);
   if (!std::isfinite(a)) return value;
   long double r = std::floor(a);
@@ -216,11 +238,23 @@ class Out {
   void Append(const std::string& path) {
     path_ = path;
     platform::Env& env = platform::env();
+    existed_ = env.FileExists(path);
     h_ = env.OpenFile(path, true, platform::Disposition::OpenAlways, false);
     std::uint64_t size = 0;
     if (h_ == platform::kInvalidFile || !env.FileSize(h_, &size) ||
         !env.SeekFile(h_, static_cast<std::int64_t>(size), platform::SeekFrom::Begin, nullptr))
       Fail(1, "cannot open " + path);
+    start_ = size;
+  }
+  // An appended file back to its length, closed; one it made, gone.
+  void Rewind() {
+    platform::Env& env = platform::env();
+    n_ = 0;
+    if (!existed_) return Discard();
+    if (!env.SeekFile(h_, static_cast<std::int64_t>(start_), platform::SeekFrom::Begin, nullptr) ||
+        !env.SetEndOfFile(h_) || !env.CloseFile(h_))
+      Fail(1, "cannot cut " + path_);
+    h_ = platform::kInvalidFile;
   }
   // Where the next bytes go; kGoods bytes fit there.
   char* Room() {
@@ -275,6 +309,8 @@ class Out {
 
   std::unique_ptr<char[]> buf_;
   std::size_t n_ = 0;
+  std::uint64_t start_ = 0;
+  bool existed_ = false;
   platform::FileHandle h_ = platform::kInvalidFile;
   std::string path_;
 };
@@ -312,13 +348,13 @@ char* IntZ(char* d, long long v, std::size_t w) {
   return Zeros(d, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v),
                v < 0, w);
 }
-// "%0*.0Lf": to the nearest unit, a tie to the even one.
+// A money amount in whole units: a tie away from zero, zeros to the width.
 char* PriceZ(char* d, long double v, std::size_t w) {
-  const long double r = std::nearbyint(v);
+  const long double r = RoundHalfUp(v);
   if (std::fabs(r) < 1e18L)
-    return Zeros(d, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r), w);
+    return Zeros(d, static_cast<unsigned long long>(std::fabs(r)), r < 0, w);
   char t[5000];
-  const int n = std::snprintf(t, sizeof t, "%0*.0Lf", static_cast<int>(w), v);
+  const int n = std::snprintf(t, sizeof t, "%0*.0Lf", static_cast<int>(w), r);
   return Copy(d, View(t, static_cast<std::size_t>(n)));
 }
 
@@ -390,25 +426,32 @@ Settings ReadSettings(const char* path) {
   return s;
 }
 
-// ------------------------------------------------------------- words
+// ----------------------------------------------------------- the scan
 
-// The words of one line split at one separator; a separator at the very
-// end adds no word. At most kMost are kept, the count goes on.
-template <std::size_t kMost>
+// The bytes a line's reading stops at: the field separator and the three
+// line ends.
+inline bool Special(unsigned char c) { return c == ';' || c == '\r' || c == '\n' || c == '\0'; }
+
+// Bits of the special bytes of the 16 bytes at p, lowest first.
+inline unsigned SpecialMask(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i m = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+#else
+  unsigned m = 0;
+  for (int i = 0; i < 16; ++i) m |= static_cast<unsigned>(Special(static_cast<unsigned char>(p[i]))) << i;
+  return m;
+#endif
+}
+
+// The fields of one line at ";"; at most kMost are kept, the count goes on.
 struct Words {
+  static constexpr std::size_t kMost = 32;
   View w[kMost];
   std::size_t n = 0;
-  void Split(View s, char sep) {
-    n = 0;
-    std::size_t from = 0;
-    while (from < s.size()) {
-      const void* f = std::memchr(s.data() + from, sep, s.size() - from);
-      const std::size_t to = f ? static_cast<std::size_t>(static_cast<const char*>(f) - s.data()) : s.size();
-      if (n < kMost) w[n] = s.substr(from, to - from);
-      ++n;
-      from = to + 1;
-    }
-  }
   View operator[](std::size_t i) const { return i < n && i < kMost ? w[i] : View(); }
 };
 
@@ -416,12 +459,13 @@ struct Words {
 // while it answers true; a comma at the very end adds no item.
 template <class F>
 void EachItem(View s, F f) {
-  std::size_t from = 0;
-  for (std::size_t i = 0; from < s.size(); ++i) {
-    const void* c = std::memchr(s.data() + from, ',', s.size() - from);
-    const std::size_t to = c ? static_cast<std::size_t>(static_cast<const char*>(c) - s.data()) : s.size();
-    if (!f(s.substr(from, to - from), i)) return;
-    from = to + 1;
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  for (std::size_t i = 0; p < e; ++i) {
+    const char* q = p;
+    while (q < e && *q != ',') ++q;
+    if (!f(View(p, static_cast<std::size_t>(q - p)), i)) return;
+    p = q + 1;
   }
 }
 
@@ -464,6 +508,43 @@ bool AllDigits(View s) {
   return true;
 }
 
+// A number of at most w digits in place, zeros on the left, when it fits.
+inline bool Digits(char* d, long long v, std::size_t w) {
+  static constexpr long long kLimit[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  if (v < 0 || v >= kLimit[w]) return false;
+  unsigned u = static_cast<unsigned>(v);
+  for (std::size_t i = w; i-- > 0;) d[i] = static_cast<char>('0' + u % 10), u /= 10;
+  return true;
+}
+// A price in whole units, in place, when it fits.
+inline bool PriceDigits(char* d, long double v, std::size_t w) {
+  const long double r = RoundHalfUp(v);
+  return r >= 0 && r < 1e8L && Digits(d, static_cast<long long>(r), w);
+}
+
+// The scale codes of the export: for each, the goods whose line decides it
+// (the last that writes or deletes it), by its place among the goods.
+class Kody {
+ public:
+  static constexpr int kBrak = -1;
+  int Rozstrzyga(unsigned kod) const { return towar_ ? towar_.get()[kod] - 1 : kBrak; }
+  void Ustaw(unsigned kod, int towar) {
+    if (!towar_) {
+      towar_.reset(static_cast<int*>(std::calloc(kMost, sizeof(int))));
+      if (!towar_) Fail(1, "out of memory");
+    }
+    towar_.get()[kod] = towar + 1;
+  }
+
+ private:
+  // The barcode rules give at most 999999.
+  static constexpr std::size_t kMost = 1000000;
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<int, Free> towar_;  // 0 for none
+};
+
 class Export {
  public:
   explicit Export(const Settings& s) : s_(s), width_(s.seria == "M" ? 5 : 6) {
@@ -471,11 +552,13 @@ class Export {
     for (int c = 0; c < 256; ++c) litery_[c] = static_cast<char>(c);
     for (int j = 17; j >= 0; --j) litery_[kLitery[1][j]] = static_cast<char>(to[j]);
     grupaL_ = s.seria == "L" || s.seria == "H";
+    seriaM_ = s.seria == "M";
     for (const std::string& f : s.formaty) {
       Format k{f, 0, 0, f.find('G')};
       for (char c : f) k.nG += c == 'G', k.nS += c == 'S';
       formaty_.push_back(k);
     }
+    Templates();
   }
 
   void Run();
@@ -486,28 +569,68 @@ class Export {
     std::size_t nG, nS, pG;
   };
 
-  void Archive(View text);
-  void Line(View line);
-  void Goods(const Words<32>& w);
+  void Templates();
+  void ArchiveLine(View line, int end);
+  void Line(const char* from, const char* to, Words& w);
+  void Encoding(View line, std::uint64_t at);
+  void Goods(const Words& w);
   // The scale code (true), or false with the refusal's reason, if any, in powod.
-  bool Code(View kod, char* code, const char*& powod, std::string& powodTekst);
+  bool Code(View kod, char* code, std::uint64_t& value, const char*& powod, std::string& powodTekst);
   void Refuse(int plu, View kod, View powod);
-  void Records(char* d, const Words<32>& w, View code, char akcja, long double ceny[4], int precyzja,
-               int terminW);
+  char* Records(char* d, const Words& w, View code, char akcja, const long double ceny[4], int precyzja,
+                int terminW);
+  bool Fast(char* d, const Words& w, View code, char akcja, const long double ceny[4], int dziesietna,
+            int terminW, const int n123[3], View name, long double cena);
   char* L4(char* d, View code, View opis);
+  static void N123(const Words& w, int n123[3]);
+  bool Szerokosc(const Words& w, const long double ceny[4], int terminW, std::string& why);
+  void Wynik();
+  bool L4Texts(char* r, View opis);
+  View Opis(const Words& w) const;
+  void Log();
 
   const Settings& s_;
   const std::size_t width_;
-  bool grupaL_;
+  bool grupaL_, seriaM_;
   char litery_[256];
   std::vector<Format> formaty_;
-  Out archiwum_, dibal_, wynik_;
-  std::string odrzucone_;
+  // One goods' lines with every fixed character in place; fast_ when the
+  // settings' parts have their usual widths.
+  char szablon_[132 + 69 + 5 * 132];
+  std::size_t rekord_ = 0;
+  bool fast_ = false;
+  Out archiwum_, dibal_, wynik_, log_;
+  Kody kody_;
+  // What wynik.exp needs of each goods, written at the end: a goods whose
+  // scale code a later line decides ends as that line does.
+  struct Wpis {
+    int plu, koldod;
+    std::uint32_t kodOd, kodDlugosc;
+    int kodWagi;  // -1 for none
+    char status;  // the index into kStatusy
+    bool usu, odrzucony, trOk;
+  };
+  std::vector<Wpis> wpisy_;
+  std::string kodyKreskowe_;
+  // Deletions dealt with without a scale code, told after the refused goods.
+  std::string ostrzezenia_;
+  int pominiete_ = 0;
   std::string powodTekst_;
   int wyslane_ = 0;
   // The closing summary's counts.
   int wczytane_ = 0, doWagi_ = 0, nieDlaWagi_ = 0, odrzucone_n_ = 0, przekazane_ = 0;
-  void Log();
+  // Lines that are neither blank, comments nor section headers.
+  int wierszeDanych_ = 0;
+  // The archive's line ends: the other two right after one are swallowed once.
+  bool swallow_[3] = {}, swallowing_ = false, hasText_ = false, emptyPending_ = false;
+  // The reader's: the LF right after a CR ends no line.
+  bool afterCR_ = false;
+  bool refused_ = false;
+  // The encoding as far as read: every byte in a well-formed UTF-8 sequence,
+  // one of them Western or Polish text, a UTF-8 mark at the very start, the
+  // zeros at even and odd places.
+  bool wellFormed_ = true, western_ = false, markAtStart_ = false;
+  std::uint64_t zeros_[2] = {0, 0};
 };
 
 // The local date and time as the driver's headers write them here.
@@ -519,73 +642,77 @@ std::string Teraz() {
   return s;
 }
 
-void Export::Archive(View text) {
-  // As the archive ends lines: at CR, LF or NUL, each of the other two right
-  // after it swallowed once; an empty line whose swallowed end reaches the
-  // end of the file is no line.
+void Export::Templates() {
+  // The general writer over values that fit gives every fixed character;
+  // the fields that change per goods are written over it.
+  Words w;
+  const long double ceny[4] = {0, 0, 0, 0};
+  const std::string zera(static_cast<std::size_t>(width_), '0');
+  char* end = Records(szablon_, w, zera, 'M', ceny, 1, 0);
+  rekord_ = static_cast<std::size_t>(end - szablon_);
+  fast_ = rekord_ == (grupaL_ ? 132 + 69 + 5 * 132 : seriaM_ ? 35 : 132);
+}
+
+void Export::ArchiveLine(View line, int k) {
+  // As the archive ends lines: at CR, LF or NUL (k 0, 1, 2; -1 for the end
+  // of the file), each of the other two right after it swallowed once; an
+  // empty line whose swallowed end reaches the end of the file is no line.
   Out& a = archiwum_;
-  a.Append(s_.dir + "ARCH2.EXP");
-  a.Put("\r\n----------- [EKSPORT WYKONANY DNIA: " + Teraz() + "] ------------\r\n");
-  auto which = [](char c) { return c == '\r' ? 0 : c == '\n' ? 1 : c == '\0' ? 2 : -1; };
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  bool swallow[3] = {};
-  bool swallowing = false, hasText = false, emptyPending = false;
-  while (p < end) {
-    if (swallowing) {
-      const int k = which(*p);
-      if (k >= 0 && swallow[k]) {
-        swallow[k] = false;
-        ++p;
-        continue;
-      }
-      swallowing = false;
-      if (emptyPending) a.Put(kCrLf, 2);
-      emptyPending = hasText = false;
+  if (line.empty()) {
+    if (k < 0) {
+      if (!swallowing_ && hasText_) a.Put(kCrLf, 2);
+      return;
     }
-    const char* q = end;
-    for (char c : {'\n', '\r', '\0'})
-      if (const void* f = std::memchr(p, c, static_cast<std::size_t>(q - p))) q = static_cast<const char*>(f);
-    if (q > p) {
-      a.Put(p, static_cast<std::size_t>(q - p));
-      hasText = true;
+    if (swallowing_ && swallow_[k]) {
+      swallow_[k] = false;
+      return;
     }
-    if (q == end) break;
-    const int k = which(*q);
-    for (int i = 0; i < 3; ++i) swallow[i] = i != k;
-    swallowing = true;
-    if (hasText) a.Put(kCrLf, 2);
-    else emptyPending = true;
-    p = q + 1;
   }
-  if (!swallowing && hasText) a.Put(kCrLf, 2);
-  a.StartFlush();
+  if (swallowing_) {
+    swallowing_ = false;
+    if (emptyPending_) a.Put(kCrLf, 2);
+    emptyPending_ = hasText_ = false;
+  }
+  if (!line.empty()) {
+    a.Put(line);
+    hasText_ = true;
+  }
+  if (k < 0) {
+    if (hasText_) a.Put(kCrLf, 2);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) swallow_[i] = i != k;
+  swallowing_ = true;
+  if (hasText_) a.Put(kCrLf, 2);
+  else emptyPending_ = true;
 }
 
 void Export::Refuse(int plu, View kod, View powod) {
-  char n[16];
-  const auto r = std::to_chars(n, n + sizeof n, plu);
-  odrzucone_ += "PLU: ";
-  odrzucone_.append(n, r.ptr);
-  odrzucone_ += "; KOD: ";
-  odrzucone_ += kod;
-  odrzucone_ += powod;
-  odrzucone_ += kCrLf;
+  // Straight into the log's entry, whose head was written first.
+  char* d = log_.Room();
+  d = Copy(d, "PLU: ");
+  d = std::to_chars(d, d + 12, plu).ptr;
+  d = Copy(d, "; KOD: ");
+  log_.Advance(d);
+  log_.Put(kod);
+  log_.Put(powod);
+  log_.Put(kCrLf, 2);
   ++odrzucone_n_;
 }
 
-bool Export::Code(View kod, char* code, const char*& powod, std::string& powodTekst) {
+bool Export::Code(View kod, char* code, std::uint64_t& value, const char*& powod, std::string& powodTekst) {
   powod = nullptr;
-  long long value = 0;
+  value = 0;
   if (s_.kodyKD == 0) {
     if (kod.size() > width_ || !AllDigits(kod)) return false;
     if (kod.empty()) return powod = kPowodPusty, false;
-    for (char c : kod) value = value * 10 + (c - '0');
-    if (value < s_.kodPocz || value > s_.kodKonc) return false;
+    for (char c : kod) value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value < static_cast<std::uint64_t>(std::max(s_.kodPocz, 0)) || static_cast<long long>(value) > s_.kodKonc)
+      return false;
   } else {
     if (kod.size() != 13) return false;
     const View prefix = kod.substr(0, 2);
-    if (s_.kodyKD < 10 && prefix != std::to_string(s_.kodyKD + 20)) return false;
+    if (s_.kodyKD < 10 && (prefix[0] != '2' || prefix[1] != static_cast<char>('0' + s_.kodyKD))) return false;
     const Format* f = nullptr;
     for (const Format& k : formaty_)
       if (k.text.size() >= 2 && View(k.text).substr(0, 2) == prefix) {
@@ -607,10 +734,59 @@ bool Export::Code(View kod, char* code, const char*& powod, std::string& powodTe
     }
     const View digits = kod.substr(2, f->nG + f->nS);
     if (!AllDigits(digits)) return powod = kPowodNiezgodny, false;
-    for (char c : digits) value = value * 10 + (c - '0');
-    if (value > (width_ == 5 ? 99999 : 999999)) return powod = kPowodKonflikt, false;
+    for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > (width_ == 5 ? 99999u : 999999u)) return powod = kPowodKonflikt, false;
   }
-  IntZ(code, value, width_);
+  Digits(code, static_cast<long long>(value), width_);
+  return true;
+}
+
+View Export::Opis(const Words& w) const {
+  const int a = s_.addTextsFrom;
+  return a == 1 ? (w.n > 20 ? w[20] : View())
+         : a == 2 ? (w.n > 27 ? w[27] : View())
+         : a == 3 ? (w.n > 27 ? w[28] : View())
+                  : View();
+}
+
+// The ten texts of 48 characters of the five L4 lines written over the
+// template's blanks, r being the first L4 line: the usual list of numbers
+// (one to four digits each) as "A%04d,", eight to a text, at most 80; a
+// text's characters one after a blank each, 24 to a text. False for a list
+// of numbers in another form, which the general writer writes.
+bool Export::L4Texts(char* r, View opis) {
+  if (s_.addTextsFrom == 0 || opis.empty()) return true;
+  auto text = [r](std::size_t t) { return r + 132 * (t / 2) + 13 + 55 * (t % 2); };
+  const char* p = opis.data();
+  const char* const e = p + opis.size();
+  for (std::size_t i = 0; p < e; ++i) {
+    const char* q = p;
+    unsigned v = 0;
+    while (q < e && IsDigit(*q)) v = v * 10 + static_cast<unsigned>(*q++ - '0');
+    const std::size_t n = static_cast<std::size_t>(q - p);
+    if (n == 0 || n > 4 || (q < e && *q != ',')) break;
+    if (i < 80) {
+      char* d = text(i / 8) + 6 * (i % 8);
+      d[0] = 'A';
+      Digits(d + 1, v, 4);
+      d[5] = ',';
+    }
+    p = q + 1;
+  }
+  if (p >= e) return true;
+  // Checked trimmed: " 7" is a number too.
+  bool liczby = true;
+  EachItem(opis, [&liczby](View item, std::size_t) {
+    int v;
+    if (!ShortDigits(item, v) || item.size() > 4) v = IntDef(Trim(item), -1);
+    return liczby = v >= 0 && v <= 9999;
+  });
+  if (liczby) return false;
+  for (std::size_t k = 0; k < 10; ++k) std::memset(text(k), ' ', 48);
+  for (std::size_t i = 0, k = 0; i < opis.size() && k < 10; ++k) {
+    char* d = text(k);
+    for (std::size_t j = 0; j < 24 && i < opis.size(); ++j) d[2 * j + 1] = opis[i++];
+  }
   return true;
 }
 
@@ -657,25 +833,73 @@ char* Export::L4(char* d, View code, View opis) {
   return d;
 }
 
-void Export::Records(char* d, const Words<32>& w, View code, char akcja, long double ceny[4],
-                     int precyzja, int terminW) {
-  // N1..N3: the first three items of opis2.
-  int n123[3] = {0, 0, 0};
+// The goods' lines from the template, every value written in its place;
+// false (nothing to keep) when one is wider than its field or negative.
+bool Export::Fast(char* d, const Words& w, View code, char akcja, const long double ceny[4], int dziesietna,
+                  int terminW, const int n123[3], View name, long double cena) {
+  std::memcpy(d, szablon_, rekord_);
+  if (seriaM_) {
+    d[6] = akcja;
+    std::memcpy(d + 7, code.data(), 5);
+    if (!Digits(d + 12, n123[0], 2) || !PriceDigits(d + 28, cena, 5)) return false;
+    std::memcpy(d + 14, name.data(), name.size());
+    return true;
+  }
+  // "X1" or "L2": the same opening.
+  d[6] = akcja;
+  std::memcpy(d + 7, code.data(), 6);
+  if (!Digits(d + 13, n123[0], 3)) return false;
+  std::memcpy(d + 16, name.data(), name.size());
+  if (!grupaL_) {
+    return PriceDigits(d + 64, cena, 6) && PriceDigits(d + 70, ceny[1], 6) &&
+           PriceDigits(d + 76, ceny[2], 6) && Digits(d + 82, dziesietna, 1) &&
+           Digits(d + 83, terminW, 6) && Digits(d + 100, n123[1], 2);
+  }
+  if (!PriceDigits(d + 88, cena, 8) || !PriceDigits(d + 96, ceny[1], 8) || !PriceDigits(d + 104, ceny[2], 8))
+    return false;
+  char* const l3 = d + 132;
+  std::memcpy(l3 + 6, code.data(), 6);
+  if (!Digits(l3 + 12, dziesietna, 1) || !Digits(l3 + 13, terminW, 6) || !Digits(l3 + 38, n123[1], 2) ||
+      !Digits(l3 + 57, n123[2], 2))
+    return false;
+  char* const l4 = d + 132 + 69;
+  for (int k = 0; k < 5; ++k) {
+    std::memcpy(l4 + 132 * k + 6, code.data(), 6);
+    std::memcpy(l4 + 132 * k + 61, code.data(), 6);
+  }
+  const View opis = Opis(w);
+  if (!L4Texts(l4, opis)) {
+    // Not the usual list: as the general writer writes it.
+    L4(l4, code, opis);
+  }
+  return true;
+}
+
+// N1..N3: the first three items of opis2.
+void Export::N123(const Words& w, int n123[3]) {
+  n123[0] = n123[1] = n123[2] = 0;
   if (w.n > 20)
-    EachItem(w[21], [&n123](View item, std::size_t i) {
+    EachItem(w[21], [n123](View item, std::size_t i) {
       if (!ShortDigits(item, n123[i])) n123[i] = IntDef(item, 0);
       return i + 1 < 3;
     });
+}
+
+char* Export::Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
+                      int precyzja, int terminW) {
+  int n123[3];
+  N123(w, n123);
   char nazwa[24];
   const View pelna = w[4];
-  const std::size_t most = s_.seria == "M" ? 14 : 24;
+  const std::size_t most = seriaM_ ? 14 : 24;
   const std::size_t nn = pelna.size() < most ? pelna.size() : most;
   for (std::size_t i = 0; i < nn; ++i) nazwa[i] = litery_[static_cast<unsigned char>(pelna[i])];
   const View name(nazwa, nn);
   const int lvl = s_.poziomCen;
   const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
   const int dziesietna = precyzja == 0 ? 1 : 0;
-  if (s_.seria == "M") {
+  if (fast_ && Fast(d, w, code, akcja, ceny, dziesietna, terminW, n123, name, cena)) return d + rekord_;
+  if (seriaM_) {
     d = PadLeft(d, s_.adres, 2, ' ');
     d = Copy(d, "22");
     d = IntZ(d, s_.grupa, 2);
@@ -718,24 +942,19 @@ void Export::Records(char* d, const Words<32>& w, View code, char akcja, long do
       d = Copy(d, "00000000000000000");
       d = IntZ(d, n123[2], 2);
       d = Copy(d, "00000   \r\n");
-      const int a = s_.addTextsFrom;
-      const View opis = a == 1 ? (w.n > 20 ? w[20] : View())
-                        : a == 2 ? (w.n > 27 ? w[27] : View())
-                        : a == 3 ? (w.n > 27 ? w[28] : View())
-                                 : View();
-      d = L4(d, code, opis);
+      d = L4(d, code, Opis(w));
     }
   }
-  dibal_.Advance(d);
+  return d;
 }
 
-void Export::Goods(const Words<32>& w) {
+void Export::Goods(const Words& w) {
   // The reader's conversions, in its order: a failure refuses the file.
   const int plu = Int(w[1]);
   const int koldod = Int(w[2]);
   const View kod = w[3];
   long double ceny[4] = {Number(w[5]), Number(w[6]), Number(w[7]), Number(w[8])};
-  const int stawka = Int(w[9]);
+  Int(w[9]);
   Int(w[10]);
   Flag(w[11]);
   const int precyzja = Int(w[12]);
@@ -745,72 +964,182 @@ void Export::Goods(const Words<32>& w) {
   if (!w[17].empty()) Int(w[17]);
   Int(w[18]);
   const View st = w[19];
-  const char* status;
-  if (st == "DOD") status = "DOD";
-  else if (st == "AKT") status = "AKT";
-  else if (st == "CEN") status = "CEN";
-  else if (st == "USU") status = "USU";
-  else throw Refused();
+  if (st != "DOD" && st != "AKT" && st != "CEN" && st != "USU") throw Refused();
   const std::size_t n = w.n;
   const int terminW = n > 24 ? LeadingInt(w[24]) : 0;
   const int poziom = n > 25 ? IntDef(w[25], -1) : -1;
   const int ile = n > 26 ? IntDef(w[26], 1000) : 1000;
-  (void)stawka;
   if (n > 30) IntDef(w[30], 0);
   if (poziom == 1) ceny[0] = ceny[1];
   else if (poziom == 2) ceny[0] = ceny[3];
   else if (poziom == 3) ceny[0] = ceny[2];
   if (ile != 1000)
     for (long double& c : ceny) c = RoundHalfUp(c * static_cast<long double>(ile)) / 1000;
+  // The records hold whole units.
+  for (long double& c : ceny) c = RoundHalfUp(c);
 
-  // The barcode rules, the capacity, the records.
+  // The barcode rules, the code's line, the fields' widths, the capacity,
+  // the records.
   char code[16];
+  std::uint64_t value;
   const char* powod;
-  // Another scale's goods is dealt with here; a goods refused with a
-  // reason, also for the capacity, stays out of wynik.exp.
-  bool trOk = true;
+  const bool usu = st == "USU";
   ++wczytane_;
-  if (!Code(kod, code, powod, powodTekst_)) {
-    if (powod) {
-      Refuse(plu, kod, powod);
-      trOk = false;
-    } else {
+  const int ten = static_cast<int>(wpisy_.size());
+  wpisy_.push_back(Wpis{plu, koldod, static_cast<std::uint32_t>(kodyKreskowe_.size()),
+                        static_cast<std::uint32_t>(kod.size()), -1,
+                        static_cast<char>(st == "DOD" ? 0 : st == "AKT" ? 1 : st == "CEN" ? 2 : 3),
+                        usu, false, false});
+  kodyKreskowe_ += kod;
+  Wpis& e = wpisy_.back();
+  if (!Code(kod, code, value, powod, powodTekst_)) {
+    if (!powod) {
+      // Another scale's goods: dealt with here.
       ++nieDlaWagi_;
-    }
-  } else {
-    ++doWagi_;
-    if (!dibal_.IsOpen()) dibal_.Create(s_.katalog + "dibal.tmp");
-    if (s_.pojemnosc < ++wyslane_) {
-      Refuse(plu, kod, kPowodPojemnosc);
-      trOk = false;
+      e.trOk = true;
+    } else if (usu) {
+      // A deletion from which no scale code comes deletes nothing.
+      ostrzezenia_ += "Usunięcie zaliczone bez wysyłania: z kodu kreskowego nie powstaje kod wagi, więc w "
+                      "wadze nic nie usunięto; PLU: ";
+      ostrzezenia_ += std::to_string(plu);
+      ostrzezenia_ += "; KOD: ";
+      ostrzezenia_ += kod;
+      ostrzezenia_ += powod;
+      ostrzezenia_ += kCrLf;
+      ++pominiete_;
+      e.trOk = true;
     } else {
-      ++przekazane_;
-      Records(dibal_.Room(), w, View(code, width_), st == "USU" ? 'B' : 'M', ceny, precyzja, terminW);
+      Refuse(plu, kod, powod);
+      e.odrzucony = true;
+    }
+    return;
+  }
+  ++doWagi_;
+  if (!dibal_.IsOpen()) dibal_.Create(s_.katalog + "dibal.tmp");
+  const unsigned numer = static_cast<unsigned>(value);
+  const int przed = kody_.Rozstrzyga(numer);
+  if (przed != Kody::kBrak) {
+    const Wpis& w0 = wpisy_[static_cast<std::size_t>(przed)];
+    if (!w0.usu && w0.plu != plu) {
+      if (usu) {
+        // It would delete the goods just added under the code.
+        e.kodWagi = static_cast<int>(numer);
+        ++pominiete_;
+        return;
+      }
+      powodTekst_ = " (kod wagi ";
+      powodTekst_.append(code, width_);
+      powodTekst_ += " ma już w tym eksporcie towar PLU: ";
+      powodTekst_ += std::to_string(w0.plu);
+      powodTekst_ += ')';
+      Refuse(plu, kod, powodTekst_);
+      e.odrzucony = true;
+      return;
     }
   }
-  if (trOk && plu != 0) {
+  kody_.Ustaw(numer, ten);
+  e.kodWagi = static_cast<int>(numer);
+  if (Szerokosc(w, ceny, terminW, powodTekst_)) {
+    Refuse(plu, kod, powodTekst_);
+    e.odrzucony = true;
+    return;
+  }
+  if (s_.pojemnosc < ++wyslane_) {
+    Refuse(plu, kod, kPowodPojemnosc);
+    e.odrzucony = true;
+    return;
+  }
+  ++przekazane_;
+  e.trOk = true;
+  dibal_.Advance(Records(dibal_.Room(), w, View(code, width_), usu ? 'B' : 'M', ceny, precyzja, terminW));
+}
+
+void Export::Wynik() {
+  static const char* const kStatusy[] = {"DOD", "AKT", "CEN", "USU"};
+  for (std::size_t i = 0; i < wpisy_.size(); ++i) {
+    Wpis& e = wpisy_[i];
+    if (e.kodWagi >= 0 && !e.odrzucony) {
+      const int r = kody_.Rozstrzyga(static_cast<unsigned>(e.kodWagi));
+      if (r != Kody::kBrak && static_cast<std::size_t>(r) != i) e.trOk = wpisy_[static_cast<std::size_t>(r)].trOk;
+    }
+    if (!e.trOk || e.plu == 0) continue;
     char* d = wynik_.Room();
     d = Copy(d, "PLU;");
-    d = std::to_chars(d, d + 12, plu).ptr;
+    d = std::to_chars(d, d + 12, e.plu).ptr;
     *d++ = ';';
-    d = std::to_chars(d, d + 12, koldod).ptr;
+    d = std::to_chars(d, d + 12, e.koldod).ptr;
     *d++ = ';';
     wynik_.Advance(d);
-    wynik_.Put(kod);
+    wynik_.Put(View(kodyKreskowe_).substr(e.kodOd, e.kodDlugosc));
     d = wynik_.Room();
     *d++ = ';';
-    d = Copy(d, status);
+    d = Copy(d, kStatusy[static_cast<int>(e.status)]);
     d = Copy(d, kCrLf);
     wynik_.Advance(d);
   }
 }
 
-void Export::Line(View raw) {
-  const View line = Trim(raw);
-  if (line.empty() || line[0] == '#' || line[0] == '[') return;
-  Words<32> w;
-  w.Split(line, ';');
-  const View kind = w[0];
+// A value wider than its record field (or below 0) refuses the goods: the
+// field, the value and what the field takes in why, true.
+bool Export::Szerokosc(const Words& w, const long double ceny[4], int terminW, std::string& why) {
+  int n123[3];
+  N123(w, n123);
+  const int lvl = s_.poziomCen;
+  const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
+  static const char* const kWCenie[] = {"w polu cena", "w polu cena_hurt", "w polu cena_noc", "w polu cena_dod"};
+  const char* const wCenie = kWCenie[lvl >= 1 && lvl <= 3 ? lvl : 0];
+  // The usual goods: every value fits (the prices are whole units here).
+  auto u = [](long long v, long long most) { return static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(most); };
+  const long double pm = seriaM_ ? 99999 : grupaL_ ? 99999999 : 999999;
+  const bool fits = seriaM_ ? u(s_.grupa, 99) && u(n123[0], 99) && cena >= 0 && cena <= pm
+                            : u(n123[0], 999) && cena >= 0 && cena <= pm && ceny[1] >= 0 && ceny[1] <= pm &&
+                                  ceny[2] >= 0 && ceny[2] <= pm && u(terminW, 999999) && u(n123[1], 99) &&
+                                  (!grupaL_ || u(n123[2], 99));
+  if (fits) return false;
+  auto poza = [&](long double v, int cyfry, const char* gdzie) {
+    long long most = 1;
+    for (int i = 0; i < cyfry; ++i) most *= 10;
+    --most;
+    if (v >= 0 && v <= static_cast<long double>(most)) return false;
+    char t[5000];
+    std::snprintf(t, sizeof t, "%.0Lf", v);
+    why = std::string(" (wartość ") + t + " " + gdzie + " nie mieści się w rekordzie wagi serii " + s_.seria +
+          ": dozwolone od 0 do " + std::to_string(most) + ")";
+    return true;
+  };
+  if (seriaM_)
+    return poza(s_.grupa, 2, "w parametrze DibalGrupa") || poza(n123[0], 2, "w pozycji 1 pola opis2") ||
+           poza(RoundHalfUp(cena), 5, wCenie);
+  const int cyfry = grupaL_ ? 8 : 6;
+  return poza(n123[0], 3, "w pozycji 1 pola opis2") || poza(RoundHalfUp(cena), cyfry, wCenie) ||
+         poza(RoundHalfUp(ceny[1]), cyfry, "w polu cena_hurt") ||
+         poza(RoundHalfUp(ceny[2]), cyfry, "w polu cena_noc") || poza(terminW, 6, "w polu TerminW") ||
+         poza(n123[1], 2, "w pozycji 2 pola opis2") || (grupaL_ && poza(n123[2], 2, "w pozycji 3 pola opis2"));
+}
+
+// One line [from, to) with its raw fields in w.
+void Export::Line(const char* from, const char* to, Words& w) {
+  // Trimmed as a whole: blanks off the first field's start and the last's end.
+  if (w.n == 0) return;
+  View& first = w.w[0];
+  while (!first.empty() && static_cast<unsigned char>(first.front()) <= 32) first.remove_prefix(1);
+  const std::size_t last = (w.n < Words::kMost ? w.n : Words::kMost) - 1;
+  if (w.n <= Words::kMost) {
+    View& l = w.w[last];
+    while (!l.empty() && static_cast<unsigned char>(l.back()) <= 32) l.remove_suffix(1);
+  } else {
+    // Past the kept fields only the count matters, and whether the line's
+    // end holds a last, non-blank field.
+    const char* e = to;
+    while (e > from && static_cast<unsigned char>(e[-1]) <= 32 && e[-1] != ';') --e;
+    if (e > from && e[-1] == ';') --w.n;
+  }
+  if (w.n == 1 && first.empty()) return;  // a blank line
+  if (w.n <= Words::kMost && w.n > 1 && w.w[last].empty()) --w.n;  // a separator at the very end
+  const char c0 = first.empty() ? ';' : first[0];
+  if (c0 == '#' || c0 == '[') return;
+  ++wierszeDanych_;
+  const View kind = first;
   if (kind == "PLU") {
     Goods(w);
   } else if (kind == "KON" || kind == "KONA") {
@@ -844,6 +1173,29 @@ bool Writable(const std::string& dir) {
   return env.DeleteFile(f);
 }
 
+// One line's part of the encoding checks, `at` its place in the file (a
+// line end never falls inside a UTF-8 sequence): a UTF-8 mark inside a line,
+// or a Polish letter in UTF-8 (pasted from another program), refuses the
+// file, but in a comment or a section header after its first character;
+// what the whole file is decides at the end.
+void Export::Encoding(View line, std::uint64_t at) {
+  std::size_t lead = 0;
+  while (lead < line.size() && static_cast<unsigned char>(line[lead]) <= 32) ++lead;
+  const bool comment = lead < line.size() && (line[lead] == '#' || line[lead] == '[');
+  const platform::Utf8Reading r = platform::ScanUtf8(line, [&](std::size_t p, char32_t c) {
+    const bool text = !(comment && lead < p);
+    if (c == 0xFEFF) {
+      if (at + p == 0) markAtStart_ = true;
+      else if (text) refused_ = true;
+    } else if (text && ((c >= 0x104 && c <= 0x107) || c == 0x118 || c == 0x119 || (c >= 0x141 && c <= 0x144) ||
+                        c == 0xD3 || c == 0xF3 || c == 0x15A || c == 0x15B || (c >= 0x179 && c <= 0x17C))) {
+      refused_ = true;
+    }
+  });
+  wellFormed_ = wellFormed_ && r.wellFormed;
+  western_ = western_ || r.western;
+}
+
 void Export::Run() {
   platform::Env& env = platform::env();
   if (!Writable(s_.katalog) || (env.DirectoryExists(s_.dir) && !Writable(s_.dir)))
@@ -852,41 +1204,125 @@ void Export::Run() {
   lock.Append(s_.katalog + "dibal.lck");
   const std::string path = s_.dir + "kasa.exp";
   const platform::FileHandle h = env.OpenFile(path, false, platform::Disposition::OpenExisting, false);
-  std::uint64_t size = 0;
-  if (h == platform::kInvalidFile || !env.FileSize(h, &size)) Fail(1, "cannot open " + path);
-  auto text = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size) + 1);
-  std::uint32_t got = 0;
-  if (!env.ReadFile(h, text.get(), static_cast<std::uint32_t>(size), &got) || got != size)
-    Fail(1, "cannot read " + path);
-  env.CloseFile(h);
-  const View all(text.get(), static_cast<std::size_t>(size));
-  Archive(all);
-  // UTF-8, with its mark or without, is no export file.
-  if (platform::IsUtf8Text(all)) {
-    archiwum_.Finish();
-    lock.Finish();
-    Fail(1, "kasa.exp refused");
+  if (h == platform::kInvalidFile) Fail(1, "cannot open " + path);
+  // Room for the goods' list at once: a goods line is about 190 bytes.
+  std::uint64_t bajty = 0;
+  if (env.FileSize(h, &bajty)) {
+    wpisy_.reserve(static_cast<std::size_t>(bajty / 128));
+    kodyKreskowe_.reserve(static_cast<std::size_t>(bajty / 128) * 13);
   }
-
+  archiwum_.Append(s_.dir + "ARCH2.EXP");
+  archiwum_.Put("\r\n----------- [EKSPORT WYKONANY DNIA: " + Teraz() + "] ------------\r\n");
   wynik_.Create(s_.dir + "wynik.tmp");
-  try {
-    // Lines end at CR, LF or NUL; the LF of a CR LF ends none of its own.
-    bool afterCR = false, first = true;
-    for (std::size_t pos = 0; pos < all.size();) {
-      std::size_t e = pos;
-      while (e < all.size() && all[e] != '\n' && all[e] != '\r' && all[e] != '\0') ++e;
-      const View line = all.substr(pos, e - pos);
-      const bool lfOfCrLf = e < all.size() && all[e] == '\n' && afterCR && e == pos;
-      afterCR = e < all.size() && all[e] == '\r';
-      pos = e + 1;
-      if (lfOfCrLf) continue;
-      if (first && line.substr(0, 3) == "\xEF\xBB\xBF") throw Refused();
-      first = false;
-      Line(line);
+  // The export's entry in kasa.log: its head now, the refused goods as they
+  // come, the rest at the end; a refused file leaves none.
+  log_.Append(s_.dir + "kasa.log");
+  log_.Put(std::string(80, '-') + "\r\nEksport danych z dnia " + Teraz() + "\n\rTowary odrzucone:\r\n");
+
+  // The file is read in blocks into one buffer; a line cut by a block's end
+  // moves to the buffer's start and is read again whole. 16 bytes past the
+  // text stay readable for the scan.
+  std::size_t size = 1 << 20;
+  std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(size + 16);
+  std::size_t have = 0;
+  std::uint64_t base = 0;  // the place in the file of the buffer's start
+  bool eof = false;
+  Words w;
+  while (!eof) {
+    std::uint32_t got = 0;
+    if (have == size) {
+      // One line longer than the buffer.
+      auto bigger = std::make_unique_for_overwrite<char[]>(2 * size + 16);
+      std::memcpy(bigger.get(), buf.get(), have);
+      buf = std::move(bigger);
+      size *= 2;
     }
-  } catch (const Refused&) {
+    if (!env.ReadFile(h, buf.get() + have, static_cast<std::uint32_t>(size - have), &got))
+      Fail(1, "cannot read " + path);
+    eof = got == 0;
+    have += got;
+    char* const b = buf.get();
+    if (base == 0 && have >= 2 && ((b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF')))
+      refused_ = true;  // UTF-16 by its mark
+    std::memset(b + have, 0, 16);
+    const char* const end = b + have;
+    const char* line = b;
+    const char* field = b;
+    w.n = 0;
+    // Every special byte in turn, sixteen bytes at a time.
+    for (const char* p = b; p < end; p += 16) {
+      for (unsigned m = SpecialMask(p); m != 0; m &= m - 1) {
+        const char* q = p + __builtin_ctz(m);
+        if (q >= end) break;
+        const char c = *q;
+        if (c == ';') {
+          if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
+          ++w.n;
+          field = q + 1;
+          continue;
+        }
+        // A line's end: CR, LF or NUL.
+        if (c == '\0') ++zeros_[(base + static_cast<std::uint64_t>(q - b)) & 1];
+        if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
+        ++w.n;
+        const View text(line, static_cast<std::size_t>(q - line));
+        ArchiveLine(text, c == '\r' ? 0 : c == '\n' ? 1 : 2);
+        const bool lfOfCrLf = c == '\n' && afterCR_ && q == line;
+        afterCR_ = c == '\r';
+        Encoding(text, base + static_cast<std::uint64_t>(line - b));
+        if (!lfOfCrLf && !refused_) {
+          try {
+            Line(line, q, w);
+          } catch (const Refused&) {
+            refused_ = true;
+          }
+        }
+        line = field = q + 1;
+        w.n = 0;
+      }
+    }
+    if (eof) {
+      // The last line, without an end.
+      const char* q = end;
+      if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
+      ++w.n;
+      const View text(line, static_cast<std::size_t>(q - line));
+      ArchiveLine(text, -1);
+      Encoding(text, base + static_cast<std::uint64_t>(line - b));
+      if (!text.empty() && !refused_) {
+        try {
+          Line(line, q, w);
+        } catch (const Refused&) {
+          refused_ = true;
+        }
+      }
+      base += have;
+      break;
+    }
+    // The cut line goes to the start.
+    base += static_cast<std::uint64_t>(line - b);
+    have = static_cast<std::size_t>(end - line);
+    std::memmove(b, line, have);
+  }
+  env.CloseFile(h);
+  archiwum_.StartFlush();
+  // UTF-8, with its mark or without, is no export file; nor UTF-16 without
+  // its mark, a zero in nearly every second byte and nearly none between.
+  if (markAtStart_ || (wellFormed_ && western_)) refused_ = true;
+  const std::uint64_t pary = base / 2;
+  for (int s = 0; s < 2 && base >= 2 && zeros_[0] + zeros_[1] > 0; ++s)
+    if (zeros_[s] * 2 >= pary && zeros_[1 - s] * 16 <= zeros_[s]) refused_ = true;
+  if (refused_) {
     wynik_.Discard();
     if (dibal_.IsOpen()) dibal_.Discard();
+    // The entry tells the failure instead of the goods.
+    log_.Rewind();
+    Out failure;
+    failure.Append(s_.dir + "kasa.log");
+    failure.Put(std::string(80, '-') + "\r\nEksport danych z dnia " + Teraz() +
+                "\n\rTowary odrzucone:\r\nPodczas wykonywania operacji 'eksport' wystąpił błąd:\r\n"
+                "Plik kasa.exp odrzucony\r\n\r\n\r\n");
+    failure.Finish();
     archiwum_.Finish();
     lock.Finish();
     Fail(1, "kasa.exp refused");
@@ -896,6 +1332,7 @@ void Export::Run() {
     dibal_.Finish();
     if (!env.ReplaceFile(s_.katalog + "dibal.tmp", s_.katalog + "dibal.exp")) Fail(1, "cannot rename dibal.tmp");
   }
+  Wynik();
   wynik_.Finish();
   if (!env.ReplaceFile(s_.dir + "wynik.tmp", s_.dir + "wynik.exp")) Fail(1, "cannot rename wynik.tmp");
   // The archive's flush started after its writing; the result is handed
@@ -907,7 +1344,10 @@ void Export::Run() {
 
 void Export::Log() {
   // The export's one entry: the refused goods, the warnings, the counts.
-  std::string w;
+  std::string w = ostrzezenia_;
+  if (wczytane_ == 0 && wierszeDanych_ > 0)
+    w += "Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); do wagi nic nie "
+         "wysłano\r\n";
   if (doWagi_ == 0 && nieDlaWagi_ > 0) {
     w += "Żaden towar z kasa.exp nie jest przeznaczony dla tej wagi; decydują o tym: ";
     if (s_.kodyKD == 0) {
@@ -930,14 +1370,11 @@ void Export::Log() {
   w += "Podsumowanie eksportu: towary w kasa.exp: " + std::to_string(wczytane_) +
        "; zapisane w dibal.exp: " + std::to_string(przekazane_) +
        "; odrzucone: " + std::to_string(odrzucone_n_) +
-       "; nie dla tej wagi: " + std::to_string(nieDlaWagi_) + "\r\n";
-  Out log;
-  log.Append(s_.dir + "kasa.log");
-  log.Put(std::string(80, '-') + "\r\nEksport danych z dnia " + Teraz() + "\n\rTowary odrzucone:\r\n");
-  log.Put(odrzucone_);
-  log.Put(w);
-  log.Put("\r\n\r\n");
-  log.Finish();
+       "; nie dla tej wagi: " + std::to_string(nieDlaWagi_) +
+       (pominiete_ > 0 ? "; usunięcia zaliczone bez wysyłania: " + std::to_string(pominiete_) : "") + "\r\n";
+  log_.Put(w);
+  log_.Put("\r\n\r\n");
+  log_.Finish();
 }
 
 }  // namespace

@@ -22,12 +22,19 @@ constexpr std::uint64_t kPow10[kMaxDecimals + 1] = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000ull,
     100000000000ull, 1000000000000ull};
 
-// The digits of u from the right end of buf; answers their start.
+// The digits of u from the right end of buf; answers their start. Values
+// that fit in 32 bits, nearly all, are divided in 32 bits: in a 32-bit build
+// a 64-bit division is a library call.
 char* Digits(char* end, std::uint64_t u) {
-  do {
+  while (u > 0xFFFFFFFFu) {
     *--end = static_cast<char>('0' + u % 10);
     u /= 10;
-  } while (u != 0);
+  }
+  std::uint32_t v = static_cast<std::uint32_t>(u);
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
   return end;
 }
 
@@ -149,10 +156,10 @@ void AppendFixed(std::string& out, long double v, int decimals, std::size_t widt
   char* end = buf + sizeof buf;
   char* p = end;
   if (decimals > 0) {
-    for (int i = 0; i < decimals; ++i) {
-      *--p = static_cast<char>('0' + digits % 10);
-      digits /= 10;
-    }
+    // The decimals as digits of their own width, zeros included.
+    char* const dot = p - decimals;
+    for (char* q = Digits(p, digits); q > dot;) *--q = '0';
+    p = dot;
     *--p = '.';
   }
   p = Digits(p, whole);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytescan.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -325,14 +326,9 @@ void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
 namespace {
 
 // The position of the first CR, LF or NUL at or after `from`, the text's
-// size when there is none: the LF first, then a CR or NUL before it.
+// size when there is none.
 std::size_t FirstLineEnd(std::string_view t, std::size_t from) {
-  const char* p = t.data() + from;
-  std::size_t n = t.size() - from;
-  if (const void* lf = std::memchr(p, '\n', n)) n = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
-  if (const void* cr = std::memchr(p, '\r', n)) n = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
-  if (const void* nul = std::memchr(p, '\0', n)) n = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
-  return from + n;
+  return static_cast<std::size_t>(platform::FirstLineEnd(t.data() + from, t.data() + t.size()) - t.data());
 }
 
 }  // namespace

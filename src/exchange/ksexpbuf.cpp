@@ -273,9 +273,11 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     if (Action) Action->RozpocznijEtap("Wczytywanie listy towarów", etTekst, 100);
     TLTools narzedzia;
     ZamknijArchiwum();
-    const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
-    if (narzedzia.ArchiveFileFlushing(path, archiwum, true, mode, true, "")) archiwum_ = archiwum;
+    // Read once, for the archive and the goods.
     TMFile::ReadWholeFile(path, text);
+    const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
+    narzedzia.ArchiveTextFlushing(text, archiwum, true, mode, true, "");
+    archiwum_ = archiwum;
     lines.reserve(text.size() / 128 + 16);
     TMLineSplitter splitter(text);
     for (std::string_view line; splitter.Next(line);) lines.push_back(line);
@@ -304,7 +306,8 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
       if (line.empty() || line[0] == '#' || line[0] == '[') continue;
       ++IloscWierszyDanych;
       try {
-        words.SetText(line);
+        // The text stays in place for the whole read.
+        words.UstawWidok(line);
         ReadLine(words, tow);
       } catch (rtl::Exception& e) {
         e.Message += "\r\n" + LineInfo(i, std::string(raw));

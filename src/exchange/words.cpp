@@ -4,22 +4,36 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bytescan.h"
+
 namespace {
 const std::string kEmpty;
 }
 
 int TLJWords::SetText(std::string_view text) {
-  const int n = Split(text);
-  // Room for every word's own string now, so that a word asked for later
-  // never moves one handed out before.
+  text_.assign(text.data(), text.size());
+  widok_ = text_;
+  const int n = Split();
+  MiejsceNaSlowa();
+  return n;
+}
+
+int TLJWords::UstawWidok(std::string_view text) {
+  widok_ = text;
+  const int n = Split();
+  MiejsceNaSlowa();
+  return n;
+}
+
+void TLJWords::MiejsceNaSlowa() {
+  // Now, so that a word asked for later never moves one handed out before.
   if (words_.size() < spans_.size()) {
     words_.resize(spans_.size());
     made_.resize(spans_.size(), 0);
   }
-  return n;
 }
 
-int TLJWords::Split(std::string_view text) {
+int TLJWords::Split() {
   count_ = 0;
   PastEnd = false;
   if (++split_ == 0) {
@@ -27,7 +41,6 @@ int TLJWords::Split(std::string_view text) {
     std::fill(made_.begin(), made_.end(), 0);
     split_ = 1;
   }
-  text_.assign(text.data(), text.size());
   auto add = [this](std::size_t from, std::size_t size) {
     if (count_ < static_cast<int>(spans_.size()))
       spans_[static_cast<std::size_t>(count_)] = Span{from, size};
@@ -35,17 +48,17 @@ int TLJWords::Split(std::string_view text) {
       spans_.push_back(Span{from, size});
     ++count_;
   };
-  const std::string_view all(text_);
+  const std::string_view all = widok_;
   std::size_t from = 0;
   if (Separator.size() == 1) {
     // The usual case. The words of a goods line are a few characters each,
     // too short for a search call per word to pay: the text is looked at
-    // eight characters at a time, and every separator among them taken
-    // from a mask of their places. The spans are written through locals, so
+    // a machine word at a time, and every separator in it taken from a
+    // mask of its places. The spans are written through locals, so
     // that nothing of the object is stored and read again per word.
     const char sep = Separator[0];
-    const char* const d = text_.data();
-    const std::size_t size = text_.size();
+    const char* const d = widok_.data();
+    const std::size_t size = widok_.size();
     Span* out = spans_.data();
     std::size_t room = spans_.size();
     std::size_t n = 0;
@@ -59,20 +72,11 @@ int TLJWords::Split(std::string_view text) {
       from = to + 1;
     };
     std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-      constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-      const std::uint64_t pattern = kOnes * static_cast<unsigned char>(sep);
-      for (; size - i >= 8; i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, d + i, 8);
-        // The top bit of each byte that equals the separator, exactly
-        // (no carry crosses a byte).
-        const std::uint64_t x = v ^ pattern;
-        std::uint64_t m = ~(((x & kLow7) + kLow7) | x | kLow7);
-        for (; m != 0; m &= m - 1) word(i + static_cast<std::size_t>(std::countr_zero(m) >> 3));
-      }
-    }
+    constexpr std::size_t kWord = sizeof(platform::ScanWord);
+    const unsigned char s = static_cast<unsigned char>(sep);
+    for (; size - i >= kWord; i += kWord)
+      for (platform::ScanWord m = platform::EqualBytes(platform::LoadScanWord(d + i), s); m != 0; m &= m - 1)
+        word(i + static_cast<std::size_t>(std::countr_zero(m) >> 3));
     for (; i < size; ++i)
       if (d[i] == sep) word(i);
     if (from < size) word(size);
@@ -100,7 +104,7 @@ const std::string& TLJWords::Word(int i) {
   const std::size_t k = static_cast<std::size_t>(i);
   if (made_[k] != split_) {
     const Span& s = spans_[k];
-    words_[k].assign(text_, s.from, s.size);
+    words_[k].assign(widok_.data() + s.from, s.size);
     made_[k] = split_;
   }
   return words_[k];

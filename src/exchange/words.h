@@ -20,6 +20,9 @@ class TLJWords : public rtl::TObject {
   // number of words. After a word only the separator's first character is
   // consumed; an empty Separator keeps the whole text as one word.
   int SetText(std::string_view text);
+  // The same for a text that the caller keeps in place, unchanged, until the
+  // next SetText or UstawWidok: the words are views into it, no copy is made.
+  int UstawWidok(std::string_view text);
   int Count() const { return count_; }
   // Word i (0-based); "" for a negative i; "" and PastEnd := true for an i
   // beyond the last word. Valid until the next SetText.
@@ -32,7 +35,7 @@ class TLJWords : public rtl::TObject {
       return std::string_view();
     }
     const Span& s = spans_[static_cast<std::size_t>(i)];
-    return std::string_view(text_).substr(s.from, s.size);
+    return widok_.substr(s.from, s.size);
   }
 
   std::string Separator;  // set before SetText
@@ -42,13 +45,16 @@ class TLJWords : public rtl::TObject {
   struct Span {
     std::size_t from, size;
   };
-  int Split(std::string_view text);
+  int Split();
+  // Room for every word's own string.
+  void MiejsceNaSlowa();
 
   // The text of the last SetText and where its words are in it; a word
   // becomes a string of its own only when Word asks for it. The storage is
   // kept between calls so that splitting line after line reuses it; only
   // the first count_ spans are valid.
   std::string text_;
+  std::string_view widok_;  // the text split: text_, or the caller's
   std::vector<Span> spans_;
   int count_ = 0;
   // words_[i] holds word i of the text of split number made_[i].

@@ -8,6 +8,7 @@
 
 #include "baselib/keltools.h"
 #include "baselib/ucstfile.h"
+#include "platform/bytescan.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/scope_guard.h"
@@ -40,37 +41,64 @@ constexpr unsigned char kLetterTable[kRows][kLetters] = {
 const char kCrLf[] = "\r\n";
 
 // Lines collected into large writes: an archive of a big export file costs
-// a few hundred writes instead of two per line.
+// a few hundred writes instead of two per line. Bytes given one right after
+// the other in the caller's memory are kept as one run and written from
+// there, so a source already in CR LF lines goes to the file uncopied.
 class LineSink {
  public:
   explicit LineSink(TMFile& file) : file_(file) {}
   void Line(const std::string& line) {
+    Commit();
     buffer_ += line;
     buffer_ += kCrLf;
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (buffer_.size() >= kFlushAt) WriteBuffer();
   }
+  // The bytes at p stay readable until Commit or Flush.
   void Bytes(const char* p, std::size_t n) {
-    buffer_.append(p, n);
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (runN_ > 0 && p == runP_ + runN_) {
+      runN_ += n;
+      return;
+    }
+    Commit();
+    runP_ = p;
+    runN_ = n;
+  }
+  // The bytes given so far are taken over: the caller may reuse them.
+  void Commit() {
+    if (runN_ == 0) return;
+    const char* p = runP_;
+    std::size_t n = runN_;
+    runN_ = 0;
+    if (n < kFlushAt) {
+      buffer_.append(p, n);
+      if (buffer_.size() >= kFlushAt) WriteBuffer();
+      return;
+    }
+    WriteBuffer();
+    for (; n > 0;) {
+      const std::size_t k = std::min<std::size_t>(n, kPiece);
+      file_.Write(p, static_cast<int>(k));
+      p += k, n -= k;
+    }
   }
   void Flush() {
-    file_.Write(buffer_);
-    buffer_.clear();
+    Commit();
+    WriteBuffer();
   }
 
  private:
+  void WriteBuffer() {
+    if (buffer_.empty()) return;
+    file_.Write(buffer_);
+    buffer_.clear();
+  }
   static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kPiece = 8 << 20;
   TMFile& file_;
   std::string buffer_;
+  const char* runP_ = nullptr;
+  std::size_t runN_ = 0;
 };
-
-// The first CR, LF or NUL in [p, end), else end.
-const char* FirstLineEnd(const char* p, const char* end) {
-  const char* e = end;
-  for (char c : {'\n', '\r', '\0'})
-    if (const void* f = std::memchr(p, c, static_cast<std::size_t>(e - p))) e = static_cast<const char*>(f);
-  return e;
-}
 
 // Opens path for writing with the pointer at its end.
 void OpenForAppend(TMFile& file, const std::string& path) {
@@ -165,10 +193,8 @@ bool TLTools::IsFile(const std::string& path) { return platform::env().FileExist
 
 namespace {
 
-// The dated header, the mode and extra lines, then the source's lines.
-void AppendArchive(TMFile& in, TMFile& out, bool eksport, int mode, bool withHeader,
-                   const std::string& extraLine) {
-  LineSink sink(out);
+// The dated header, the mode and extra lines.
+void AppendHeader(LineSink& sink, bool eksport, int mode, bool withHeader, const std::string& extraLine) {
   if (withHeader) {
     if (eksport) {
       sink.Line("\r\n----------- [EKSPORT WYKONANY DNIA: " + NowAs(fmt4YDateTime) +
@@ -182,54 +208,83 @@ void AppendArchive(TMFile& in, TMFile& out, bool eksport, int mode, bool withHea
     }
   }
   if (!extraLine.empty()) sink.Line(extraLine);
-  // The source's lines, each ended by CR LF, as TMFile::ReadLine with CR
-  // and LF reads them: a line ends at CR, LF or NUL, and each of the other
-  // two right after it is swallowed once; an empty line whose swallowed end
-  // reaches the end of the file is no line. Read and written in blocks, a
-  // file already in CR LF lines going through unchanged.
-  bool swallowing = false;      // after a line's end
-  bool swallow[3] = {};         // CR, LF, NUL still to be swallowed
-  bool lineHasText = false;     // the current line has characters
-  bool emptyLinePending = false;  // an empty line is ended, not yet written
-  auto Which = [](char c) { return c == '\r' ? 0 : c == '\n' ? 1 : c == '\0' ? 2 : -1; };
-  std::vector<char> block(65536);
-  for (;;) {
-    const int n = in.Read(block.data(), static_cast<int>(block.size()));
-    if (n <= 0) break;
-    const char* p = block.data();
-    const char* const end = p + n;
+}
+
+// The source's lines, each ended by CR LF, as TMFile::ReadLine with CR and
+// LF reads them: a line ends at CR, LF or NUL, and each of the other two
+// right after it is swallowed once; an empty line whose swallowed end
+// reaches the end of the file is no line. Given in blocks of any size, a
+// file already in CR LF lines going through unchanged.
+class ArchiveLines {
+ public:
+  explicit ArchiveLines(LineSink& sink) : sink_(sink) {}
+  void Block(const char* p, const char* const end) {
     while (p < end) {
-      if (swallowing) {
+      if (swallowing_) {
         const int w = Which(*p);
-        if (w >= 0 && swallow[w]) {
-          swallow[w] = false;
+        if (w >= 0 && swallow_[w]) {
+          swallow_[w] = false;
           ++p;
           continue;
         }
-        swallowing = false;
-        if (emptyLinePending) sink.Bytes(kCrLf, 2);
-        emptyLinePending = false;
-        lineHasText = false;
+        swallowing_ = false;
+        if (emptyLinePending_) sink_.Bytes(kCrLf, 2);
+        emptyLinePending_ = false;
+        lineHasText_ = false;
       }
-      const char* q = FirstLineEnd(p, end);
+      const char* q = platform::FirstLineEnd(p, end);
       if (q > p) {
-        sink.Bytes(p, static_cast<std::size_t>(q - p));
-        lineHasText = true;
+        sink_.Bytes(p, static_cast<std::size_t>(q - p));
+        lineHasText_ = true;
       }
       if (q == end) break;
       // The line's end.
       const int w = Which(*q);
-      for (int k = 0; k < 3; ++k) swallow[k] = k != w;
-      swallowing = true;
-      if (lineHasText)
-        sink.Bytes(kCrLf, 2);
+      for (int k = 0; k < 3; ++k) swallow_[k] = k != w;
+      swallowing_ = true;
+      if (!lineHasText_)
+        emptyLinePending_ = true;
+      else if (w == 0 && end - q >= 2 && q[1] == '\n')
+        sink_.Bytes(q, 2);  // the source's own CR LF, the LF swallowed next
       else
-        emptyLinePending = true;
+        sink_.Bytes(kCrLf, 2);
       p = q + 1;
     }
+    // The block may be read over next.
+    sink_.Commit();
   }
-  if (!swallowing && lineHasText) sink.Bytes(kCrLf, 2);
-  sink.Flush();
+  void End() {
+    if (!swallowing_ && lineHasText_) sink_.Bytes(kCrLf, 2);
+    sink_.Flush();
+  }
+
+ private:
+  static int Which(char c) { return c == '\r' ? 0 : c == '\n' ? 1 : c == '\0' ? 2 : -1; }
+  LineSink& sink_;
+  bool swallowing_ = false;        // after a line's end
+  bool swallow_[3] = {};           // CR, LF, NUL still to be swallowed
+  bool lineHasText_ = false;       // the current line has characters
+  bool emptyLinePending_ = false;  // an empty line is ended, not yet written
+};
+
+// Appends to the archive what `lines` gives (its header and the source's
+// lines) and closes it with its flush started. A failed append leaves the
+// archive as long as it was: a partial copy would stay in it for good, with
+// the next export's whole one behind it.
+template <class Lines>
+void AppendToArchive(const std::string& archive, Lines lines) {
+  TMFile out;
+  OpenForAppend(out, archive);
+  const std::uint64_t length = out.GetSize();
+  {
+    rtl::OnFailure przytnij([&] {
+      out.SetPointer(length);
+      out.SetEof();
+    });
+    LineSink sink(out);
+    lines(sink);
+  }
+  out.CloseFlushing();
 }
 
 }  // namespace
@@ -248,22 +303,26 @@ bool TLTools::ArchiveFileFlushing(const std::string& source, const std::string& 
   in.SetPath(source);
   in.SetReadOnly(true);
   in.Open();
-  TMFile out;
-  OpenForAppend(out, archive);
-  const std::uint64_t length = out.GetSize();
-  {
-    // A partial copy would stay in the archive for good, with the next
-    // export's whole one behind it: on a failure the archive goes back to
-    // its length.
-    rtl::OnFailure przytnij([&] {
-      out.SetPointer(length);
-      out.SetEof();
-    });
-    AppendArchive(in, out, eksport, mode, withHeader, extraLine);
-  }
-  out.CloseFlushing();
+  AppendToArchive(archive, [&](LineSink& sink) {
+    AppendHeader(sink, eksport, mode, withHeader, extraLine);
+    ArchiveLines lines(sink);
+    std::vector<char> block(65536);
+    for (int n; (n = in.Read(block.data(), static_cast<int>(block.size()))) > 0;)
+      lines.Block(block.data(), block.data() + n);
+    lines.End();
+  });
   in.Close();
   return true;
+}
+
+void TLTools::ArchiveTextFlushing(std::string_view text, const std::string& archive, bool eksport,
+                                  int mode, bool withHeader, const std::string& extraLine) {
+  AppendToArchive(archive, [&](LineSink& sink) {
+    AppendHeader(sink, eksport, mode, withHeader, extraLine);
+    ArchiveLines lines(sink);
+    lines.Block(text.data(), text.data() + text.size());
+    lines.End();
+  });
 }
 
 std::string TLTools::plstring(std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "rtl/stringlist.h"
 
@@ -33,6 +34,9 @@ class TLTools {
   // False when source does not exist (nothing written).
   bool ArchiveFileFlushing(const std::string& source, const std::string& archive, bool eksport,
                            int mode, bool withHeader, const std::string& extraLine);
+  // The same for a source already read whole, its bytes in `text`.
+  void ArchiveTextFlushing(std::string_view text, const std::string& archive, bool eksport, int mode,
+                           bool withHeader, const std::string& extraLine);
   // file := text, unchanged bytes. A failed flush or close raises.
   void BufToFile(const std::string& text, const std::string& path);
   // text appended to the file. A failed flush or close raises.

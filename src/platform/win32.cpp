@@ -93,6 +93,12 @@ class Win32Env : public Env {
   bool FlushFile(FileHandle f) override {
     return ::FlushFileBuffers(reinterpret_cast<HANDLE>(f)) != 0;
   }
+  // StartFlush stays the Env's default, which does nothing: Windows has no
+  // call that starts a file's writeback and returns. A flush of a duplicate
+  // handle on a pool thread was tried: it gained nothing measurable (the
+  // flushes of an export are a few tens of milliseconds), cost CPU, and a
+  // duplicate keeps the file open, so each later rename, deletion or opening
+  // of that file would have to wait for it.
   bool SetEndOfFile(FileHandle f) override {
     return ::SetEndOfFile(reinterpret_cast<HANDLE>(f)) != 0;
   }

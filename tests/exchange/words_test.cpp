@@ -8,12 +8,23 @@
 
 namespace {
 
+// The words of a split, by both ways in: a copy of the text, and the
+// caller's text itself, whose views must point into it.
 std::vector<std::string> Words(const std::string& text, const std::string& sep) {
   TLJWords w(sep);
   int n = w.SetText(text);
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) out.push_back(w.Word(i));
   EXPECT_FALSE(w.PastEnd);
+  TLJWords v(sep);
+  const std::string kept = text;
+  EXPECT_EQ(v.UstawWidok(kept), n) << text;
+  for (int i = 0; i < n && i < v.Count(); ++i) {
+    EXPECT_EQ(v.Word(i), out[static_cast<std::size_t>(i)]) << text;
+    const std::string_view word = v.View(i);
+    EXPECT_TRUE(word.empty() || (word.data() >= kept.data() && word.data() + word.size() <= kept.data() + kept.size()))
+        << text;
+  }
   return out;
 }
 

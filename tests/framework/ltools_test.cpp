@@ -213,11 +213,18 @@ TEST(LToolsFiles, ArchiveFileKeepsTheLinesOfTheLineReader) {
     WriteFileBytes(archive, "before\n");
     t.ArchiveFile(dir / "kasa.exp", archive, true, 2, false, "");
     EXPECT_EQ(ReadFileBytes(archive), "before\n" + expected);
+    // The same from a text already read.
+    WriteFileBytes(archive, "before\n");
+    t.ArchiveTextFlushing(source, archive, true, 2, false, "");
+    EXPECT_EQ(ReadFileBytes(archive), "before\n" + expected);
   }
   const std::string crlf = "PLU;1\r\n\r\nPLU;2;" + std::string(100000, 'x') + "\r\n";
   WriteFileBytes(dir / "kasa.exp", crlf);
   WriteFileBytes(dir / "A.EXP", "");
   t.ArchiveFile(dir / "kasa.exp", dir / "A.EXP", true, 2, false, "");
+  EXPECT_EQ(ReadFileBytes(dir / "A.EXP"), crlf);
+  WriteFileBytes(dir / "A.EXP", "");
+  t.ArchiveTextFlushing(crlf, dir / "A.EXP", true, 2, false, "");
   EXPECT_EQ(ReadFileBytes(dir / "A.EXP"), crlf);
 }
 

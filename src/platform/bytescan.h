@@ -1,0 +1,65 @@
+// Finding the first of a few given bytes in a text, a machine word at a
+// time. The texts of the export (files of hundreds of megabytes, lines of a
+// few hundred characters) are searched for their line ends, separators and
+// marks on every line; a search call per byte kind and per line, and the
+// byte loops of some run-time libraries, cost more than the work on the
+// line itself. Here the bytes are compared a word at a time (four bytes in
+// 32-bit builds, eight in 64-bit ones) and every kind sought in the same
+// pass; the answer is exact for every byte value.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace platform {
+
+// The machine word the searches compare at a time, and the bytes of one
+// loaded from any place.
+using ScanWord = std::uintptr_t;
+inline ScanWord LoadScanWord(const char* p) {
+  ScanWord v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The top bit of every byte of v equal to `byte`, and no other bit: the sum
+// of the low seven bits never carries into the next byte. The places set,
+// lowest first, are (std::countr_zero(mask) >> 3) bytes from the word's start.
+inline ScanWord EqualBytes(ScanWord v, unsigned char byte) {
+  constexpr ScanWord kOnes = ~ScanWord{0} / 0xFF;  // 0x0101...
+  constexpr ScanWord kLow7 = kOnes * 0x7F;
+  const ScanWord x = v ^ (kOnes * byte);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The first byte of [p, end) that is one of Bytes, else end.
+template <unsigned char... Bytes>
+inline const char* FirstOf(const char* p, const char* end) {
+  static_assert(std::endian::native == std::endian::little, "the masks are read from the lowest byte");
+  constexpr std::size_t kWord = sizeof(ScanWord);
+  for (; static_cast<std::size_t>(end - p) >= kWord; p += kWord) {
+    const ScanWord v = LoadScanWord(p);
+    const ScanWord m = (EqualBytes(v, Bytes) | ...);
+    if (m != 0) return p + (std::countr_zero(m) >> 3);
+  }
+  for (; p < end; ++p)
+    if (((static_cast<unsigned char>(*p) == Bytes) || ...)) return p;
+  return end;
+}
+
+// The first CR, LF or NUL of [p, end), else end: where a line of the
+// exchange files ends.
+inline const char* FirstLineEnd(const char* p, const char* end) { return FirstOf<'\r', '\n', '\0'>(p, end); }
+
+// The first UTF-8 byte-order mark (EF BB BF) in [p, end), else end.
+inline const char* FirstUtf8Mark(const char* p, const char* end) {
+  for (;; ++p) {
+    p = FirstOf<0xEF>(p, end);
+    if (end - p < 3) return end;
+    if (p[1] == '\xBB' && p[2] == '\xBF') return p;
+  }
+}
+
+}  // namespace platform
