@@ -18,6 +18,11 @@ Env* SetEnv(Env* e) { return g_env.exchange(e, std::memory_order_acq_rel); }
 
 bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
 
+std::string WithTrailingDelimiter(std::string path) {
+  if (!path.empty() && !IsPathDelimiter(path.back())) path += PathDelimiter();
+  return path;
+}
+
 std::uint64_t detail::ExtendTickCount(std::atomic<std::uint64_t>& last, std::uint32_t now) {
   std::uint64_t seen = last.load();
   for (;;) {

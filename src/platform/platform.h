@@ -196,6 +196,10 @@ std::string DynamicLibraryError();
 // Path delimiter of the platform ('\\' on Windows, '/' elsewhere).
 char PathDelimiter();
 bool IsPathDelimiter(char c);
+// The folder path with the platform's delimiter at its end, so that a file
+// name can follow; an empty path stays empty. Every folder the system joins
+// a name to goes through it.
+std::string WithTrailingDelimiter(std::string path);
 
 // An Env that forwards every call to another; tests derive from it and
 // replace the calls they want to change.

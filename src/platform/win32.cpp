@@ -218,8 +218,7 @@ class Win32Env : public Env {
     char b[MAX_PATH + 2] = {0};
     DWORD n = ::GetTempPathA(MAX_PATH + 1, b);
     std::string d(b, n <= MAX_PATH + 1 ? n : 0);
-    if (d.empty() || (d.back() != '\\' && d.back() != '/')) d += '\\';
-    return d;
+    return d.empty() ? std::string("\\") : WithTrailingDelimiter(d);
   }
 
   std::string CurrentDirectory() override {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "baselib/mfierror.h"
 #include "baselib/ucstfile.h"
@@ -55,10 +56,7 @@ class Report {
   std::vector<std::pair<std::string, std::string>> mistakes_;
 };
 
-std::string Folder(std::string path) {
-  if (!path.empty() && !platform::IsPathDelimiter(path.back())) path += platform::PathDelimiter();
-  return path;
-}
+std::string Folder(std::string path) { return platform::WithTrailingDelimiter(std::move(path)); }
 
 bool ReadWhole(const std::string& path, std::string& data) {
   return platform::ReadWholeFile(platform::DefaultEnv(), path, data) == platform::WholeFile::Ok;

@@ -70,9 +70,7 @@ bool HostSettings::Set(const std::string& line, std::string& error) {
   } else if (key == "device.text2") {
     text2 = text;
   } else if (key == "device.dir") {
-    directory = text;
-    if (!directory.empty() && !platform::IsPathDelimiter(directory.back()))
-      directory += platform::PathDelimiter();
+    directory = platform::WithTrailingDelimiter(text);
   } else if (key == "barcode") {
     barcodes.push_back(text);
   } else if (key == "stop") {

@@ -214,8 +214,7 @@ int CmdOperation(const Call& c) {
   for (const CatalogueEntry& e : c.catalogue) {
     const std::string value = rtl::Trim(settings.Parameter(e.key));
     if (e.kind == pkKatalog && !value.empty())
-      folders.push_back(platform::IsPathDelimiter(value.back()) ? value
-                                                                : value + platform::PathDelimiter());
+      folders.push_back(platform::WithTrailingDelimiter(value));
   }
   const WrittenFiles written(folders);
   std::string text;
