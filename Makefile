@@ -36,6 +36,8 @@ linux: bootstrap-linux configure-linux
 windows: bootstrap-windows configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS) --target morvane hostsim $(if $(wildcard tools/dibalcom-sim/*.cpp),dibalcom-sim)
 	bash scripts/check-dll.sh out/windows/morvane.dll
+	bash scripts/check-dll.sh --program out/windows/hostsim.exe
+	bash scripts/check-dll.sh --program out/windows/dibalcom-sim.exe
 
 dist: windows
 	@bash scripts/dist.sh
@@ -66,6 +68,9 @@ test-linux: bootstrap-test configure-linux-test
 test-windows: bootstrap-windows-test configure-windows
 	$(CMAKE) --build build/windows -j $(JOBS)
 	bash scripts/check-dll.sh out/windows/morvane.dll
+	bash scripts/check-dll.sh --program out/windows/hostsim.exe
+	bash scripts/check-dll.sh --program out/windows/dibalcom-sim.exe
+	bash tests/scripts/check_dll_test.sh
 	$(CTEST) --test-dir build/windows -j $(JOBS) -LE e2e --output-on-failure
 	$(if $(E2E_LATER),,$(E2E_WINDOWS))
 

@@ -140,10 +140,12 @@ function(morvane_add_driver name)
     # without the link time in its header, and at the linker's fixed base
     # address rather than one hashed from the output path (the DLL carries
     # its relocations, so the system can still move it), so one source links
-    # to the same bytes in any build folder.
+    # to the same bytes in any build folder. Its header asks for Windows XP
+    # (5.1) or later, the oldest Windows the shops' back offices run.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
       -Wl,--kill-at -Wl,--enable-stdcall-fixup -s -Wl,--no-insert-timestamp
-      -Wl,--disable-auto-image-base)
+      -Wl,--disable-auto-image-base -Wl,--major-os-version,5 -Wl,--minor-os-version,1
+      -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,1)
   else()
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
       VISIBILITY_INLINES_HIDDEN ON)

@@ -398,7 +398,7 @@ Settings ReadSettings(const char* path) {
   s.dir = get("device.dir");
   s.katalog = get("param.DibalKatalogDrv");
   if (s.katalog.empty()) Fail(2, "no DibalKatalogDrv");
-  if (!platform::IsPathDelimiter(s.katalog.back())) s.katalog += platform::PathDelimiter();
+  s.katalog = platform::WithTrailingDelimiter(s.katalog);
   s.kodyKD = SettingInt(get("param.DibalKodyKD"));
   s.kodPocz = SettingInt(get("param.DibalKodPocz"));
   s.kodKonc = SettingInt(get("param.DibalKodKonc"));

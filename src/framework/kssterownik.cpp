@@ -34,7 +34,74 @@ T Zapytanie(TKSActionBase& akcja, const char* nazwa, T zamiast, F zapytanie) {
 std::string KSSterownik::Wlasciwosc(int nr) const {
   for (const auto& [numer, tekst] : Wlasciwosci)
     if (numer == nr) return tekst;
-  return std::string();
+  return WlasciwoscProby(Proba, nr);
+}
+
+namespace {
+
+// The fields of a dry run's description in the order of their properties.
+enum PoleProby {
+  ppUstawienia, ppKluczBezWysylki, ppWartoscBezWysylki, ppSkutekBezWysylki, ppKatalogProgramu,
+  ppProgram, ppBlokada, ppPlikRekordow, ppKluczStronyKodowej, ppFunkcjaPodgladu,
+  ppPlikPodgladu, ppZrodlaWierszy
+};
+
+std::string Polacz(const std::vector<std::pair<std::string, std::string>>& pary) {
+  std::string s;
+  for (const auto& [klucz, wartosc] : pary) s += (s.empty() ? "" : ";") + klucz + "=" + wartosc;
+  return s;
+}
+
+std::vector<std::pair<std::string, std::string>> Rozdziel(const std::string& s) {
+  std::vector<std::pair<std::string, std::string>> pary;
+  std::size_t a = 0;
+  while (a < s.size()) {
+    std::size_t c = s.find(';', a);
+    if (c == std::string::npos) c = s.size();
+    const std::string para = s.substr(a, c - a);
+    const std::size_t r = para.find('=');
+    if (r != std::string::npos) pary.push_back({para.substr(0, r), para.substr(r + 1)});
+    a = c + 1;
+  }
+  return pary;
+}
+
+}  // namespace
+
+std::string WlasciwoscProby(const KSProbaEksportu& p, int nr) {
+  switch (nr - kPierwszaWlasciwoscProby) {
+    case ppUstawienia: return Polacz(p.Ustawienia);
+    case ppKluczBezWysylki: return p.KluczBezWysylki;
+    case ppWartoscBezWysylki: return p.WartoscBezWysylki;
+    case ppSkutekBezWysylki: return p.SkutekBezWysylki;
+    case ppKatalogProgramu: return p.KatalogProgramu;
+    case ppProgram: return p.Program;
+    case ppBlokada: return p.Blokada;
+    case ppPlikRekordow: return p.PlikRekordow;
+    case ppKluczStronyKodowej: return p.KluczStronyKodowej;
+    case ppFunkcjaPodgladu: return p.FunkcjaPodgladu < 0 ? std::string() : std::to_string(p.FunkcjaPodgladu);
+    case ppPlikPodgladu: return p.PlikPodgladu;
+    case ppZrodlaWierszy: return Polacz(p.ZrodlaWierszy);
+    default: return std::string();
+  }
+}
+
+KSProbaEksportu OdczytajProbe(const std::function<std::string(int nr)>& wlasciwosc) {
+  auto pole = [&](PoleProby p) { return wlasciwosc(kPierwszaWlasciwoscProby + p); };
+  KSProbaEksportu p;
+  p.Ustawienia = Rozdziel(pole(ppUstawienia));
+  p.KluczBezWysylki = pole(ppKluczBezWysylki);
+  p.WartoscBezWysylki = pole(ppWartoscBezWysylki);
+  p.SkutekBezWysylki = pole(ppSkutekBezWysylki);
+  p.KatalogProgramu = pole(ppKatalogProgramu);
+  p.Program = pole(ppProgram);
+  p.Blokada = pole(ppBlokada);
+  p.PlikRekordow = pole(ppPlikRekordow);
+  p.KluczStronyKodowej = pole(ppKluczStronyKodowej);
+  p.FunkcjaPodgladu = rtl::StrToIntDef(pole(ppFunkcjaPodgladu), -1);
+  p.PlikPodgladu = pole(ppPlikPodgladu);
+  p.ZrodlaWierszy = Rozdziel(pole(ppZrodlaWierszy));
+  return p;
 }
 
 namespace hvx {

@@ -15,6 +15,37 @@
 #include "framework/kskatalog.h"
 #include "framework/kslib.h"
 
+// What a dry run of the export (hostsim check) needs of a driver beyond its
+// catalogue, whose folder parameters it redirects to scratch copies by
+// itself. An empty field: the driver has no such thing.
+struct KSProbaEksportu {
+  // Parameter values the trial export takes in place of the settings', so
+  // that nothing leaves for the device.
+  std::vector<std::pair<std::string, std::string>> Ustawienia = {};
+  // The setting under which the real export sends nothing to the device
+  // either, and what that means for the user (a warning of the dry run).
+  std::string KluczBezWysylki = {}, WartoscBezWysylki = {}, SkutekBezWysylki = {};
+  // The folder parameter of the device's program, the program's file there
+  // (not needed when nothing is sent) and the lock file an export holds open.
+  std::string KatalogProgramu = {}, Program = {}, Blokada = {};
+  // The record file the export writes in that folder, and the parameter of
+  // the code page of its Polish letters.
+  std::string PlikRekordow = {}, KluczStronyKodowej = {};
+  // The extra function that writes a file for the device's program, that
+  // file in the program's folder, and the parameters each of its lines
+  // comes from, by the line's first two characters.
+  int FunkcjaPodgladu = -1;
+  std::string PlikPodgladu = {};
+  std::vector<std::pair<std::string, std::string>> ZrodlaWierszy = {};
+};
+
+// The description's way to a dry run: its fields as library properties from
+// kPierwszaWlasciwoscProby on, which no host asks (lists as "klucz=wartość"
+// joined by ";"), and back.
+constexpr int kPierwszaWlasciwoscProby = 9001;
+std::string WlasciwoscProby(const KSProbaEksportu& proba, int nr);
+KSProbaEksportu OdczytajProbe(const std::function<std::string(int nr)>& wlasciwosc);
+
 struct KSSterownik {
   int TypBiblioteki;                                // 2 for a scale, as the host numbers them
   std::vector<std::pair<int, std::string>> Wlasciwosci;  // library properties; others ""
@@ -22,8 +53,10 @@ struct KSSterownik {
   KSKatalog Katalog;                                // the parameter catalogue
   // The driver's library object for the host's context value.
   std::function<std::unique_ptr<TKSLibrary>(int kontekst)> UtworzBiblioteke;
+  KSProbaEksportu Proba = {};                       // what a dry run of the export needs
 
-  // Library property `nr`, untrimmed; "" when the driver has none.
+  // Library property `nr`, untrimmed; "" when the driver has none. The dry
+  // run's description answers from kPierwszaWlasciwoscProby on.
   std::string Wlasciwosc(int nr) const;
 };
 

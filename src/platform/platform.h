@@ -2,6 +2,7 @@
 // The process-wide Env can be replaced by tests (fake clock, injected faults).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -195,6 +196,10 @@ std::string DynamicLibraryError();
 // Path delimiter of the platform ('\\' on Windows, '/' elsewhere).
 char PathDelimiter();
 bool IsPathDelimiter(char c);
+// The folder path with the platform's delimiter at its end, so that a file
+// name can follow; an empty path stays empty. Every folder the system joins
+// a name to goes through it.
+std::string WithTrailingDelimiter(std::string path);
 
 // An Env that forwards every call to another; tests derive from it and
 // replace the calls they want to change.
@@ -304,6 +309,12 @@ Utf8Reading ScanUtf8(std::string_view s,
 bool IsUtf8Text(std::string_view s);
 
 namespace detail {
+// A 32-bit millisecond count that wraps (Windows' GetTickCount, every 49.7
+// days) carried on as 64 bits: `last` keeps the latest answer with its
+// wraps, `now` is a fresh reading. A reading up to a minute behind the kept
+// one (another thread kept a later one meanwhile) answers the kept one, so
+// concurrent callers never see the count step back.
+std::uint64_t ExtendTickCount(std::atomic<std::uint64_t>& last, std::uint32_t now);
 // The order that CompareStringA gives CP1250 text under a Polish user
 // locale, for systems that have no such comparison: blanks and symbols,
 // digits, then letters in Polish alphabet order (a ą b c ć ...) with every

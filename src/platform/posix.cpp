@@ -583,8 +583,7 @@ class PosixEnv : public Env {
   std::string TempDirectory() override {
     const char* t = std::getenv("TMPDIR");
     std::string d = t && *t ? detail::Utf8ToCp1250(t) : "/tmp";
-    if (d.back() != '/') d += '/';
-    return d;
+    return WithTrailingDelimiter(d);
   }
 
   std::string CurrentDirectory() override {

@@ -11,11 +11,20 @@
 
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace platform {
 
 namespace {
+
+// GetTickCount64 is Vista's: the 32-bit count (on every Windows since XP),
+// carried past its wrap every 49.7 days.
+ULONGLONG WINAPI TickCount64() {
+  static std::atomic<std::uint64_t> last{0};
+  return detail::ExtendTickCount(last, ::GetTickCount());
+}
+
 
 class Win32Env : public Env {
  public:
@@ -151,7 +160,7 @@ class Win32Env : public Env {
     return t;
   }
 
-  std::uint64_t TickMs() override { return ::GetTickCount64(); }
+  std::uint64_t TickMs() override { return TickCount64(); }
   std::uint32_t ThreadId() override { return ::GetCurrentThreadId(); }
 
   bool StartProcess(const std::string& program, const std::string& directory,
@@ -209,8 +218,7 @@ class Win32Env : public Env {
     char b[MAX_PATH + 2] = {0};
     DWORD n = ::GetTempPathA(MAX_PATH + 1, b);
     std::string d(b, n <= MAX_PATH + 1 ? n : 0);
-    if (d.empty() || (d.back() != '\\' && d.back() != '/')) d += '\\';
-    return d;
+    return d.empty() ? std::string("\\") : WithTrailingDelimiter(d);
   }
 
   std::string CurrentDirectory() override {
@@ -315,3 +323,10 @@ void FreeDynamicLibrary(LibraryHandle library) {
 std::string DynamicLibraryError() { return DefaultEnv().ErrorText(g_loadError); }
 
 }  // namespace platform
+
+// The thread library of the toolchain calls GetTickCount64 through its
+// import slot, which would make every program and DLL need Vista. Defining
+// the slot here links its calls to the XP-safe count above instead, so no
+// binary imports the function.
+extern "C" ULONGLONG(WINAPI* const kTickCount64Slot)() __asm__("__imp__GetTickCount64@0");
+extern "C" ULONGLONG(WINAPI* const kTickCount64Slot)() = platform::TickCount64;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -38,8 +39,7 @@ std::string BlankControlChars(std::string s, bool keepLineEnds) {
 }
 
 std::string IncludeTrailingPathDelimiter(std::string path) {
-  if (!path.empty() && !platform::IsPathDelimiter(path.back())) path += platform::PathDelimiter();
-  return path;
+  return platform::WithTrailingDelimiter(std::move(path));
 }
 
 std::string UpperCase(const std::string& s) {

@@ -104,9 +104,14 @@ class MorvaneAction : public KSAction {
   // -1 the connection test, -2 and -5 the goods export, -8 the extra
   // function; every other code goes to the base, which refuses it.
   void WykonajOperacje(HHVXDLLSRODOWISKO& srodowisko, int kod, int param) override;
+  // The failed export's one kasa.log entry: its refused goods and the
+  // error lines the host was shown.
+  void BladZgloszony(const std::vector<std::string>& linie) override;
 
-  // Tells the host that the scale cannot be tested.
-  void TestPolaczenia();
+  // For tests only: the steps and the state that the driver's tests, the
+  // record benchmarks and the fuzz targets call, set and read directly,
+  // without WykonajOperacje around them. In the driver only this class and
+  // PrzygotowanieTowarow use them.
 
   // Reads every setting from the driver's parameters through the checked
   // reads of the catalogue; raises when the DibalCom directory is missing,
@@ -115,19 +120,74 @@ class MorvaneAction : public KSAction {
   // DibalAdres is no scale address. A one-digit address gets its leading
   // zero; an empty list or number parameter reads its default.
   void CzytajUstawienia();
-  // Writes DibalCom's control file dibctrl.txt (through a temporary name);
-  // raises "Niewłaściwy typ złącza!" without a connection.
-  void ZapiszKonfiguracjeDibalCom();
   // Extra function 0 writes the control file while no export holds the
   // DibalCom folder; any other number is refused.
   void FunkcjaDodatkowa(int numer);
   // The goods export of operations -2 and -5.
   void EksportTowarow();
+  // TekstWyjsciowy into `tymczasowy`, which then replaces `plik`.
+  void ZapiszBufor(const std::string& plik, const std::string& tymczasowy);
+  // One pass of CzekajNaDane's wait: the lines of the record file `plik`
+  // whose third character is "*", read whole into `tekst` (kept from pass to
+  // pass); -1 when the file cannot be opened or read whole.
+  static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
+  // Decides every goods row from the record file: transferred only when
+  // each record line written for it is there, in its place, marked and
+  // otherwise as written. Reports the others by key and keeps their keys in
+  // Niepotwierdzone for the export's log entry; sets the rows' tr_ok.
+  void SprawdzWyniki();
+  // The key that matches a record line of `seria` with its goods row; false
+  // for a line the result check does not consider (L3, L4).
+  static bool KluczRekordu(const std::string& seria, const std::string& linia,
+                           std::string& klucz);
+  // The name as it goes into the records: cut to the series' width, Polish
+  // letters in the chosen code page.
+  std::string FormatujNazwe(KSTowRec& towar);
+  // Item n (1..3) of opis2 as an integer, 0 when missing or not a number.
+  int LiczbaOpisu2(KSTowRec& towar, int n);
+  // The five L4 lines from the chosen description as a list of numbers, ""
+  // when it is no such list or no description is chosen.
+  std::string OpisL4Liczby(KSTowRec& towar, const std::string& kod);
+
+  // The goods of this export in the order of the file, as PrzygotujTowar
+  // left them.
+  std::vector<TowarEksportu> TowaryEksportu;
+  int Wyslane = 0;                 // goods counted for sending in this export
+  int OczekiwaneLinie = 0;         // record lines DibalCom has to mark
+  TLiczbyEksportu Liczby;          // what this export did with its goods
+
+  // Settings, read anew by every export and extra function.
+  TZlacze Zlacze = zlPlik;
+  int KodyKD = 0;                  // 0 short codes, 1..9 prefix 20+n, 10 any prefix
+  int KodPocz = 0;                 // short-code range
+  int KodKonc = 0;
+  rtl::TStringList* FormatyKodow = nullptr;  // the host's formats, owned by the base
+  int FormatyKodowIlosc = 0;
+  int PodgrupaPLU = 0;             // associated subgroup, -1 for none
+  bool PluExact = false;           // send only goods of that subgroup
+  std::string KatalogDrv;          // DibalCom directory with its trailing delimiter
+  int PoziomCen = 0;               // 0 retail, 1 wholesale, 2 night, 3 additional
+  std::string Seria;               // scale series letter
+  std::string Adres;               // scale address
+  int Grupa = 0;
+  std::string Port;
+  std::string BaudRate;
+  std::string DataBits;
+  int PlZnaki = 0;                 // 0 Windows, 1 Latin II, 2 ASCII
+  std::uint8_t AddTextsFrom = 0;   // L4 texts from: 0 none, 1 opis1, 2 opis3, 3 opis4
+
+ private:
+  // Builds the records of an export's goods and keeps what it needs of them here.
+  friend class PrzygotowanieTowarow;
+
+  // Tells the host that the scale cannot be tested.
+  void TestPolaczenia();
+  // Writes DibalCom's control file dibctrl.txt (through a temporary name);
+  // raises "Niewłaściwy typ złącza!" without a connection.
+  void ZapiszKonfiguracjeDibalCom();
   // Writes the record file and, with a connection, runs DibalCom through
   // its commands and decides the goods rows from its marks.
   void GenerujIWyslij();
-  // TekstWyjsciowy into `tymczasowy`, which then replaces `plik`.
-  void ZapiszBufor(const std::string& plik, const std::string& tymczasowy);
   // Replaces `cel` by `zrodlo`; raises "Błąd usunięcia pliku <cel>" or
   // "Błąd zmiany nazwy pliku <cel>".
   void ZamienPlik(const std::string& zrodlo, const std::string& cel);
@@ -159,35 +219,18 @@ class MorvaneAction : public KSAction {
   // OczekiwaneLinie lines, 30 seconds pass without a new mark (the end of
   // the started DibalCom counts as one) or the host asks to stop.
   void CzekajNaDane();
-  // One pass of that wait: the lines of the record file `plik` whose third
-  // character is "*", read whole into `tekst` (kept from pass to pass); -1
-  // when the file cannot be opened or read whole.
-  static int PoliczOznaczoneLinie(const std::string& plik, std::string& tekst);
   // Opens the record file for reading in `f`; while DibalCom holds it the
   // open is tried again several times a second, asking the host about a
   // stop each time, for up to 30 seconds.
   void OtworzRekordy(TMFile& f);
-  // Decides every goods row from the record file: transferred only when
-  // each record line written for it is there, in its place, marked and
-  // otherwise as written. Reports the others by key and keeps their keys in
-  // Niepotwierdzone for the export's log entry; sets the rows' tr_ok.
-  void SprawdzWyniki();
   // The close of every export: the refused goods and the warnings in the
   // host's window, then (for an export that ended well) what became of the
   // goods and the export's one kasa.log entry; a failed export leaves the
   // entry's lines for BladZgloszony.
   void ZakonczEksport(bool udany);
-  // The failed export's one kasa.log entry: its refused goods and the
-  // error lines the host was shown.
-  void BladZgloszony(const std::vector<std::string>& linie) override;
-  // The key that matches a record line of `seria` with its goods row; false
-  // for a line the result check does not consider (L3, L4).
-  static bool KluczRekordu(const std::string& seria, const std::string& linia,
-                           std::string& klucz);
   // The key of a goods from the first line of its record text (L2 for
   // series L and H).
   static std::string KluczTowaru(const std::string& seria, const std::string& rekord);
-
   // The records of one goods appended to TekstWyjsciowy (a refused goods
   // gets none, its refusal line goes to Odrzucone); what is kept of it goes
   // to the end of TowaryEksportu. The goods of an export come here through
@@ -210,23 +253,13 @@ class MorvaneAction : public KSAction {
   // Odrzucone, counted. Its row is left as the preparation started it, not
   // transferred, so wynik.exp leaves it out. Answers wdOdrzucony.
   TWerdykt OdrzucTowar(const KSTowRec& towar, const std::string& powod);
-  // The name as it goes into the records: cut to the series' width, Polish
-  // letters in the chosen code page.
-  std::string FormatujNazwe(KSTowRec& towar);
-  // The same into `nazwa`, whose room is kept from goods to goods.
+  // FormatujNazwe into `nazwa`, whose room is kept from goods to goods.
   void FormatujNazwe(KSTowRec& towar, std::string& nazwa);
-  // Item n (1..3) of opis2 as an integer, 0 when missing or not a number.
-  int LiczbaOpisu2(KSTowRec& towar, int n);
-  // The five L4 lines from the chosen description as a list of numbers, ""
-  // when it is no such list or no description is chosen.
-  std::string OpisL4Liczby(KSTowRec& towar, const std::string& kod);
   // teksty_ for the five L4 lines of a goods: from the chosen description
   // as a list of numbers where it is one, else as plain text.
   void WybierzTekstyL4(KSTowRec& towar);
-
-  // The goods of this export in the order of the file, as PrzygotujTowar
-  // left them; the barcodes they were read with, one after another.
-  std::vector<TowarEksportu> TowaryEksportu;
+  // The barcodes the goods of TowaryEksportu were read with, one after
+  // another.
   std::string KodyEksportu;
   // The scale codes given in this export so far, with the goods that
   // decides each.
@@ -239,32 +272,8 @@ class MorvaneAction : public KSAction {
   // Warnings about single goods (a deletion that sends nothing), for the
   // export's close.
   TListaLinii OstrzezeniaTowarow;
-
-  // Settings, read anew by every export and extra function.
-  int Wyslane = 0;                 // goods counted for sending in this export
-  int OczekiwaneLinie = 0;         // record lines DibalCom has to mark
-  TLiczbyEksportu Liczby;          // what this export did with its goods
   rtl::TStringList Niepotwierdzone;  // keys of the goods DibalCom left unconfirmed
-  TZlacze Zlacze = zlPlik;
-  int KodyKD = 0;                  // 0 short codes, 1..9 prefix 20+n, 10 any prefix
-  int KodPocz = 0;                 // short-code range
-  int KodKonc = 0;
-  rtl::TStringList* FormatyKodow = nullptr;  // the host's formats, owned by the base
-  int FormatyKodowIlosc = 0;
-  int PodgrupaPLU = 0;             // associated subgroup, -1 for none
-  bool PluExact = false;           // send only goods of that subgroup
-  std::string KatalogDrv;          // DibalCom directory with its trailing delimiter
-  int PoziomCen = 0;               // 0 retail, 1 wholesale, 2 night, 3 additional
-  std::string Seria;               // scale series letter
-  std::string Adres;               // scale address
-  int Grupa = 0;
-  std::string Port;
-  std::string BaudRate;
-  std::string DataBits;
-  int PlZnaki = 0;                 // 0 Windows, 1 Latin II, 2 ASCII
-  std::uint8_t AddTextsFrom = 0;   // L4 texts from: 0 none, 1 opis1, 2 opis3, 3 opis4
 
- private:
   // The warnings of an export that sends nothing to the scale: no goods
   // for this scale (naming the settings that decide it), or the connection
   // PLIK.

@@ -108,6 +108,63 @@ TEST(KSSterownik, CatalogueQuestions) {
             (std::vector<std::pair<std::string, std::string>>{{"Port", "COM1"}, {"Predkosc", "1"}}));
 }
 
+// A scale with a dry run's description of its own.
+const KSSterownik& Waga() {
+  static const KSSterownik s{
+      .TypBiblioteki = 2,
+      .Wlasciwosci = {{1, "Waga"}},
+      .Okna = {"Zapisz"},
+      .Katalog = KSKatalog({}),
+      .UtworzBiblioteke = nullptr,
+      .Proba = {.Ustawienia = {{"Port", "0"}, {"Tryb", "próba"}},
+                .KluczBezWysylki = "Port",
+                .WartoscBezWysylki = "0",
+                .SkutekBezWysylki = "nic nie trafi do wagi",
+                .KatalogProgramu = "Katalog",
+                .Program = "prog.exe",
+                .Blokada = "prog.lck",
+                .PlikRekordow = "rekordy.txt",
+                .KluczStronyKodowej = "Znaki",
+                .FunkcjaPodgladu = 0,
+                .PlikPodgladu = "prog.ini",
+                .ZrodlaWierszy = {{"-p", "Port"}, {"-d", "Adres, IP"}}},
+  };
+  return s;
+}
+
+// The description as a host reads it, through HVXDLLWlasciwosci.
+KSProbaEksportu ProbaZWlasciwosci(KSOpisSterownika s) {
+  return OdczytajProbe([s](int nr) {
+    Bufor b;
+    hvx::Wlasciwosci(s, b.b, nr);
+    return b.text();
+  });
+}
+
+// A dry run reads the driver's description of it back through the library
+// properties; a driver without one answers every such property with an
+// empty text, as any property it does not have.
+TEST(KSSterownik, TheDryRunsDescriptionTravelsAsProperties) {
+  const KSProbaEksportu p = ProbaZWlasciwosci(Waga);
+  const KSProbaEksportu& z = Waga().Proba;
+  EXPECT_EQ(p.Ustawienia, z.Ustawienia);
+  EXPECT_EQ(p.ZrodlaWierszy, z.ZrodlaWierszy);
+  EXPECT_EQ(std::vector<std::string>({p.KluczBezWysylki, p.WartoscBezWysylki, p.SkutekBezWysylki,
+                                      p.KatalogProgramu, p.Program, p.Blokada, p.PlikRekordow,
+                                      p.KluczStronyKodowej, p.PlikPodgladu}),
+            std::vector<std::string>({"Port", "0", "nic nie trafi do wagi", "Katalog", "prog.exe",
+                                      "prog.lck", "rekordy.txt", "Znaki", "prog.ini"}));
+  EXPECT_EQ(p.FunkcjaPodgladu, 0);
+  EXPECT_EQ(Waga().Wlasciwosc(1), "Waga");
+
+  const KSProbaEksportu brak = ProbaZWlasciwosci(Kasa);
+  EXPECT_TRUE(brak.Ustawienia.empty() && brak.KluczBezWysylki.empty() && brak.Program.empty() &&
+              brak.PlikPodgladu.empty() && brak.ZrodlaWierszy.empty());
+  EXPECT_EQ(brak.FunkcjaPodgladu, -1);
+  for (int nr = kPierwszaWlasciwoscProby - 1; nr < kPierwszaWlasciwoscProby + 20; ++nr)
+    EXPECT_EQ(Kasa().Wlasciwosc(nr), "") << nr;
+}
+
 TEST(KSSterownik, RegistrationThroughTheDescriptionsFactory) {
   FakeHost host;
   void* lib = hvx::RejestrujBiblioteke(Kasa, host.Kontekst(), 0);

@@ -57,7 +57,7 @@ printf '%s\n' "device.dir=$(path "$work/wymiana/")" "param.CsvKatalog=$(path "$w
 # hostsim's exit code 1: the window showed an error line (the refused goods).
 out="$(run operation -2 --settings "$(path "$work/host.txt")")" && rc=0 || rc=$?
 expect "exit code of the export with a refused goods" 1 "$rc"
-for line in "result: 0" "towar bez nazwy, PLU 3 (5900000000035)" "Zapis pliku towary.csv"; do
+for line in "wynik operacji: 0" "towar bez nazwy, PLU 3 (5900000000035)" "Zapis pliku towary.csv"; do
   if ! grep -qF -- "$line" <<<"$out"; then
     echo "towarycsv: the export shows no line with \"$line\":" >&2
     echo "$out" >&2
@@ -86,9 +86,25 @@ out="$(run operation -2 --settings "$(path "$work/zly.txt")")" && rc=0 || rc=$?
 expect "exit code of the refused export" 1 "$rc"
 expect "refused separator" "  error  Podczas wykonywania operacji 'eksport' wystąpił błąd:
   error  Niepoprawna wartość parametru CsvSeparator: \"5\"; dozwolone wartości: 0 (Średnik), 1 (Przecinek), 2 (Tabulator)
-result: 0" "$(grep -E "^  error|^result" <<<"$out")"
+wynik operacji: 0" "$(grep -E "^  error|^wynik operacji" <<<"$out")"
 [ ! -e "$work/wymiana/wynik.exp" ] && [ ! -e "$work/csv/towary.csv" ] ||
   { echo "towarycsv: a refused export wrote its files" >&2; fails=$((fails + 1)); }
+
+# The dry run of the example: its own folder parameter on a scratch copy,
+# so the real folder keeps its bytes, and nothing asked of the scale driver.
+printf 'stary\r\n' >"$work/csv/towary.csv"
+before="$(cd "$work" && find wymiana csv -type f -exec md5sum {} + | sort)"
+out="$(run check --settings "$(path "$work/host.txt")")" && rc=0 || rc=$?
+after="$(cd "$work" && find wymiana csv -type f -exec md5sum {} + | sort)"
+expect "files of the real folders after check" "$before" "$after"
+for line in "katalog $(path "$work/csv/") (CsvKatalog): można zapisywać" "Wynik: "; do
+  grep -qF -- "$line" <<<"$out" || { echo "towarycsv: check shows no \"$line\":" >&2; echo "$out" >&2; fails=$((fails + 1)); }
+done
+if grep -E "DibalKatalogDrv|DibalCom|dibal" <<<"$out"; then
+  echo "towarycsv: check speaks of the scale driver's settings:" >&2
+  echo "$out" >&2
+  fails=$((fails + 1))
+fi
 
 # An operation the driver does not serve is refused by the framework.
 refused="$(run operation -3)" && rc=0 || rc=$?

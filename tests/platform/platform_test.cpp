@@ -61,6 +61,22 @@ TEST(PlatformFiles, RenameRefusesAnExistingTarget) {
   EXPECT_EQ(testing_support::ReadFileBytes(dir / "b"), "1");
 }
 
+// Every folder a file name is joined to gets one delimiter, whichever of the
+// two it already ends with, and an empty folder (the current one) none.
+TEST(PlatformFiles, AFolderGetsOneTrailingDelimiter) {
+  const std::string d(1, platform::PathDelimiter());
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"wymiana", "wymiana" + d},
+      {"wymiana/", "wymiana/"},
+      {"wymiana\\", "wymiana\\"},
+      {"C:", "C:" + d},
+      {"a b" + d + "c", "a b" + d + "c" + d},
+  };
+  for (const auto& [folder, expected] : cases)
+    EXPECT_EQ(platform::WithTrailingDelimiter(folder), expected) << folder;
+}
+
 TEST(PlatformFiles, ReadWriteSeekSizeAndTruncate) {
   TempDir dir;
   std::string path = dir / "f";

@@ -40,7 +40,7 @@ TEST(Hostsim, DrivesTheLibraryLikeAHost) {
                             u8"błąd:\n  error  Urządzenie nie obsługuje zleconego typu operacji\n")),
             std::string::npos)
       << refused;
-  EXPECT_NE(refused.find(U8(u8"result: 0\ntext: Zażółć gęślą\n")), std::string::npos) << refused;
+  EXPECT_NE(refused.find(U8(u8"wynik operacji: 0\ntekst: Zażółć gęślą\n")), std::string::npos) << refused;
 
   std::string test = Hostsim(dir, "operation -1 " + settings);
   EXPECT_NE(test.find(U8(u8"  info   Waga nie obsługuje testu połączenia!")), std::string::npos)
@@ -76,32 +76,57 @@ TEST(Hostsim, SettingsOnTheCommandLineKeepPolishLetters) {
             U8(u8"C:\\Wagi ąęŁ Ź\n"));
   const std::string text = windows ? "text=Zażółć gęślą" : U8(u8"text=Zażółć gęślą");
   std::string refused = Hostsim(dir, "operation -3 --set \"" + text + "\"", 1);
-  EXPECT_NE(refused.find(U8(u8"result: 0\ntext: Zażółć gęślą\n")), std::string::npos) << refused;
+  EXPECT_NE(refused.find(U8(u8"wynik operacji: 0\ntekst: Zażółć gęślą\n")), std::string::npos) << refused;
 }
 
 // The exit code says how a run went, for a script that calls hostsim:
 // errors shown, a wrong call, a library that does not load, an operation
-// the driver did not carry out.
+// the driver did not carry out; an operation's closing line says it in
+// words, and names the files the operation wrote.
 TEST(Hostsim, ExitCodeSaysHowTheRunWent) {
   TempDir dir;
-  testing_support::WriteFileBytes(dir / "ok.ini", "param.DibalKatalogDrv=" + dir.path() + "\n");
+  // The DibalCom folder apart from hostsim's own output files.
+  const std::string kat = dir / "Dibalcom";
+  platform::env().CreateDirectory(kat);
+  testing_support::WriteFileBytes(dir / "ok.ini", "param.DibalKatalogDrv=" + kat + "\n");
   const std::string ok = " --settings \"" + dir / "ok.ini" + "\"";
+  testing_support::WriteFileBytes(dir / "tcp.ini",
+                                  "param.DibalKatalogDrv=" + kat + "\nparam.DibalPort=10\n");
+  const std::string ctrl =
+      U8(u8"zapisany plik: ") + kat + platform::PathDelimiter() + "dibctrl.txt\n";
+  const std::string success = U8(u8"Koniec: operacja się powiodła (bez wierszy błędu); kod wyjścia 0\n");
+  const std::string failure = U8(u8"Koniec: operacja się nie powiodła albo nie wszystko się udało "
+                                 u8"(wiersze błędu powyżej); kod wyjścia 1\n");
   struct Case {
     std::string args;
     int code;
+    std::string closing;  // the last lines; "" for a run that reaches no operation
   } cases[] = {
-      {"operation -1", 0},
-      {"operation -3", 1},                      // refused: an error line
-      {"operation -8 --set param.DibalPort=0", 1},  // no control file for PLIK
-      {"operation -8 --set param.DibalPort=10" + ok, 0},
-      {"operation -1 --set session=1", 4},      // the session: not carried out
-      {"operation", 2},
-      {"operation x", 2},
-      {"no-such-command", 2},
-      {"resource --set nonsense", 2},
-      {"resource --settings \"" + dir / "missing.ini" + "\"", 2},
+      {"operation -1", 0, success},
+      {"operation -3", 1, failure},                      // refused: an error line
+      {"operation -8 --set param.DibalPort=0" + ok, 1, failure},  // no control file for PLIK
+      {"operation -8 --set param.DibalPort=10" + ok, 0, ctrl + success},
+      // A --set wins over the settings file wherever it stands.
+      {"operation -8 --set param.DibalPort=0 --settings \"" + dir / "tcp.ini" + "\"", 1, failure},
+      {"operation -1 --set session=1", 4,
+       U8(u8"Koniec: sterownik nie wykonał operacji (wynik 1 zamiast 0); kod wyjścia 4\n")},
+      {"operation", 2, ""},
+      {"operation x", 2, ""},
+      {"no-such-command", 2, ""},
+      {"resource --set nonsense", 2, ""},
+      {"resource --settings \"" + dir / "missing.ini" + "\"", 2, ""},
   };
-  for (const Case& c : cases) Hostsim(dir, c.args, c.code);
+  for (const Case& c : cases) {
+    platform::env().DeleteFile(kat + platform::PathDelimiter() + "dibctrl.txt");
+    const std::string out = Hostsim(dir, c.args, c.code);
+    if (c.closing.empty()) {
+      EXPECT_EQ(out.find("Koniec:"), std::string::npos) << c.args << "\n" << out;
+      continue;
+    }
+    ASSERT_GE(out.size(), c.closing.size()) << c.args << "\n" << out;
+    EXPECT_EQ(out.substr(out.size() - c.closing.size()), c.closing) << c.args << "\n" << out;
+    EXPECT_EQ(out.find("result:"), std::string::npos) << out;
+  }
   const testing_support::HostsimRun none =
       testing_support::RunHostsimOn(dir / "none.dll", dir.path(), "operation -1");
   EXPECT_EQ(none.code, 3) << none.err;
@@ -115,7 +140,8 @@ TEST(Hostsim, TellsItsVersionAndExitCodes) {
   EXPECT_EQ(version.out, "hostsim " MORVANE_VERSION "\n");
   testing_support::HostsimRun help = testing_support::RunHostsim(dir.path(), "--help");
   EXPECT_EQ(help.code, 0);
-  for (const std::string& line : {U8(u8"kody wyjścia:\n"), std::string("  124  "), U8(u8"  4    sterownik nie wykonał")})
+  for (const std::string& line : {U8(u8"kody wyjścia:\n"), std::string("  124  "), U8(u8"  4    sterownik nie wykonał"),
+                                  U8(u8"  5    przy check: eksport by się powiódł, ale")})
     EXPECT_NE(help.out.find(line), std::string::npos) << help.out;
 }
 

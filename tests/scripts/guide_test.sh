@@ -59,12 +59,22 @@ expect 2 "pominiętych, bo nie są dla tej wagi: 2"
 expect 2 'rekord L2: kod na wadze 000101, nazwa na wadze "Ser żółty gouda'
 expect 2 "-d 04#192.168.1.50"
 expect 2 "Wynik: wszystko w porządku, eksport by się powiódł"
-expect 3 "result: 0"
+expect 3 "zapisany plik: C:\\$name\\proba\\Dibalcom\\dibctrl.txt"
+expect 3 "Koniec: operacja się powiodła (bez wierszy błędu); kod wyjścia 0"
 expect 3 "-d 04#192.168.1.50"
 expect 3 "-i C:\\$name\\proba\\Dibalcom\\"
-expect 4 "result: 0"
+expect 4 "zapisany plik: C:\\$name\\proba\\wymiana\\wynik.exp"
+expect 4 "Koniec: operacja się powiodła (bez wierszy błędu); kod wyjścia 0"
 [ "$(step 4 | grep -c '^PLU;')" -eq 7 ] || bad "step 4: wynik.exp does not list the 7 goods"
 grep -q '^..\*' "$top/proba/Dibalcom/dibal.exp" 2>/dev/null || bad "step 4: the stand-in marked no line of dibal.exp"
+
+# A command pasted into a console stops at copy's "overwrite?" question and
+# swallows the lines after it: a copy onto a file an earlier step made asks
+# for none (/Y).
+awk '/^ *```/ { inside = !inside; next } inside && tolower($1) == "copy" { print }' "$top/INSTALACJA.md" |
+  awk '{ if ($NF in seen && tolower($2) != "/y") print; seen[$NF] = 1 }' >"$work/copies"
+[ ! -s "$work/copies" ] || bad "copy over a file of an earlier step without /Y: $(cat "$work/copies")"
+grep -qF "Windows XP z dodatkiem Service Pack 3" "$top/INSTALACJA.md" || bad "the guide states no system requirements"
 
 # On a console Polish letters show whole (the console gets each line in one
 # piece, not byte by byte).

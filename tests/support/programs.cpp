@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/platform.h"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -9,9 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 std::string OutDir() {
   // The test programs run with their own folder as the working directory.
-  std::string d = fs::current_path().string();
-  if (!d.empty() && d.back() != '/' && d.back() != '\\') d += fs::path::preferred_separator;
-  return d;
+  return platform::WithTrailingDelimiter(fs::current_path().string());
 }
 }  // namespace
 

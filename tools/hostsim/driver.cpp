@@ -76,3 +76,7 @@ std::string SystemToCp1250(const std::string& s) {
   // shops' machines; other systems in UTF-8.
   return platform::PathDelimiter() == '\\' ? s : Utf8ToCp1250(s);
 }
+
+std::filesystem::path Cp1250Path(const std::string& cp1250) {
+  return std::filesystem::path(platform::PathDelimiter() == '\\' ? cp1250 : Cp1250ToUtf8(cp1250));
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,3 +56,6 @@ void Print(const std::string& cp1250);
 void PrintError(const std::string& cp1250);
 // A path or argument as the system gave it, as CP1250.
 std::string SystemToCp1250(const std::string& s);
+// A CP1250 path for the file system (Windows takes the ANSI code page,
+// other systems UTF-8).
+std::filesystem::path Cp1250Path(const std::string& cp1250);

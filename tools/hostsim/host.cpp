@@ -5,6 +5,7 @@
 
 #include "cp1250.h"
 #include "exitcodes.h"
+#include "framework/ksaction.h"
 #include "framework/kslib.h"
 #include "platform/platform.h"
 #include "rtl/sysutils.h"
@@ -69,9 +70,7 @@ bool HostSettings::Set(const std::string& line, std::string& error) {
   } else if (key == "device.text2") {
     text2 = text;
   } else if (key == "device.dir") {
-    directory = text;
-    if (!directory.empty() && !platform::IsPathDelimiter(directory.back()))
-      directory += platform::PathDelimiter();
+    directory = platform::WithTrailingDelimiter(text);
   } else if (key == "barcode") {
     barcodes.push_back(text);
   } else if (key == "stop") {
@@ -143,7 +142,10 @@ std::string HostSettings::Parameter(const std::string& key) const {
 }
 
 std::string MessageWindow::Render(int kind, const std::string& cp1250) {
-  const char* name = kind == 0 ? "info " : kind == 1 ? "warn " : kind == 2 ? "error" : "?    ";
+  const char* name = kind == rkInfo          ? "info "
+                     : kind == rkOstrzezenie ? "warn "
+                     : kind == rkBlad        ? "error"
+                                             : "?    ";
   std::string line = cp1250, status;
   std::size_t sep = line.find('\x01');
   if (sep != std::string::npos) {
@@ -161,8 +163,9 @@ std::string MessageWindow::Render(int kind, const std::string& cp1250) {
 
 void MessageWindow::Add(int kind, const std::string& cp1250) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (kind == 2) errorShown_ = true;
+  if (kind == rkBlad) errorShown_ = true;
   lines_.push_back({kind, cp1250});
+  if (!out_) return;
   if (terminal_) {
     std::fprintf(out_, "  %s\n", Render(kind, cp1250).c_str());
     std::fflush(out_);
@@ -175,9 +178,10 @@ void MessageWindow::Add(int kind, const std::string& cp1250) {
 
 void MessageWindow::Replace(int kind, const std::string& cp1250) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (kind == 2) errorShown_ = true;
+  if (kind == rkBlad) errorShown_ = true;
   if (lines_.empty()) lines_.push_back({kind, cp1250});
   else lines_.back() = {kind, cp1250};
+  if (!out_) return;
   if (terminal_) {
     // A terminal rewrites the last line, when it is the window's.
     std::fprintf(out_, "%s  %s\n", lastIsOurs_ ? "\033[A\r\033[K" : "",
@@ -191,6 +195,7 @@ void MessageWindow::Replace(int kind, const std::string& cp1250) {
 
 void MessageWindow::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!out_) return;
   if (!pending_.empty()) std::fprintf(out_, "%s", pending_.c_str());
   pending_.clear();
   lastIsOurs_ = false;

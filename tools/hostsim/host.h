@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,9 @@ struct HostSettings {
   int store = 1;          // "store": answer of callback 16
   int session = 0;        // "session": the session type of an operation
   std::string text;       // "text": the host's text of an operation
-  std::vector<int> callbacks = {5, 6, 11, 12, 13, 14, 16};  // "callbacks=5,6,..."
+  // "callbacks=5,6,...": the numbers a host registers, those hostsim answers.
+  std::vector<int> callbacks{std::begin(hostcore::Answers::kNumbers),
+                             std::end(hostcore::Answers::kNumbers)};
 
   // One "key=value" setting in UTF-8; false (with a reason) when unknown.
   bool Set(const std::string& line, std::string& error);
@@ -49,7 +52,8 @@ struct HostSettings {
 
 // The host's message window on a stream, in UTF-8. On a terminal a changed
 // line is rewritten in place; elsewhere each line is printed once, in its
-// final state (a progress stage may change its line once per goods).
+// final state (a progress stage may change its line once per goods). With
+// no stream it only keeps the lines.
 class MessageWindow {
  public:
   MessageWindow(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}

@@ -9,30 +9,18 @@
 #include "driver.h"
 #include "exitcodes.h"
 #include "host.h"
+#include "framework/kskatalog.h"
 #include "platform/platform.h"
+#include "rtl/sysutils.h"
 #include "terminal.h"
+#include "written.h"
 
 namespace {
 
-const char kUsage[] =
-    "użycie: hostsim BIBLIOTEKA POLECENIE [ARGUMENTY] [--settings PLIK] [--set KLUCZ=WARTOŚĆ]...\n"
-    "        hostsim --help | --version\n"
-    "polecenia:\n"
-    "  check                     próba na sucho: parametry, katalogi i eksport jako PLIK\n"
-    "                            na kopiach plików; nic nie trafia do wagi\n"
-    "  catalogue                 parametry wszystkich grup z tekstami list\n"
-    "  defaults                  wartości domyślne parametrów jako plik ustawień (param.KLUCZ=...)\n"
-    "  properties                typ i właściwości biblioteki, okno dodatkowe, dane urządzenia\n"
-    "  property N                właściwość biblioteki N\n"
-    "  device-property N         właściwość urządzenia N\n"
-    "  window N                  tytuł okna dodatkowego N\n"
-    "  show-window N [FLAGA]     pokazuje okno dodatkowe N\n"
-    "  resource                  nazwa zasobu dzielonego urządzenia\n"
-    "  receipt A B C             jak szukać paragonu\n"
-    "  operation KOD [PARAM]     operacja hosta (-1 test połączenia, -2 eksport,\n"
-    "                            -8 funkcja dodatkowa: zapis dibctrl.txt...)\n"
-    "  keepalive                 podtrzymanie sesji\n"
-    "ustawienia (klucz=wartość, UTF-8, # zaczyna komentarz; późniejszy wiersz zastępuje wcześniejszy):\n"
+// What the help says after the commands: the settings and the exit codes.
+const char kSettingsAndExitCodes[] =
+    "ustawienia (klucz=wartość, UTF-8, # zaczyna komentarz; późniejszy wiersz zastępuje\n"
+    "wcześniejszy, --set zastępuje pliki ustawień):\n"
     "  param.KLUCZ (parametr, którego nie podano, ma wartość domyślną z katalogu),\n"
     "  device.number, device.int1, device.int2, device.text1, device.text2,\n"
     "  device.dir (katalog wymiany), barcode (raz dla każdego formatu kodu ważonego),\n"
@@ -47,6 +35,8 @@ const char kUsage[] =
     "  3    nie można załadować biblioteki, brak w niej funkcji albo rejestracja\n"
     "       się nie powiodła\n"
     "  4    sterownik nie wykonał operacji: jej wynik nie jest 0 (np. otwarta sesja)\n"
+    "  5    przy check: eksport by się powiódł, ale nie wszystko albo nic nie trafiłoby\n"
+    "       na wagę (wiersze UWAGA: złącze PLIK, nieznany parametr, towary odrzucone...)\n"
     "  124  hostsim zakończył się sam po kill.seconds\n";
 
 // A host text (CP1250) for the terminal: UTF-8, each CR LF a new indented line.
@@ -95,130 +85,223 @@ bool IntArg(const std::vector<std::string>& args, std::size_t i, int& v) {
   return false;
 }
 
-int Run(const HostApi& api, Host& host, const std::vector<CatalogueEntry>& catalogue,
-        const std::vector<std::string>& args) {
-  const std::string& cmd = args[0];
-  int device = host.Settings().device;
-  if (cmd == "catalogue") {
-    Catalogue(catalogue);
-    return exitcode::kOk;
+// What a command works with.
+struct Call {
+  const HostApi& api;
+  Host& host;
+  const std::vector<CatalogueEntry>& catalogue;
+  const std::vector<std::string>& args;  // the command and its arguments
+  const Session* session;                // for the device functions, else null
+  int device() const { return host.Settings().device; }
+  HVXHandle lib() const { return session->lib(); }
+};
+
+int CmdCheck(const Call& c) { return Check(c.api, c.host.Settings(), c.catalogue); }
+
+int CmdCatalogue(const Call& c) {
+  Catalogue(c.catalogue);
+  return exitcode::kOk;
+}
+
+int CmdDefaults(const Call& c) {
+  Defaults(c.catalogue);
+  return exitcode::kOk;
+}
+
+int CmdProperties(const Call& c) {
+  std::printf("library type: %d\n", c.api.TypBiblioteki());
+  for (int nr : {1, 2, 3, 105}) {
+    Buffer b;
+    c.api.Wlasciwosci(b.b, nr);
+    std::printf("property %d: %s\n", nr, Show(b.str()).c_str());
   }
-  if (cmd == "defaults") {
-    Defaults(catalogue);
-    return exitcode::kOk;
+  for (int nr = 0;; ++nr) {
+    Buffer b;
+    if (!c.api.SerKasOpisOkna(b.b, nr)) break;
+    std::printf("window %d: %s\n", nr, Show(b.str()).c_str());
   }
-  if (cmd == "check") return Check(api, host.Settings(), catalogue);
-  if (cmd == "properties") {
-    std::printf("library type: %d\n", api.TypBiblioteki());
-    for (int nr : {1, 2, 3, 105}) {
-      Buffer b;
-      api.Wlasciwosci(b.b, nr);
-      std::printf("property %d: %s\n", nr, Show(b.str()).c_str());
-    }
-    for (int nr = 0;; ++nr) {
-      Buffer b;
-      if (!api.SerKasOpisOkna(b.b, nr)) break;
-      std::printf("window %d: %s\n", nr, Show(b.str()).c_str());
-    }
-    Session s(api, host);
-    for (int nr : {1101, 1103}) {
-      Buffer b;
-      api.WlasciwosciUrzadzenia(s.lib(), device, b.b, nr);
-      std::printf("device %d property %d: %s\n", device, nr, Show(b.str()).c_str());
-    }
-    Buffer r;
-    api.SerKasNazwaZasobuDzielonego(s.lib(), device, r.b);
-    std::printf("device %d shared resource: %s\n", device, Show(r.str()).c_str());
-    return exitcode::kOk;
+  Session s(c.api, c.host);
+  for (int nr : {1101, 1103}) {
+    Buffer b;
+    c.api.WlasciwosciUrzadzenia(s.lib(), c.device(), b.b, nr);
+    std::printf("device %d property %d: %s\n", c.device(), nr, Show(b.str()).c_str());
   }
+  Buffer r;
+  c.api.SerKasNazwaZasobuDzielonego(s.lib(), c.device(), r.b);
+  std::printf("device %d shared resource: %s\n", c.device(), Show(r.str()).c_str());
+  return exitcode::kOk;
+}
+
+int CmdProperty(const Call& c) {
   int n = 0;
-  if (cmd == "property") {
-    if (!IntArg(args, 1, n)) return exitcode::kUsage;
-    Buffer b;
-    api.Wlasciwosci(b.b, n);
-    std::printf("%s\n", Show(b.str()).c_str());
-    return exitcode::kOk;
-  }
-  if (cmd == "window") {
-    if (!IntArg(args, 1, n)) return exitcode::kUsage;
-    Buffer b;
-    int answer = api.SerKasOpisOkna(b.b, n);
-    std::printf("answer: %d\ntitle: %s\n", answer, Show(b.str()).c_str());
-    return exitcode::kOk;
-  }
-  const char* const known[] = {"device-property", "show-window", "resource",
-                               "receipt",         "operation",   "keepalive"};
-  bool isKnown = false;
-  for (const char* k : known) isKnown = isKnown || cmd == k;
-  if (!isKnown) {
-    PrintError("hostsim: nieznane polecenie " + SystemToCp1250(cmd) + "\n" + kUsage);
+  if (!IntArg(c.args, 1, n)) return exitcode::kUsage;
+  Buffer b;
+  c.api.Wlasciwosci(b.b, n);
+  std::printf("%s\n", Show(b.str()).c_str());
+  return exitcode::kOk;
+}
+
+int CmdWindow(const Call& c) {
+  int n = 0;
+  if (!IntArg(c.args, 1, n)) return exitcode::kUsage;
+  Buffer b;
+  int answer = c.api.SerKasOpisOkna(b.b, n);
+  std::printf("answer: %d\ntitle: %s\n", answer, Show(b.str()).c_str());
+  return exitcode::kOk;
+}
+
+int CmdDeviceProperty(const Call& c) {
+  int n = 0;
+  if (!IntArg(c.args, 1, n)) return exitcode::kUsage;
+  Buffer b;
+  c.api.WlasciwosciUrzadzenia(c.lib(), c.device(), b.b, n);
+  std::printf("%s\n", Show(b.str()).c_str());
+  return exitcode::kOk;
+}
+
+int CmdShowWindow(const Call& c) {
+  int n = 0, flag = 0;
+  if (!IntArg(c.args, 1, n) || !IntArg(c.args, 2, flag)) return exitcode::kUsage;
+  Buffer b;
+  int result = -1;
+  int answer = c.api.SerKasPokazOkno(c.lib(), c.device(), n, flag, &result, b.b);
+  c.host.Window().Flush();
+  std::printf("answer: %d\nresult: %d\ntitle: %s\n", answer, result, Show(b.str()).c_str());
+  return exitcode::kOk;
+}
+
+int CmdResource(const Call& c) {
+  Buffer b;
+  c.api.SerKasNazwaZasobuDzielonego(c.lib(), c.device(), b.b);
+  c.host.Window().Flush();
+  std::printf("%s\n", Show(b.str()).c_str());
+  return exitcode::kOk;
+}
+
+int CmdReceipt(const Call& c) {
+  int a = 0, b = 0, d = 0;
+  if (!IntArg(c.args, 1, a) || !IntArg(c.args, 2, b) || !IntArg(c.args, 3, d))
+    return exitcode::kUsage;
+  int answer = c.api.SerKasJakSzukacParagonu(c.lib(), c.device(), a, b, d);
+  c.host.Window().Flush();
+  std::printf("answer: %d\n", answer);
+  return exitcode::kOk;
+}
+
+int CmdKeepalive(const Call& c) {
+  Buffer b;
+  std::string text = c.host.Settings().text.substr(0, kHostTextMax);
+  std::memcpy(b.b, text.data(), text.size());
+  int session = c.host.Settings().session;
+  c.api.SerKasPodtrzymajSesje(c.lib(), &session, b.b, 0, 0);
+  std::printf("text: %s\n", Show(b.str()).c_str());
+  return exitcode::kOk;
+}
+
+int CmdOperation(const Call& c) {
+  int code = 0, param = 0;
+  if (c.args.size() < 2 || !IntArg(c.args, 1, code) || !IntArg(c.args, 2, param)) {
+    PrintError("hostsim: operation wymaga kodu operacji, np. operation -2\n");
     return exitcode::kUsage;
   }
+  const HostSettings& settings = c.host.Settings();
+  std::printf("operation %d (param %d), device %d, session %d\n", code, param, c.device(),
+              settings.session);
+  std::fflush(stdout);
+  // The folders the driver may write in: the exchange folder and its
+  // folder parameters.
+  std::vector<std::string> folders = {settings.directory};
+  for (const CatalogueEntry& e : c.catalogue) {
+    const std::string value = rtl::Trim(settings.Parameter(e.key));
+    if (e.kind == pkKatalog && !value.empty())
+      folders.push_back(platform::WithTrailingDelimiter(value));
+  }
+  const WrittenFiles written(folders);
+  std::string text;
+  int result = RunOperation(c.api, *c.session, settings, code, param, text);
+  c.host.Window().Flush();
+  std::printf("wynik operacji: %d\ntekst: %s\n", result, Show(text).c_str());
+  for (const std::string& file : written.Since()) Print("zapisany plik: " + file + "\n");
+  c.host.Window().Flush();
+  int rc = result == 0 ? exitcode::kOk : exitcode::kNotDone;
+  if (rc == exitcode::kOk && c.host.Window().ErrorShown()) rc = exitcode::kErrorShown;
+  if (rc == exitcode::kOk)
+    Print("Koniec: operacja się powiodła (bez wierszy błędu); kod wyjścia 0\n");
+  else if (rc == exitcode::kErrorShown)
+    Print("Koniec: operacja się nie powiodła albo nie wszystko się udało (wiersze błędu "
+          "powyżej); kod wyjścia 1\n");
+  else
+    Print("Koniec: sterownik nie wykonał operacji (wynik " + std::to_string(result) +
+          " zamiast 0); kod wyjścia " + std::to_string(rc) + "\n");
+  return rc;
+}
+
+// Every command: its name, its arguments and help as --help shows them,
+// whether it calls the device functions (on a registration of the host),
+// and its work.
+struct Command {
+  const char* name;
+  const char* help;  // "ARGUMENTS|help", continuation lines after "\n"
+  bool device;
+  int (*run)(const Call&);
+};
+
+const Command kCommands[] = {
+    {"check", "|próba na sucho: parametry, katalogi i eksport na kopiach plików;\n"
+              "nic nie trafia do wagi", false, CmdCheck},
+    {"catalogue", "|parametry wszystkich grup z tekstami list", false, CmdCatalogue},
+    {"defaults", "|wartości domyślne parametrów jako plik ustawień (param.KLUCZ=...)", false,
+     CmdDefaults},
+    {"properties", "|typ i właściwości biblioteki, okno dodatkowe, dane urządzenia", false,
+     CmdProperties},
+    {"property", "N|właściwość biblioteki N", false, CmdProperty},
+    {"device-property", "N|właściwość urządzenia N", true, CmdDeviceProperty},
+    {"window", "N|tytuł okna dodatkowego N", false, CmdWindow},
+    {"show-window", "N [FLAGA]|pokazuje okno dodatkowe N", true, CmdShowWindow},
+    {"resource", "|nazwa zasobu dzielonego urządzenia", true, CmdResource},
+    {"receipt", "A B C|jak szukać paragonu", true, CmdReceipt},
+    {"operation", "KOD [PARAM]|operacja hosta (-1 test połączenia, -2 eksport,\n"
+                  "-8 funkcja dodatkowa: zapis dibctrl.txt...)", true, CmdOperation},
+    {"keepalive", "|podtrzymanie sesji", true, CmdKeepalive},
+};
+
+// --help: the call, the commands of the table, the settings, the exit codes.
+std::string Usage() {
+  std::string u =
+      "użycie: hostsim BIBLIOTEKA POLECENIE [ARGUMENTY] [--settings PLIK] [--set KLUCZ=WARTOŚĆ]...\n"
+      "        hostsim --help | --version\n"
+      "polecenia:\n";
+  for (const Command& c : kCommands) {
+    const std::string help = c.help;
+    const std::size_t bar = help.find('|');
+    std::string left = std::string(c.name) + (bar == 0 ? "" : " " + help.substr(0, bar));
+    left.append(left.size() < 26 ? 26 - left.size() : 1, ' ');
+    std::string text = help.substr(bar + 1);
+    for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 29)
+      text.replace(p, 1, "\n" + std::string(28, ' '));
+    u += "  " + left + text + "\n";
+  }
+  return u + kSettingsAndExitCodes;
+}
+
+int Run(const HostApi& api, Host& host, const std::vector<CatalogueEntry>& catalogue,
+        const std::vector<std::string>& args) {
+  const Command* command = nullptr;
+  for (const Command& c : kCommands)
+    if (args[0] == c.name) command = &c;
+  if (!command) {
+    PrintError("hostsim: nieznane polecenie " + SystemToCp1250(args[0]) + "\n" + Usage());
+    return exitcode::kUsage;
+  }
+  if (!command->device) return command->run({api, host, catalogue, args, nullptr});
   Session s(api, host);
   if (!s.lib()) {
     PrintError("hostsim: rejestracja biblioteki się nie powiodła\n");
     return exitcode::kLibrary;
   }
-  auto done = [&](int rc) {
-    host.Window().Flush();
-    if (rc == exitcode::kOk && host.Window().ErrorShown()) return exitcode::kErrorShown;
-    return rc;
-  };
-  if (cmd == "device-property") {
-    if (!IntArg(args, 1, n)) return exitcode::kUsage;
-    Buffer b;
-    api.WlasciwosciUrzadzenia(s.lib(), device, b.b, n);
-    std::printf("%s\n", Show(b.str()).c_str());
-    return done(exitcode::kOk);
-  }
-  if (cmd == "show-window") {
-    int flag = 0;
-    if (!IntArg(args, 1, n) || !IntArg(args, 2, flag)) return exitcode::kUsage;
-    Buffer b;
-    int result = -1;
-    int answer = api.SerKasPokazOkno(s.lib(), device, n, flag, &result, b.b);
-    host.Window().Flush();
-    std::printf("answer: %d\nresult: %d\ntitle: %s\n", answer, result, Show(b.str()).c_str());
-    return done(exitcode::kOk);
-  }
-  if (cmd == "resource") {
-    Buffer b;
-    api.SerKasNazwaZasobuDzielonego(s.lib(), device, b.b);
-    host.Window().Flush();
-    std::printf("%s\n", Show(b.str()).c_str());
-    return done(exitcode::kOk);
-  }
-  if (cmd == "receipt") {
-    int a = 0, b = 0, c = 0;
-    if (!IntArg(args, 1, a) || !IntArg(args, 2, b) || !IntArg(args, 3, c)) return exitcode::kUsage;
-    int answer = api.SerKasJakSzukacParagonu(s.lib(), device, a, b, c);
-    host.Window().Flush();
-    std::printf("answer: %d\n", answer);
-    return done(exitcode::kOk);
-  }
-  if (cmd == "keepalive") {
-    Buffer b;
-    std::string text = host.Settings().text.substr(0, kHostTextMax);
-    std::memcpy(b.b, text.data(), text.size());
-    int session = host.Settings().session;
-    api.SerKasPodtrzymajSesje(s.lib(), &session, b.b, 0, 0);
-    std::printf("text: %s\n", Show(b.str()).c_str());
-    return done(exitcode::kOk);
-  }
-  // operation
-  int code = 0, param = 0;
-  if (args.size() < 2 || !IntArg(args, 1, code) || !IntArg(args, 2, param)) {
-    PrintError("hostsim: operation wymaga kodu operacji, np. operation -2\n");
-    return exitcode::kUsage;
-  }
-  std::printf("operation %d (param %d), device %d, session %d\n", code, param, device,
-              host.Settings().session);
-  std::fflush(stdout);
-  std::string text;
-  int result = RunOperation(api, s, host.Settings(), code, param, text);
+  const int rc = command->run({api, host, catalogue, args, &s});
   host.Window().Flush();
-  std::printf("result: %d\ntext: %s\n", result, Show(text).c_str());
-  return done(result == 0 ? exitcode::kOk : exitcode::kNotDone);
+  return rc == exitcode::kOk && host.Window().ErrorShown() ? exitcode::kErrorShown : rc;
 }
 
 }  // namespace
@@ -229,10 +312,12 @@ int main(int argc, char** argv) {
   // Settings are UTF-8 on every system; paths stay as the system gave them.
   const std::vector<std::string> utf8 = Utf8Arguments(argc, argv);
   std::vector<std::string> positional;
+  // A --set wins over every settings file, wherever it stands.
+  std::vector<std::string> sets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i], error;
     if (a == "--help" || a == "-h") {
-      Print(kUsage);
+      Print(Usage());
       return exitcode::kOk;
     }
     if (a == "--version") {
@@ -245,8 +330,11 @@ int main(int argc, char** argv) {
         return exitcode::kUsage;
       }
       ++i;
-      bool ok = a == "--settings" ? settings.Load(argv[i], error) : settings.Set(utf8[i], error);
-      if (!ok) {
+      if (a == "--set") {
+        sets.push_back(utf8[i]);
+        continue;
+      }
+      if (!settings.Load(argv[i], error)) {
         PrintError("hostsim: " + error + "\n");
         return exitcode::kUsage;
       }
@@ -254,8 +342,15 @@ int main(int argc, char** argv) {
     }
     positional.push_back(a);
   }
+  for (const std::string& set : sets) {
+    std::string error;
+    if (!settings.Set(set, error)) {
+      PrintError("hostsim: --set " + Utf8ToCp1250(set) + ": " + error + "\n");
+      return exitcode::kUsage;
+    }
+  }
   if (positional.size() < 2) {
-    PrintError(kUsage);
+    PrintError(Usage());
     return exitcode::kUsage;
   }
   const std::string& path = positional[0];
