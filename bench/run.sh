@@ -10,6 +10,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export BENCH=${BENCH:-out/bench/morvane_bench}
+# The start of both target checks: each `name: value` line of a summary kept,
+# and one line a target saying whether it is met.
+TARGETS='
+  { v[$1] = $2 }
+  function check(name, ok, goal) {
+    printf "%-36s %-10s %s (%s)\n", name, v[name], ok ? "met" : "MISSED", goal
+  }'
 mkdir -p out/bench
 if [[ "${1:-}" == "--windows" ]]; then
   {
@@ -36,11 +43,7 @@ if [[ "${1:-}" == "--windows" ]]; then
   mv out/bench/summary-windows.txt.new out/bench/summary-windows.txt
   echo
   echo "== targets"
-  awk -F': ' '
-    { v[$1] = $2 }
-    function check(name, ok, goal) {
-      printf "%-36s %-10s %s (%s)\n", name, v[name], ok ? "met" : "MISSED", goal
-    }
+  awk -F': ' "$TARGETS"'
     END {
       n = split("100k_L 100k_M 1m_L 1m_M", k, " ")
       for (i = 1; i <= n; ++i) {
@@ -77,11 +80,7 @@ echo "== out/bench/summary.txt"
 cat out/bench/summary.txt
 echo
 echo "== targets"
-awk -F': ' '
-  { v[$1] = $2 }
-  function check(name, ok, goal) {
-    printf "%-36s %-10s %s (%s)\n", name, v[name], ok ? "met" : "MISSED", goal
-  }
+awk -F': ' "$TARGETS"'
   END {
     check("export_100k_L_seconds", v["export_100k_L_seconds"] < 1, "under 1 s of work")
     check("read_only_ratio", v["read_only_ratio"] <= 4, "at most 4")
