@@ -608,7 +608,7 @@ class Export {
     std::uint32_t kodOd, kodDlugosc;
     int kodWagi;  // -1 for none
     char status;  // the index into kStatusy
-    bool usu, odrzucony, trOk;
+    bool usu, odrzucony, tr_ok;
   };
   std::vector<Wpis> wpisy_;
   std::string kodyKreskowe_;
@@ -996,7 +996,7 @@ void Export::Goods(const Words& w) {
     if (!powod) {
       // Another scale's goods: dealt with here.
       ++nieDlaWagi_;
-      e.trOk = true;
+      e.tr_ok = true;
     } else if (usu) {
       // A deletion from which no scale code comes deletes nothing.
       ostrzezenia_ += "Usunięcie zaliczone bez wysyłania: z kodu kreskowego nie powstaje kod wagi, więc w "
@@ -1007,7 +1007,7 @@ void Export::Goods(const Words& w) {
       ostrzezenia_ += powod;
       ostrzezenia_ += kCrLf;
       ++pominiete_;
-      e.trOk = true;
+      e.tr_ok = true;
     } else {
       Refuse(plu, kod, powod);
       e.odrzucony = true;
@@ -1050,7 +1050,7 @@ void Export::Goods(const Words& w) {
     return;
   }
   ++przekazane_;
-  e.trOk = true;
+  e.tr_ok = true;
   dibal_.Advance(Records(dibal_.Room(), w, View(code, width_), usu ? 'B' : 'M', ceny, precyzja, terminW));
 }
 
@@ -1060,9 +1060,9 @@ void Export::Wynik() {
     Wpis& e = wpisy_[i];
     if (e.kodWagi >= 0 && !e.odrzucony) {
       const int r = kody_.Rozstrzyga(static_cast<unsigned>(e.kodWagi));
-      if (r != Kody::kBrak && static_cast<std::size_t>(r) != i) e.trOk = wpisy_[static_cast<std::size_t>(r)].trOk;
+      if (r != Kody::kBrak && static_cast<std::size_t>(r) != i) e.tr_ok = wpisy_[static_cast<std::size_t>(r)].tr_ok;
     }
-    if (!e.trOk || e.plu == 0) continue;
+    if (!e.tr_ok || e.plu == 0) continue;
     char* d = wynik_.Room();
     d = Copy(d, "PLU;");
     d = std::to_chars(d, d + 12, e.plu).ptr;

@@ -691,15 +691,15 @@ TEST(KSExpBufResult, OnlyRowsThatReachedTheDeviceAreWritten) {
     int plu;
     const char* kod;
     stTow status;
-    bool trOk, addRec;
+    bool tr_ok, add_rec;
   } rows[] = {
       {1, "111", stDod, true, false}, {2, "222", stAkt, true, true}, {0, "000", stCen, true, false},
       {4, "444", stCen, false, false}, {5, "555", stUsu, true, false}, {6, "666", stAkt, true, false},
   };
   for (const auto& r : rows) {
     KSTowRec t = Goods(r.plu, r.kod, r.status);
-    t.tr_ok = r.trOk;
-    t.add_rec = r.addRec;
+    t.tr_ok = r.tr_ok;
+    t.add_rec = r.add_rec;
     b.DodajRec(&t);
   }
   KSTowRec t;
