@@ -160,7 +160,20 @@ const Case kCases[] = {
      1,
      {U8(u8"  BŁĄD   eksport by się nie powiódł: Plik ")}},
     {"number_that_is_none", {{"param.Pojemnosc", U8(u8"dużo")}}, nullptr, 1,
-     {U8(u8"  BŁĄD   Pojemnosc = \"dużo\": to nie jest liczba całkowita, sterownik odczyta 0")}},
+     {U8(u8"  BŁĄD   Pojemnosc = \"dużo\": to nie jest liczba całkowita, sterownik jej nie "
+         u8"przyjmie; wpisz liczbę\n")},
+     U8(u8"Wynik: problemów: 1;")},
+    // An empty number reads the catalogue's default, as the driver does.
+    {"empty_number_reads_its_default", {{"param.Pojemnosc", " "}}, nullptr, 0, {}, "",
+     {U8(u8"Pojemnosc = ")}},
+    // A mistake only the driver finds (the group's range) fails the trial
+    // export and the control file alike: one problem.
+    {"group_outside_its_range", {{"param.DibalGrupa", "123"}}, nullptr, 1,
+     {U8(u8"  BŁĄD   eksport by się nie powiódł: Niepoprawna wartość parametru DibalGrupa: "
+         u8"\"123\""),
+      U8(u8"pliku dibctrl.txt nie da się zapisać z tego samego powodu co eksport próbny: "
+         u8"Niepoprawna wartość parametru DibalGrupa")},
+     U8(u8"Wynik: problemów: 1;")},
     {"list_position_outside", {{"param.DibalPlZnaki", "3"}}, nullptr, 1,
      {U8(u8"  BŁĄD   DibalPlZnaki = \"3\": nie ma takiej pozycji na liście; dozwolone: 0 Windows, "
          u8"1 Latin II, 2 ASCII\n")}},

@@ -41,6 +41,13 @@ class Report {
   // A parameter found wrong, by key and value: the failures it causes later
   // in the run are the same mistake, not another problem.
   void Mistake(const std::string& key, const std::string& value) { mistakes_.push_back({key, value}); }
+  // A failure counted as a problem already: the same reason met again later
+  // in the run (the trial export and the control file read the same
+  // settings) is that problem, not another.
+  void Failure(const std::string& failure) { failures_.push_back(failure); }
+  bool Counted(const std::string& failure) const {
+    return std::find(failures_.begin(), failures_.end(), failure) != failures_.end();
+  }
   bool FollowsFromMistake(const std::string& failure) const {
     for (const auto& [key, value] : mistakes_)
       if (failure.find(key) != std::string::npos ||
@@ -54,6 +61,7 @@ class Report {
   int errors_ = 0;
   std::vector<std::string> warnings_;
   std::vector<std::pair<std::string, std::string>> mistakes_;
+  std::vector<std::string> failures_;
 };
 
 std::string Folder(std::string path) { return platform::WithTrailingDelimiter(std::move(path)); }
@@ -132,8 +140,10 @@ void CheckParameters(const HostSettings& settings, const std::vector<CatalogueEn
     const std::string named = key + " = \"" + value + "\"";
     std::string wrong;
     int n = 0;
-    if (e->kind == pkLiczba && !ParseInt(v, n)) {
-      wrong = "to nie jest liczba całkowita, sterownik odczyta 0; wpisz liczbę";
+    if (v.empty() && (e->kind == pkLiczba || e->kind == pkLista)) {
+      // The driver reads the catalogue's default for it, as for a key not given.
+    } else if (e->kind == pkLiczba && !ParseInt(v, n)) {
+      wrong = "to nie jest liczba całkowita, sterownik jej nie przyjmie; wpisz liczbę";
     } else if (e->kind == pkLista && ParseInt(v, n)) {
       if (n < 0 || n >= static_cast<int>(e->list.size()))
         wrong = "nie ma takiej pozycji na liście; dozwolone: " + Allowed(*e);
@@ -159,9 +169,15 @@ void CheckParameters(const HostSettings& settings, const std::vector<CatalogueEn
   }
   if (found == 0) report.Ok("wartości parametrów pasują do katalogu sterownika");
   std::string defaults;
-  for (const CatalogueEntry& e : catalogue)
-    if (!settings.parameters.count(e.key)) defaults += (defaults.empty() ? "" : ", ") + e.key;
-  if (!defaults.empty()) report.Note("z wartością domyślną (brak w pliku ustawień): " + defaults);
+  for (const CatalogueEntry& e : catalogue) {
+    const auto given = settings.parameters.find(e.key);
+    const bool byDefault = given == settings.parameters.end() ||
+                           (rtl::Trim(given->second).empty() &&
+                            (e.kind == pkLiczba || e.kind == pkLista));
+    if (byDefault) defaults += (defaults.empty() ? "" : ", ") + e.key;
+  }
+  if (!defaults.empty())
+    report.Note("z wartością domyślną (brak w pliku ustawień albo pusta): " + defaults);
 }
 
 // ---------------------------------------------------------------- folders
@@ -479,6 +495,7 @@ void DryRun(const HostApi& api, const HostSettings& settings, const Folders& fol
                   failure);
     else
       report.Error("eksport by się nie powiódł: " + failure);
+    report.Failure(failure);
     return;
   }
   for (const std::string& t : shown) report.Error("eksport pokazał błąd: " + t);
@@ -571,6 +588,9 @@ void Preview(const HostApi& api, const HostSettings& settings, const KSProbaEksp
     if (report.FollowsFromMistake(failure))
       report.Note("pliku " + proba.PlikPodgladu + " nie da się zapisać z powodu błędu parametru "
                   "opisanego wyżej: " + failure);
+    else if (report.Counted(failure))
+      report.Note("pliku " + proba.PlikPodgladu + " nie da się zapisać z tego samego powodu co "
+                  "eksport próbny: " + failure);
     else
       report.Error("pliku " + proba.PlikPodgladu + " nie da się zapisać: " + failure);
     return;
