@@ -295,6 +295,15 @@ void AppendWhole(std::string& out, long double v, std::size_t width = 0);
 // while more than minDecimals remain, no point without a decimal.
 void AppendDecimals(std::string& out, long double v, int minDecimals, int maxDecimals);
 
+// The same digits written at a place the caller has made room at, for the
+// records built in place: no allocation, and nothing wider than 32 bits.
+// v in decimal at p (a "-" first when negative), at most 11 characters;
+// answers the end of them.
+char* PutInt(char* p, std::int32_t v);
+// v in exactly `width` (1..9) digits at p, zeros in front; false, with the
+// bytes at p undefined, when v is negative or wider.
+bool PutDigits(char* p, long long v, int width);
+
 // A whole decimal number with an optional "+" or "-" and nothing else.
 bool ParseInt(const char* first, const char* last, int& value);
 // A number as the printers write it (the texts of infinities and NaN

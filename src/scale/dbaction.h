@@ -252,7 +252,7 @@ class MorvaneAction : public KSAction {
   // Refuses a goods for `powod`: its line "PLU: …; KOD: …<powod>" in
   // Odrzucone, counted. Its row is left as the preparation started it, not
   // transferred, so wynik.exp leaves it out. Answers wdOdrzucony.
-  TWerdykt OdrzucTowar(const KSTowRec& towar, const std::string& powod);
+  TWerdykt OdrzucTowar(const KSTowRec& towar, std::string_view powod);
   // FormatujNazwe into `nazwa`, whose room is kept from goods to goods.
   void FormatujNazwe(KSTowRec& towar, std::string& nazwa);
   // teksty_ for the five L4 lines of a goods: from the chosen description
@@ -300,8 +300,13 @@ class MorvaneAction : public KSAction {
   static std::string NaglowekLogu();
   // An export has started and its kasa.log entry is not written yet.
   bool eksportTrwa_ = false;
+  // Makes the export's goods ready for PrzygotujTowar: the barcode rules
+  // and the series' records from the settings, which stay as they are
+  // while the goods are read.
+  void RozpocznijTowary();
+  dibal::RegulyKodow reguly_;
+  dibal::TRodzajSerii rodzajSerii_ = dibal::rsBrak;
   // Scratch of PrzygotujTowar, kept from goods to goods.
-  std::string kodTowaru_;
   dibal::PolaRekordu pola_;
   // The records stream to dibal.tmp (PrzekazRekordy): the file once opened,
   // the failure that stopped them.
@@ -313,13 +318,11 @@ class MorvaneAction : public KSAction {
   void PorzucRekordy();
 
   TLJWords przecinki_{","};  // splits the L4 descriptions
-  TLJWords opis2Slowa_{","};  // the items of the last opis2 split
-  std::string opis2_;
-  bool opis2Podzielony_ = false;
   // Working storage of the L4 lines, kept from goods to goods.
   std::vector<std::string_view> pozycje_;  // views into przecinki_
   dibal::TekstyL4 teksty_;
   dibal::SzablonRekordowL szablonL_;  // the L and H lines of a goods
+  dibal::SzablonRekordu22 szablon22_;  // the M line
   int pojemnosc_ = 0;
   bool pojemnoscCzytana_ = false;
   // The DibalCom process started by this export, while it is kept.

@@ -1,7 +1,11 @@
 // The barcode rules of the DIBAL driver: which goods go to the scale and
 // under which scale code.
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "baselib/keltools.h"
 
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -32,77 +36,133 @@ bool SameCyfry(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-DecyzjaKodu Przyjmij(long long value, int width) {
-  DecyzjaKodu d;
-  d.przyjety = true;
-  d.numer = static_cast<std::uint32_t>(value);
-  DopiszZZerami(d.kod, value, static_cast<std::size_t>(width));
-  return d;
-}
-
-DecyzjaKodu Odrzuc(std::string powod = std::string()) {
-  DecyzjaKodu d;
-  d.powod = std::move(powod);
-  return d;
-}
-
-DecyzjaKodu RozstrzygnijKrotki(const RegulyKodu& r, const std::string& kod) {
-  if (kod.size() > static_cast<std::size_t>(r.szerokoscKodu)) return Odrzuc();
-  if (!SameCyfry(kod)) return Odrzuc();
-  // A goods without a barcode cannot get a scale code; it is refused on its
-  // own rather than stopping the whole export.
-  if (kod.empty()) return Odrzuc(kPowodPustyKod);
-  int value = rtl::StrToInt(kod);
-  if (value < r.kodPocz || value > r.kodKonc) return Odrzuc();
-  return Przyjmij(value, r.szerokoscKodu);
-}
-
-DecyzjaKodu RozstrzygnijDlugi(const RegulyKodu& r, const std::string& kod) {
-  if (kod.size() != 13) return Odrzuc();
-  const std::string_view prefix = std::string_view(kod).substr(0, 2);
-  if (r.kodyKD < 10 && prefix != rtl::IntToStr(r.kodyKD + 20)) return Odrzuc();
-
-  const std::string* format = nullptr;
-  int count = r.formaty ? std::min(r.iloscFormatow, r.formaty->Count()) : 0;
-  for (int i = 0; i < count; ++i) {
-    const std::string& f = r.formaty->Strings(i);
-    if (f.size() >= 2 && f.compare(0, 2, prefix) == 0) {
-      format = &f;
-      break;
-    }
-  }
-  if (!format) return Odrzuc();
-
-  std::size_t nG = static_cast<std::size_t>(std::count(format->begin(), format->end(), 'G'));
-  std::size_t nS = static_cast<std::size_t>(std::count(format->begin(), format->end(), 'S'));
-  // Without subgroup digits the goods cannot be in the associated subgroup.
-  if (nG == 0 && r.podgrupaPLU != -1 && r.pluExact) return Odrzuc();
-  // A format that marks neither subgroup nor goods digits cannot give a code.
-  if (nG + nS == 0) return Odrzuc(PowodFormatBezPol(*format));
-
-  if (nG > 0 && r.podgrupaPLU != -1) {
-    std::size_t pG = format->find('G');
-    std::string digits = pG < kod.size() ? kod.substr(pG, nG) : std::string();
-    int podgrupa;
-    if (digits.empty() || !SameCyfry(digits) || !rtl::TryStrToInt(digits, podgrupa))
-      return Odrzuc(kPowodPodgrupa);
-    if (podgrupa != r.podgrupaPLU) return Odrzuc();
-  }
-
-  const std::string_view code = std::string_view(kod).substr(2, nG + nS);
-  if (!SameCyfry(code)) return Odrzuc(kPowodNiezgodnyKod);
-  // At most 11 digits: always fits.
-  long long value = 0;
-  for (char c : code) value = value * 10 + (c - '0');
-  long long largest = r.szerokoscKodu == 5 ? 99999 : 999999;
-  if (value > largest) return Odrzuc(kPowodKonfliktFormatow);
-  return Przyjmij(value, r.szerokoscKodu);
+// The value of a text of digits only, as TryStrToInt reads it: false when
+// it does not fit an int.
+bool WartoscCyfr(std::string_view cyfry, int& value) {
+  if (cyfry.size() > 9) return rtl::TryStrToInt(std::string(cyfry), value);
+  std::uint32_t v = 0;
+  for (char c : cyfry) v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  value = static_cast<int>(v);
+  return true;
 }
 
 }  // namespace
 
+void RegulyKodow::Przygotuj(const RegulyKodu& r) {
+  reguly_ = r;
+  reguly_.formaty = nullptr;
+  prefiksKD_ = rtl::IntToStr(r.kodyKD + 20);
+  formaty_.clear();
+  const int count = r.formaty ? std::min(r.iloscFormatow, r.formaty->Count()) : 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string& f = r.formaty->Strings(i);
+    if (f.size() < 2) continue;  // no barcode's prefix can match it
+    Format p;
+    p.prefiks[0] = f[0];
+    p.prefiks[1] = f[1];
+    p.g = static_cast<std::size_t>(std::count(f.begin(), f.end(), 'G'));
+    p.s = static_cast<std::size_t>(std::count(f.begin(), f.end(), 'S'));
+    p.pierwszeG = f.find('G');
+    if (p.g + p.s == 0) p.powodBezPol = PowodFormatBezPol(f);
+    formaty_.push_back(std::move(p));
+  }
+}
+
+bool RegulyKodow::Rozstrzygnij(std::string_view kod, std::uint32_t& numer,
+                               std::string_view& powod) const {
+  powod = std::string_view();
+  return reguly_.kodyKD == 0 ? Krotki(kod, numer, powod) : Dlugi(kod, numer, powod);
+}
+
+bool RegulyKodow::Krotki(std::string_view kod, std::uint32_t& numer, std::string_view& powod) const {
+  if (kod.size() > static_cast<std::size_t>(reguly_.szerokoscKodu)) return false;
+  if (!SameCyfry(kod)) return false;
+  // A goods without a barcode cannot get a scale code; it is refused on its
+  // own rather than stopping the whole export.
+  if (kod.empty()) {
+    powod = kPowodPustyKod;
+    return false;
+  }
+  int value = 0;
+  if (!WartoscCyfr(kod, value)) value = rtl::StrToInt(std::string(kod));  // raises, naming it
+  if (value < reguly_.kodPocz || value > reguly_.kodKonc) return false;
+  numer = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+bool RegulyKodow::Dlugi(std::string_view kod, std::uint32_t& numer, std::string_view& powod) const {
+  if (kod.size() != 13) return false;
+  const std::string_view prefix = kod.substr(0, 2);
+  if (reguly_.kodyKD < 10 && prefix != prefiksKD_) return false;
+
+  const Format* format = nullptr;
+  for (const Format& f : formaty_) {
+    if (f.prefiks[0] == prefix[0] && f.prefiks[1] == prefix[1]) {
+      format = &f;
+      break;
+    }
+  }
+  if (!format) return false;
+
+  const std::size_t nG = format->g, nS = format->s;
+  // Without subgroup digits the goods cannot be in the associated subgroup.
+  if (nG == 0 && reguly_.podgrupaPLU != -1 && reguly_.pluExact) return false;
+  // A format that marks neither subgroup nor goods digits cannot give a code.
+  if (nG + nS == 0) {
+    powod = format->powodBezPol;
+    return false;
+  }
+
+  if (nG > 0 && reguly_.podgrupaPLU != -1) {
+    const std::size_t pG = format->pierwszeG;
+    const std::string_view digits = pG < kod.size() ? kod.substr(pG, nG) : std::string_view();
+    int podgrupa;
+    if (digits.empty() || !SameCyfry(digits) || !WartoscCyfr(digits, podgrupa)) {
+      powod = kPowodPodgrupa;
+      return false;
+    }
+    if (podgrupa != reguly_.podgrupaPLU) return false;
+  }
+
+  const std::string_view code = kod.substr(2, nG + nS);
+  if (!SameCyfry(code)) {
+    powod = kPowodNiezgodnyKod;
+    return false;
+  }
+  // Digits only, so the value only grows: once past the largest code it
+  // stays past it, and 32 bits never overflow.
+  const std::uint32_t largest = reguly_.szerokoscKodu == 5 ? 99999 : 999999;
+  std::uint32_t value = 0;
+  for (char c : code) {
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > largest) {
+      powod = kPowodKonfliktFormatow;
+      return false;
+    }
+  }
+  numer = value;
+  return true;
+}
+
+void RegulyKodow::Tekst(std::uint32_t numer, std::string& kod) const {
+  const int width = reguly_.szerokoscKodu;
+  if (width >= 1 && width <= 9 && numer < 1000000000u) {
+    kod.resize(static_cast<std::size_t>(width));
+    if (numtext::PutDigits(kod.data(), numer, width)) return;
+  }
+  kod.clear();
+  DopiszZZerami(kod, numer, static_cast<std::size_t>(width < 0 ? 0 : width));
+}
+
 DecyzjaKodu RozstrzygnijKod(const RegulyKodu& rules, const std::string& kod) {
-  return rules.kodyKD == 0 ? RozstrzygnijKrotki(rules, kod) : RozstrzygnijDlugi(rules, kod);
+  RegulyKodow r;
+  r.Przygotuj(rules);
+  DecyzjaKodu d;
+  std::string_view powod;
+  d.przyjety = r.Rozstrzygnij(kod, d.numer, powod);
+  if (d.przyjety) r.Tekst(d.numer, d.kod);
+  else d.powod = powod;
+  return d;
 }
 
 }  // namespace dibal
@@ -110,38 +170,28 @@ DecyzjaKodu RozstrzygnijKod(const RegulyKodu& rules, const std::string& kod) {
 // ---------------------------------------------------------------- MorvaneAction
 
 TWerdykt MorvaneAction::SprawdzKod(KSTowRec& towar, std::string& kod, std::uint32_t& numer) {
-  dibal::RegulyKodu r;
-  r.kodyKD = KodyKD;
-  r.kodPocz = KodPocz;
-  r.kodKonc = KodKonc;
-  r.podgrupaPLU = PodgrupaPLU;
-  r.pluExact = PluExact;
-  r.szerokoscKodu = dibal::SzerokoscKodu(Seria);
-  r.formaty = FormatyKodow;
-  r.iloscFormatow = FormatyKodowIlosc;
-  dibal::DecyzjaKodu d = dibal::RozstrzygnijKod(r, towar.kod);
-  if (!d.przyjety) {
-    if (d.powod.empty()) return wdNieDlaWagi;
+  std::string_view powod;
+  if (!reguly_.Rozstrzygnij(towar.kod, numer, powod)) {
+    if (powod.empty()) return wdNieDlaWagi;
     // No scale code comes from this barcode, so nothing of the goods can be
     // on the scale; kept back, the deletion would come again with every
     // export, and nobody can mend the barcode of a goods being deleted.
     if (towar.status == stUsu) {
       const std::string_view poczatek = dibal::kUsuniecieBezKodu;
       std::string& linia = OstrzezeniaTowarow.NowaLinia(
-          poczatek.size() + dibal::DlugoscLiniiOdrzucenia(towar.kod, d.powod));
+          poczatek.size() + dibal::DlugoscLiniiOdrzucenia(towar.kod, powod));
       linia += poczatek;
-      dibal::DopiszLinieOdrzucenia(linia, towar.plu, towar.kod, d.powod);
+      dibal::DopiszLinieOdrzucenia(linia, towar.plu, towar.kod, powod);
       OstrzezeniaTowarow.ZakonczLinie();
       return wdPominiety;
     }
-    return OdrzucTowar(towar, d.powod);
+    return OdrzucTowar(towar, powod);
   }
-  kod = std::move(d.kod);
-  numer = d.numer;
+  reguly_.Tekst(numer, kod);
   return wdDoWagi;
 }
 
-TWerdykt MorvaneAction::OdrzucTowar(const KSTowRec& towar, const std::string& powod) {
+TWerdykt MorvaneAction::OdrzucTowar(const KSTowRec& towar, std::string_view powod) {
   dibal::DopiszLinieOdrzucenia(
       Odrzucone.NowaLinia(dibal::DlugoscLiniiOdrzucenia(towar.kod, powod)), towar.plu, towar.kod,
       powod);

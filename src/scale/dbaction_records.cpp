@@ -1,9 +1,11 @@
 // The scale records of the DIBAL driver: the line layouts of every series,
 // what their fixed columns hold, and each goods of an export built into them.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "baselib/keltools.h"
+#include "platform/shortcopy.h"
 #include "rtl/exception.h"
 #include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
@@ -74,16 +76,27 @@ bool MiesciCena(TPoleRekordu pole, long double v, int cyfry, WartoscPozaPolem& w
 
 }  // namespace
 
+TRodzajSerii RodzajSerii(const std::string& seria) {
+  if (seria == "M") return rsM;
+  if (seria == "A" || seria == "K") return rsAK;
+  if (seria == "L" || seria == "H") return rsLH;
+  return rsBrak;
+}
+
 WartoscPozaPolem SprawdzPola(const std::string& seria, const PolaRekordu& f) {
+  return SprawdzPola(RodzajSerii(seria), f);
+}
+
+WartoscPozaPolem SprawdzPola(TRodzajSerii seria, const PolaRekordu& f) {
   WartoscPozaPolem w;
-  if (seria == "M") {
+  if (seria == rsM) {
     // "22": group 2, N1 2, price 5.
     (void)(Miesci(prGrupa, f.grupa, 2, w) && Miesci(prOpis2Pozycja1, f.n1, 2, w) &&
            MiesciCena(prCena, f.cena, 5, w));
-  } else if (seria == "A" || seria == "K" || seria == "L" || seria == "H") {
+  } else if (seria == rsAK || seria == rsLH) {
     // "X1": N1 3, three prices of 6, shelf life 6, N2 2. "L2": N1 3, three
     // prices of 8; "L3": shelf life 6, N2 2, N3 2.
-    const bool grupaL = seria == "L" || seria == "H";
+    const bool grupaL = seria == rsLH;
     const int cyfryCeny = grupaL ? 8 : 6;
     (void)(Miesci(prOpis2Pozycja1, f.n1, 3, w) && MiesciCena(prCena, f.cena, cyfryCeny, w) &&
            MiesciCena(prCenaHurt, f.cenaHurt, cyfryCeny, w) &&
@@ -265,35 +278,57 @@ void TekstyL4ZTekstu(const std::string& opis, TekstyL4& texts) {
   } while (pos < opis.size() && t < 10);
 }
 
-std::string LiniaOdrzucenia(int plu, const std::string& kod, const std::string& powod) {
-  std::string line;
-  DopiszLinieOdrzucenia(line, plu, kod, powod);
-  return line;
+namespace {
+
+// A character that no integer of StrToIntDef holds, even trimmed: an item
+// holding one is surely no number.
+bool ZadnejLiczby(unsigned char c) {
+  if (c <= ' ' || (c >= '0' && c <= '9')) return false;
+  if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) return false;
+  return c != 'x' && c != 'X' && c != '$' && c != '+' && c != '-';
 }
 
-void DopiszLinieOdrzucenia(std::string& out, int plu, std::string_view kod, std::string_view powod) {
-  out += "PLU: ";
-  numtext::AppendInt(out, plu);
-  out += "; KOD: ";
-  out += kod;
-  out += powod;
-}
+}  // namespace
 
-}  // namespace dibal
-
-// ---------------------------------------------------------------- MorvaneAction
-
-int MorvaneAction::LiczbaOpisu2(KSTowRec& towar, int n) {
-  // The three numbers of one goods come from one split.
-  if (!opis2Podzielony_ || towar.opis2 != opis2_) {
-    opis2_ = towar.opis2;
-    opis2Slowa_.SetText(opis2_);
-    opis2Podzielony_ = true;
+TRodzajOpisu RodzajOpisuL4(std::string_view opis, std::uint16_t (&liczby)[80], int& ile) {
+  // No item at all reads as no list: the texts are blank.
+  ile = 0;
+  if (opis.empty()) return roTekst;
+  bool ogolny = false;
+  std::size_t od = 0;
+  for (;;) {
+    std::size_t koniec = opis.find(',', od);
+    if (koniec == std::string_view::npos) koniec = opis.size();
+    const std::string_view item = opis.substr(od, koniec - od);
+    int v = KrotkaLiczba(item);
+    if (v >= 0) {
+      if (ile < 80) liczby[ile] = static_cast<std::uint16_t>(v);
+      ++ile;
+    } else if (std::any_of(item.begin(), item.end(),
+                           [](char c) { return ZadnejLiczby(static_cast<unsigned char>(c)); })) {
+      // One item that is no number makes the whole a text.
+      return roTekst;
+    } else {
+      ogolny = true;
+    }
+    // A comma at the very end starts no item.
+    if (koniec + 1 >= opis.size()) break;
+    od = koniec + 1;
   }
-  if (n < 1 || opis2Slowa_.Count() < n) return 0;
+  return ogolny ? roOgolny : roLiczby;
+}
+
+int PozycjaOpisu2(std::string_view opis2, int n) {
+  if (n < 1) return 0;
+  std::size_t od = 0;
+  for (int i = 1; i < n; ++i) {
+    const std::size_t przecinek = opis2.find(',', od);
+    if (przecinek == std::string_view::npos) return 0;
+    od = przecinek + 1;
+  }
+  const std::string_view w = opis2.substr(od, opis2.find(',', od) - od);
   // Plain short numbers, the usual items, are read here; anything else as
-  // the general conversion reads it.
-  const std::string_view w = opis2Slowa_.View(n - 1);
+  // the general conversion reads it (an empty or missing item gives 0).
   if (!w.empty() && w.size() <= 9) {
     int v = 0;
     std::size_t i = 0;
@@ -302,6 +337,41 @@ int MorvaneAction::LiczbaOpisu2(KSTowRec& towar, int n) {
   }
   return rtl::StrToIntDef(std::string(w), 0);
 }
+
+std::string LiniaOdrzucenia(int plu, const std::string& kod, const std::string& powod) {
+  std::string line;
+  DopiszLinieOdrzucenia(line, plu, kod, powod);
+  return line;
+}
+
+void DopiszLinieOdrzucenia(std::string& out, int plu, std::string_view kod, std::string_view powod) {
+  // Put together where it is built and appended at once: one copy of the
+  // whole line, none of its short pieces.
+  char linia[256];
+  if (23 + kod.size() + powod.size() > sizeof linia) {
+    out += "PLU: ";
+    numtext::AppendInt(out, plu);
+    out += "; KOD: ";
+    out += kod;
+    out += powod;
+    return;
+  }
+  std::memcpy(linia, "PLU: ", 5);
+  char* p = numtext::PutInt(linia + 5, plu);
+  std::memcpy(p, "; KOD: ", 7);
+  p += 7;
+  platform::CopyShort(p, kod.data(), kod.size());
+  p += kod.size();
+  platform::CopyShort(p, powod.data(), powod.size());
+  p += powod.size();
+  out.append(linia, static_cast<std::size_t>(p - linia));
+}
+
+}  // namespace dibal
+
+// ---------------------------------------------------------------- MorvaneAction
+
+int MorvaneAction::LiczbaOpisu2(KSTowRec& towar, int n) { return dibal::PozycjaOpisu2(towar.opis2, n); }
 
 const std::string* MorvaneAction::OpisL4(const KSTowRec& towar) const {
   switch (AddTextsFrom) {
@@ -348,7 +418,7 @@ void MorvaneAction::MiejsceNaRekordy(long long n) {
   // Room is made at once for as many goods as can be sent, never more than
   // the scale takes: the refused ones leave no record.
   if (n <= 0) return;
-  const bool grupaL = Seria == "L" || Seria == "H";
+  const bool grupaL = dibal::RodzajSerii(Seria) == dibal::rsLH;
   const std::size_t rozmiar = grupaL ? 7 * 132 : 132;
   long long miejsca = std::min<long long>(n, std::max(Pojemnosc(), 0));
   // Streamed records need room for one block and the goods that ends it.
@@ -384,6 +454,22 @@ bool MorvaneAction::ZajmijKodWagi(const KSTowRec& towar, TowarEksportu& t, int t
   return true;
 }
 
+void MorvaneAction::RozpocznijTowary() {
+  dibal::RegulyKodu r;
+  r.kodyKD = KodyKD;
+  r.kodPocz = KodPocz;
+  r.kodKonc = KodKonc;
+  r.podgrupaPLU = PodgrupaPLU;
+  r.pluExact = PluExact;
+  r.szerokoscKodu = dibal::SzerokoscKodu(Seria);
+  r.formaty = FormatyKodow;
+  r.iloscFormatow = FormatyKodowIlosc;
+  reguly_.Przygotuj(r);
+  rodzajSerii_ = dibal::RodzajSerii(Seria);
+  pola_.adres = Adres;
+  pola_.grupa = Grupa;
+}
+
 void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   const int ten = static_cast<int>(TowaryEksportu.size());
   TowaryEksportu.emplace_back();
@@ -392,13 +478,17 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   t.koldod = towar.koldod;
   t.status = towar.status;
   t.org_status = towar.org_status;
-  t.kodOd = static_cast<std::uint32_t>(KodyEksportu.size());
-  t.kodDlugosc = static_cast<std::uint32_t>(towar.org_barcode.size());
-  KodyEksportu += towar.org_barcode;
 
-  std::string& kod = kodTowaru_;
+  dibal::PolaRekordu& f = pola_;
   std::uint32_t numer = 0;
-  t.werdykt = SprawdzKod(towar, kod, numer);
+  t.werdykt = SprawdzKod(towar, f.kod, numer);
+  // The barcode as read goes to wynik.exp, where a goods refused now never
+  // goes.
+  if (t.werdykt != wdOdrzucony) {
+    t.kodOd = static_cast<std::uint32_t>(KodyEksportu.size());
+    t.kodDlugosc = static_cast<std::uint32_t>(towar.org_barcode.size());
+    KodyEksportu += towar.org_barcode;
+  }
   switch (t.werdykt) {
     case wdNieDlaWagi:
       // Not for this scale: dealt with as far as this device goes.
@@ -417,14 +507,10 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
       ++Liczby.doWagi;
       break;
   }
-  dibal::PolaRekordu& f = pola_;
-  f.adres = Adres;
-  f.grupa = Grupa;
-  f.kod = kod;
   FormatujNazwe(towar, f.nazwa);
-  f.n1 = LiczbaOpisu2(towar, 1);
-  f.n2 = LiczbaOpisu2(towar, 2);
-  f.n3 = LiczbaOpisu2(towar, 3);
+  f.n1 = dibal::PozycjaOpisu2(towar.opis2, 1);
+  f.n2 = dibal::PozycjaOpisu2(towar.opis2, 2);
+  f.n3 = dibal::PozycjaOpisu2(towar.opis2, 3);
   f.terminW = towar.TerminW;
   f.cena = towar.CenaAkt(PoziomCen);
   f.cenaHurt = towar.cena_hurt;
@@ -437,33 +523,36 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
     case stUsu: f.akcja = 'B'; break;
     default: return;  // nothing to do with this goods
   }
-  if (!ZajmijKodWagi(towar, t, ten, numer, kod)) return;
+  if (!ZajmijKodWagi(towar, t, ten, numer, f.kod)) return;
 
   // A value wider than its field would shift the columns after it: the
   // scale would read another price, or nothing it can use.
-  const dibal::WartoscPozaPolem poza = dibal::SprawdzPola(Seria, f);
+  const dibal::WartoscPozaPolem poza = dibal::SprawdzPola(rodzajSerii_, f);
   if (poza.pole != dibal::prBrak) {
     t.werdykt = OdrzucTowar(
         towar, dibal::PowodPozaPolem(poza, Seria, dibal::KolumnaCeny(PoziomCen)));
     return;
   }
-  const bool grupaL = Seria == "L" || Seria == "H";
   const std::size_t od = TekstWyjsciowy.size();
   {
     // A failure leaves none of the goods' records.
     rtl::OnFailure przytnij([&] { TekstWyjsciowy.resize(od); });
-    if (Seria == "M") {
-      dibal::Dopisz22(TekstWyjsciowy, f);
-    } else if (Seria == "A" || Seria == "K") {
-      dibal::DopiszX1(TekstWyjsciowy, f);
-    } else if (grupaL) {
-      WybierzTekstyL4(towar);
-      szablonL_.Dopisz(TekstWyjsciowy, f, teksty_);
-    } else {
-      throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
+    switch (rodzajSerii_) {
+      case dibal::rsM: szablon22_.Dopisz(TekstWyjsciowy, f); break;
+      case dibal::rsAK: dibal::DopiszX1(TekstWyjsciowy, f); break;
+      case dibal::rsLH: {
+        const std::string* opis = OpisL4(towar);
+        if (szablonL_.DopiszZOpisem(TekstWyjsciowy, f, opis ? std::string_view(*opis) : std::string_view()))
+          break;
+        WybierzTekstyL4(towar);
+        szablonL_.Dopisz(TekstWyjsciowy, f, teksty_);
+        break;
+      }
+      case dibal::rsBrak: throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
     }
   }
 
+  const bool grupaL = rodzajSerii_ == dibal::rsLH;
   ++Wyslane;
   if (Pojemnosc() < Wyslane) {
     TekstWyjsciowy.resize(od);

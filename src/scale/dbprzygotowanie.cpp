@@ -11,6 +11,7 @@ PrzygotowanieTowarow::PrzygotowanieTowarow(MorvaneAction& akcja) : akcja_(akcja)
   akcja_.KodyEksportu.clear();
   akcja_.KodyWagi = dibal::NadaneKody();
   akcja_.OstrzezeniaTowarow.Wyczysc();
+  akcja_.RozpocznijTowary();
 }
 
 void PrzygotowanieTowarow::Wczytaj(KSExpBuf& bufor, const std::string& plik) {

@@ -18,6 +18,15 @@ namespace dibal {
 int SzerokoscKodu(const std::string& seria);
 int SzerokoscNazwy(const std::string& seria);
 
+// The records a series takes.
+enum TRodzajSerii : std::uint8_t {
+  rsBrak = 0,  // none: a letter the driver has no records for
+  rsM,         // "22"
+  rsAK,        // "X1", series A and K
+  rsLH,        // "L2", "L3" and five "L4", series L and H
+};
+TRodzajSerii RodzajSerii(const std::string& seria);
+
 // The values of one goods as they go into its records. Every number is
 // printed as the C formats of the records print it: a value wider than its
 // field makes the line longer, nothing is cut (SprawdzPola finds such a
@@ -62,6 +71,7 @@ struct WartoscPozaPolem {
 // digits, or a sign in a field of digits. prBrak when all fit, and for a
 // series without records.
 WartoscPozaPolem SprawdzPola(const std::string& seria, const PolaRekordu& f);
+WartoscPozaPolem SprawdzPola(TRodzajSerii seria, const PolaRekordu& f);
 // The goods table's column of the price at price level `poziomCen`.
 const char* KolumnaCeny(int poziomCen);
 // The reason of a goods refused for `w`, naming the field (the price by
@@ -95,6 +105,20 @@ bool TekstyL4ZLiczb(const std::vector<std::string_view>& pozycje, TekstyL4& teks
 // blank, at most ten texts.
 void TekstyL4ZTekstu(const std::string& opis, TekstyL4& teksty);
 
+// How the L4 texts come from a description, its items being what lies
+// between its commas: from the numbers it lists (TekstyL4ZLiczb), from its
+// plain text (TekstyL4ZTekstu), or as only the general reading of its
+// items can tell (an item that is neither one to four digits nor surely
+// no number, such as " 7" or "010000").
+enum TRodzajOpisu : std::uint8_t { roLiczby, roTekst, roOgolny };
+// For roLiczby, `ile` is how many numbers the description lists and the
+// first 80 of them are in `liczby`.
+TRodzajOpisu RodzajOpisuL4(std::string_view opis, std::uint16_t (&liczby)[80], int& ile);
+
+// Item n (1 ..) of opis2 between its commas as an integer, 0 when missing or
+// no number.
+int PozycjaOpisu2(std::string_view opis2, int n);
+
 // What the weighed-barcode rules need of the settings.
 struct RegulyKodu {
   int kodyKD = 0;        // 0 short codes, 1..9 long with prefix 20+n, 10 any prefix
@@ -117,6 +141,37 @@ struct DecyzjaKodu {
 };
 
 DecyzjaKodu RozstrzygnijKod(const RegulyKodu& reguly, const std::string& kod);
+
+// The same rules made ready once for all the goods of an export: the
+// formats' prefixes and digit counts taken in advance, a goods decided
+// without allocating.
+class RegulyKodow {
+ public:
+  // The rules of `reguly`, whose formats are read now.
+  void Przygotuj(const RegulyKodu& reguly);
+  // The scale code of barcode `kod`: true with its number, false when the
+  // rules refuse it, `powod` then holding the reason of its refusal line
+  // ("" for a goods left to another scale without one), valid while these
+  // rules are.
+  bool Rozstrzygnij(std::string_view kod, std::uint32_t& numer, std::string_view& powod) const;
+  // The scale code `numer` as its records print it: zeros in front up to
+  // the series' width.
+  void Tekst(std::uint32_t numer, std::string& kod) const;
+
+ private:
+  bool Krotki(std::string_view kod, std::uint32_t& numer, std::string_view& powod) const;
+  bool Dlugi(std::string_view kod, std::uint32_t& numer, std::string_view& powod) const;
+
+  struct Format {
+    char prefiks[2] = {};
+    std::size_t g = 0, s = 0;          // its subgroup and goods digits
+    std::size_t pierwszeG = 0;         // where its subgroup digits start
+    std::string powodBezPol;           // the reason when it has neither
+  };
+  RegulyKodu reguly_;
+  std::string prefiksKD_;       // the prefix that long codes 1..9 ask for
+  std::vector<Format> formaty_;  // those of two characters or more, in order
+};
 
 // Reason texts of refused goods.
 extern const char* const kPowodNiezgodnyKod;

@@ -1,8 +1,10 @@
 #include "scale/dbszablony.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "baselib/keltools.h"
+#include "platform/shortcopy.h"
 
 namespace dibal {
 
@@ -10,21 +12,18 @@ namespace {
 
 constexpr std::size_t kL2 = 132, kL3 = 69, kL4 = 132;  // with an address of two
 
-// v in the `w` digits at p, zeros in front; false when it has more or a sign.
-bool Cyfry(char* p, long long v, int w) {
-  if (v < 0) return false;
-  for (int i = w - 1; i >= 0; --i) {
-    p[i] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-  return v == 0;
-}
-
 // `s` right-aligned in `w` places at p, filled with `fill` on the left.
 bool WPrawo(char* p, const std::string& s, std::size_t w, char fill) {
   if (s.size() > w) return false;
   std::memset(p, fill, w - s.size());
-  std::memcpy(p + (w - s.size()), s.data(), s.size());
+  platform::CopyShort(p + (w - s.size()), s.data(), s.size());
+  return true;
+}
+
+// The scale code, already at its full width the usual way, in its field.
+bool Kod(char* p, const std::string& kod, std::size_t w, char fill) {
+  if (kod.size() != w) return WPrawo(p, kod, w, fill);
+  platform::CopyShort(p, kod.data(), w);
   return true;
 }
 
@@ -32,11 +31,35 @@ bool WPrawo(char* p, const std::string& s, std::size_t w, char fill) {
 // blanks after it, as the writers pad it.
 bool WLewo(char* p, const std::string& s, std::size_t w) {
   if (s.size() > w) return false;
-  std::memcpy(p, s.data(), s.size());
+  platform::CopyShort(p, s.data(), s.size());
+  return true;
+}
+
+// A price in its `w` digits at p. The usual price is a whole number; any
+// other is printed as the writer prints it and must come out as wide as
+// the field.
+bool Cena(char* p, long double v, int w, std::string& scratch) {
+  if (v >= 0 && v < 1e9L) {
+    const std::uint32_t whole = static_cast<std::uint32_t>(v);
+    if (static_cast<long double>(whole) == v) return numtext::PutDigits(p, whole, w);
+  }
+  scratch.clear();
+  numtext::AppendWhole(scratch, v, static_cast<std::size_t>(w));
+  if (scratch.size() != static_cast<std::size_t>(w)) return false;
+  std::memcpy(p, scratch.data(), scratch.size());
+  return true;
+}
+
+bool Rowne(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ L and H
 
 void SzablonRekordowL::Przygotuj(const std::string& adres) {
   // The writers themselves lay out the templates: a goods of zeros, blank
@@ -50,60 +73,115 @@ void SzablonRekordowL::Przygotuj(const std::string& adres) {
   DopiszL2(szablon_, f);
   DopiszL3(szablon_, f);
   DopiszL4(szablon_, adres, f.kod, teksty);
-  a_ = adres.size() > 2 ? adres.size() : 2;
-  b_ = a_;
+  a_ = std::max<std::size_t>(adres.size(), 2);
   adres_ = adres;
   gotowy_ = true;
 }
 
-bool SzablonRekordowL::Cena(char* p, long double v) {
-  // The usual price is a whole number; any other is printed as the writer
-  // prints it and must come out as wide as the field.
-  if (v >= 0 && v < 1e8L) {
-    const long long whole = static_cast<long long>(v);
-    if (static_cast<long double>(whole) == v) return Cyfry(p, whole, 8);
-  }
-  cena_.clear();
-  numtext::AppendWhole(cena_, v, 8);
-  if (cena_.size() != 8) return false;
-  std::memcpy(p, cena_.data(), 8);
-  return true;
+char* SzablonRekordowL::TekstL4(char* p, int t) const {
+  // L4: address, "L400", then twice the code, the text's number and the text.
+  char* l4 = p + (kL2 + a_ - 2) + (kL3 + a_ - 2) + static_cast<std::size_t>(t / 2) * (kL4 + a_ - 2);
+  return l4 + (a_ - 2) + (t % 2 == 0 ? 13 : 68);
 }
 
-bool SzablonRekordowL::Wypelnij(char* p, const PolaRekordu& f, const TekstyL4& teksty) {
+bool SzablonRekordowL::Wypelnij(std::string& out, const PolaRekordu& f) {
+  if (!gotowy_ || !Rowne(f.adres, adres_)) Przygotuj(f.adres);
+  const std::size_t od = out.size();
+  out += szablon_;
+  char* const p = out.data() + od;
   // L2: address, "L200", action, code, N1, name, 48 blanks, three prices.
   char* l2 = p + a_ - 2;
   l2[6] = f.akcja;
-  if (!WPrawo(l2 + 7, f.kod, 6, '0') || !Cyfry(l2 + 13, f.n1, 3) || !WLewo(l2 + 16, f.nazwa, 24) ||
-      !Cena(l2 + 88, f.cena) || !Cena(l2 + 96, f.cenaHurt) || !Cena(l2 + 104, f.cenaNoc))
-    return false;
   // L3: address, "L300", code, decimal flag, shelf life, N2, N3.
   char* l3 = l2 + kL2 + a_ - 2;
-  if (!WPrawo(l3 + 6, f.kod, 6, '0') || !Cyfry(l3 + 12, f.flagaDziesietna, 1) ||
-      !Cyfry(l3 + 13, f.terminW, 6) || !Cyfry(l3 + 38, f.n2, 2) || !Cyfry(l3 + 57, f.n3, 2))
-    return false;
-  // L4: address, "L400", then twice the code, the text's number and the text.
-  char* l4 = l3 + kL3 + b_ - 2;
-  for (int k = 0; k < 5; ++k, l4 += kL4 + b_ - 2) {
-    if (!WPrawo(l4 + 6, f.kod, 6, '0') || !WLewo(l4 + 13, teksty[2 * k], 48) ||
-        !WPrawo(l4 + 61, f.kod, 6, '0') || !WLewo(l4 + 68, teksty[2 * k + 1], 48))
-      return false;
-    l4[12] = static_cast<char>('0' + 2 * k);
-    l4[67] = static_cast<char>('0' + 2 * k + 1);
+  bool ok = Kod(l2 + 7, f.kod, 6, '0') && numtext::PutDigits(l2 + 13, f.n1, 3) &&
+            WLewo(l2 + 16, f.nazwa, 24) && Cena(l2 + 88, f.cena, 8, cena_) &&
+            Cena(l2 + 96, f.cenaHurt, 8, cena_) && Cena(l2 + 104, f.cenaNoc, 8, cena_) &&
+            Kod(l3 + 6, f.kod, 6, '0') && numtext::PutDigits(l3 + 12, f.flagaDziesietna, 1) &&
+            numtext::PutDigits(l3 + 13, f.terminW, 6) && numtext::PutDigits(l3 + 38, f.n2, 2) &&
+            numtext::PutDigits(l3 + 57, f.n3, 2);
+  // L4: the code before each of its two texts (their numbers are the
+  // templates').
+  char* l4 = l3 + kL3 + a_ - 2;
+  for (int k = 0; ok && k < 5; ++k, l4 += kL4 + a_ - 2)
+    ok = Kod(l4 + 6, f.kod, 6, '0') && Kod(l4 + 61, f.kod, 6, '0');
+  if (!ok) out.resize(od);
+  return ok;
+}
+
+void SzablonRekordowL::Dopisz(std::string& out, const PolaRekordu& f, const TekstyL4& teksty) {
+  const std::size_t od = out.size();
+  if (Wypelnij(out, f)) {
+    bool ok = true;
+    for (int t = 0; ok && t < 10; ++t) ok = WLewo(TekstL4(out.data() + od, t), teksty[t], 48);
+    if (ok) return;
+    out.resize(od);
+  }
+  // A value wider than its field moves the columns after it.
+  DopiszL2(out, f);
+  DopiszL3(out, f);
+  DopiszL4(out, f.adres, f.kod, teksty);
+}
+
+bool SzablonRekordowL::DopiszZOpisem(std::string& out, const PolaRekordu& f, std::string_view opis) {
+  int ile = 0;
+  const TRodzajOpisu rodzaj = RodzajOpisuL4(opis, liczby_, ile);
+  if (rodzaj == roOgolny) return false;
+  const std::size_t od = out.size();
+  if (!Wypelnij(out, f)) return false;
+  char* const p = out.data() + od;
+  // The texts' fields are blank in the templates: only what is not blank
+  // is written.
+  if (rodzaj == roLiczby) {
+    // "A%04d," each, eight to a text, at most eighty.
+    const int n = std::min(ile, 80);
+    for (int j = 0; j < n; ++j) {
+      char* q = TekstL4(p, j / 8) + 6 * (j % 8);
+      q[0] = 'A';
+      numtext::PutDigits(q + 1, liczby_[j], 4);
+      q[5] = ',';
+    }
+    return true;
+  }
+  // Every character of a piece of 24 in the place after its blank, at most
+  // ten pieces.
+  const std::size_t pieces = std::min<std::size_t>((opis.size() + 23) / 24, 10);
+  for (std::size_t t = 0; t < pieces; ++t) {
+    char* q = TekstL4(p, static_cast<int>(t)) + 1;
+    const std::size_t n = std::min<std::size_t>(24, opis.size() - 24 * t);
+    const char* s = opis.data() + 24 * t;
+    for (std::size_t i = 0; i < n; ++i) q[2 * i] = s[i];
   }
   return true;
 }
 
-void SzablonRekordowL::Dopisz(std::string& out, const PolaRekordu& f, const TekstyL4& teksty) {
-  if (!gotowy_ || f.adres != adres_) Przygotuj(f.adres);
+// ------------------------------------------------------------------- M
+
+void SzablonRekordu22::Przygotuj(const std::string& adres) {
+  PolaRekordu f;
+  f.adres = adres;
+  f.kod = "00000";
+  szablon_.clear();
+  Dopisz22(szablon_, f);
+  a_ = std::max<std::size_t>(adres.size(), 2);
+  adres_ = adres;
+  gotowy_ = true;
+}
+
+void SzablonRekordu22::Dopisz(std::string& out, const PolaRekordu& f) {
+  if (!gotowy_ || !Rowne(f.adres, adres_)) Przygotuj(f.adres);
   const std::size_t od = out.size();
   out += szablon_;
-  if (Wypelnij(out.data() + od, f, teksty)) return;
+  // Address, "22", group, action, code, N1, name, price.
+  char* p = out.data() + od + a_ - 2;
+  p[6] = f.akcja;
+  if (numtext::PutDigits(p + 4, f.grupa, 2) && Kod(p + 7, f.kod, 5, ' ') &&
+      numtext::PutDigits(p + 12, f.n1, 2) && WLewo(p + 14, f.nazwa, 14) &&
+      Cena(p + 28, f.cena, 5, cena_))
+    return;
   // A value wider than its field moves the columns after it.
   out.resize(od);
-  DopiszL2(out, f);
-  DopiszL3(out, f);
-  DopiszL4(out, f.adres, f.kod, teksty);
+  Dopisz22(out, f);
 }
 
 }  // namespace dibal

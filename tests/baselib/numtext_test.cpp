@@ -102,6 +102,41 @@ TEST(NumTextTest, IntegersAsPrintfPrintsThem) {
   }
 }
 
+// The in-place printers write what the appending ones append, and never a
+// byte past what they answer or the width they are given.
+TEST(NumTextTest, InPlaceIntegers) {
+  for (std::int32_t v : {0, 1, -1, 9, 10, -10, 99, 100, 99999, 100000, 999999999, 1000000000,
+                         INT_MAX, INT_MIN, INT_MIN + 1}) {
+    char b[16];
+    std::memset(b, '#', sizeof b);
+    char* end = numtext::PutInt(b, v);
+    std::string expected;
+    numtext::AppendInt(expected, v);
+    EXPECT_EQ(std::string(b, end), expected) << v;
+    EXPECT_EQ(*end, '#') << v;
+  }
+  const struct {
+    long long v;
+    int width;
+    const char* text;  // nullptr: refused
+  } digits[] = {
+      {0, 1, "0"},          {7, 3, "007"},        {999, 3, "999"},     {1000, 3, nullptr},
+      {-1, 3, nullptr},     {99999999, 8, "99999999"}, {100000000, 8, nullptr},
+      {999999999, 9, "999999999"}, {1000000000, 9, nullptr}, {4294967296LL + 5, 9, nullptr},
+      {5, 0, nullptr},      {5, 10, nullptr},
+  };
+  for (const auto& c : digits) {
+    char b[12];
+    std::memset(b, '#', sizeof b);
+    const bool written = numtext::PutDigits(b, c.v, c.width);
+    EXPECT_EQ(written, c.text != nullptr) << c.v << " in " << c.width;
+    if (written) {
+      EXPECT_EQ(std::string(b, static_cast<std::size_t>(c.width)), c.text);
+      EXPECT_EQ(b[c.width], '#') << c.v << " in " << c.width;
+    }
+  }
+}
+
 TEST(NumTextTest, WholeAmountsRoundHalfAwayFromZero) {
   struct Case {
     long double v;

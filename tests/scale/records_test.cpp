@@ -3,7 +3,10 @@
 
 #include <functional>
 #include <limits>
+#include <string_view>
+#include <vector>
 
+#include "exchange/words.h"
 #include "scale/dbrecords.h"
 #include "scale/dbszablony.h"
 
@@ -224,8 +227,26 @@ TEST(ScaleRecords, TekstyL4ZTekstu) {
 }
 
 TEST(ScaleRecords, LiniaOdrzucenia) {
-  EXPECT_EQ(dibal::LiniaOdrzucenia(17, "2812345000001", " (powód)"),
-            "PLU: 17; KOD: 2812345000001 (powód)");
+  const std::string dlugi(300, '7');
+  const struct {
+    int plu;
+    std::string kod, powod, linia;
+  } cases[] = {
+      {17, "2812345000001", " (powód)", "PLU: 17; KOD: 2812345000001 (powód)"},
+      {-2147483647 - 1, "", "", "PLU: -2147483648; KOD: "},
+      {0, "1", std::string(dibal::kPowodKonfliktFormatow),
+       std::string("PLU: 0; KOD: 1") + dibal::kPowodKonfliktFormatow},
+      // Longer than a line is put together in.
+      {5, dlugi, " (x)", "PLU: 5; KOD: " + dlugi + " (x)"},
+      {6, "1", dlugi, "PLU: 6; KOD: 1" + dlugi},
+  };
+  for (const auto& c : cases) {
+    std::string out = "before";
+    dibal::DopiszLinieOdrzucenia(out, c.plu, c.kod, c.powod);
+    EXPECT_EQ(out, "before" + c.linia);
+    EXPECT_EQ(c.linia.size(), dibal::DlugoscLiniiOdrzucenia(c.kod, c.powod) +
+                                  std::to_string(c.plu).size() - 4);
+  }
 }
 
 // The L and H lines from templates are the bytes the line writers write,
@@ -316,6 +337,146 @@ TEST(SzablonRekordowL, NothingOfOneGoodsIsLeftInTheNext) {
     oczekiwane += Pisarze(g, u);
   }
   EXPECT_EQ(out, oczekiwane);
+}
+
+// The texts a description gives as the general reading makes them: its
+// items split at the commas, a list of numbers where they are one, else the
+// plain text.
+TekstyL4 TekstyOgolne(const std::string& opis) {
+  TLJWords slowa(",");
+  const int n = slowa.SetText(opis);
+  std::vector<std::string_view> pozycje;
+  for (int i = 0; i < n; ++i) pozycje.push_back(slowa.View(i));
+  TekstyL4 t;
+  if (!dibal::TekstyL4ZLiczb(pozycje, t)) dibal::TekstyL4ZTekstu(opis, t);
+  return t;
+}
+
+std::string Liczby(int od, int ile) {
+  std::string s;
+  for (int i = 0; i < ile; ++i) s += (i ? "," : "") + std::to_string((od + 37 * i) % 10000);
+  return s;
+}
+
+// The texts written straight into their fields are those of the general
+// reading; a description only that reading can tell is left to it.
+TEST(SzablonRekordowL, TextsOfTheDescriptionInTheirFields) {
+  const std::string a24 = "abcdefghijklmnopqrstuvwx";
+  const struct {
+    std::string opis;
+    bool wprost;  // written in the fields, not left to the general reading
+  } cases[] = {
+      {"", true},
+      {"12,0,9999", true},
+      {"7", true},
+      {"1,2,", true},  // a comma at the end starts no item
+      {Liczby(3, 8), true},
+      {Liczby(5, 9), true},
+      {Liczby(11, 80), true},
+      {Liczby(13, 95), true},  // past eighty: not printed
+      {"Skład: mleko, sól, kultury bakterii. Przechowywać w temperaturze 0-6°C.", true},
+      {"12,abc", false},  // letters of hexadecimal digits alone: the general reading decides
+      {"12,7g", true},
+      {"1,2,3 szt", true},
+      {"0x1G", true},
+      {a24 + a24 + a24 + a24 + a24 + a24 + a24 + a24 + a24 + a24 + "rest", true},
+      {std::string(23, 'q'), true},
+      {std::string(25, 'q'), true},
+      {"12, 7,9999", false},
+      {" 7", false},
+      {"7 ", false},
+      {"010000", false},
+      {"00042", false},
+      {"+5", false},
+      {"-1", false},
+      {"$1F", false},
+      {"0x10", false},
+      {"1,,2", false},
+      {",", false},
+      {",,", false},
+      {"12,ab,x5", false},
+      {"12,abc,xyz", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opis);
+    const PolaRekordu f = Fields();
+    dibal::SzablonRekordowL szablon;
+    std::string out = "before\r\n";
+    ASSERT_EQ(szablon.DopiszZOpisem(out, f, c.opis), c.wprost);
+    if (!c.wprost) {
+      EXPECT_EQ(out, "before\r\n");
+      continue;
+    }
+    EXPECT_EQ(out, "before\r\n" + Pisarze(f, TekstyOgolne(c.opis)));
+    // Each goods from fresh templates: nothing of the last texts is left.
+    PolaRekordu g = Fields();
+    g.akcja = 'B';
+    ASSERT_TRUE(szablon.DopiszZOpisem(out, g, "1"));
+    EXPECT_EQ(out, "before\r\n" + Pisarze(f, TekstyOgolne(c.opis)) + Pisarze(g, TekstyOgolne("1")));
+  }
+  // A value wider than its field leaves the goods to the line writers.
+  PolaRekordu f = Fields();
+  f.n1 = 1000;
+  dibal::SzablonRekordowL szablon;
+  std::string out = "before";
+  EXPECT_FALSE(szablon.DopiszZOpisem(out, f, "12"));
+  EXPECT_EQ(out, "before");
+}
+
+// The "22" line from its template is the bytes Dopisz22 writes, for values
+// that fit their fields and for those that do not.
+TEST(SzablonRekordu22, WritesWhatTheWriterWrites) {
+  const struct {
+    const char* opis;
+    void (*zmien)(PolaRekordu&);
+  } cases[] = {
+      {"the usual goods", [](PolaRekordu&) {}},
+      {"deletion", [](PolaRekordu& f) { f.akcja = 'B'; }},
+      {"widest values", [](PolaRekordu& f) {
+         f.grupa = 99, f.n1 = 99, f.cena = 99999, f.kod = "99999";
+         f.nazwa = std::string(14, 'N');
+       }},
+      {"price to round", [](PolaRekordu& f) { f.cena = 199.5L; }},
+      {"price rounding down", [](PolaRekordu& f) { f.cena = 0.4L; }},
+      {"negative zero", [](PolaRekordu& f) { f.cena = -0.0L; }},
+      {"price that rounds past its field", [](PolaRekordu& f) { f.cena = 99999.5L; }},
+      {"price too wide", [](PolaRekordu& f) { f.cena = 1234567; }},
+      {"negative price", [](PolaRekordu& f) { f.cena = -1; }},
+      {"NaN price", [](PolaRekordu& f) { f.cena = std::numeric_limits<long double>::quiet_NaN(); }},
+      {"group too wide", [](PolaRekordu& f) { f.grupa = 100; }},
+      {"negative group", [](PolaRekordu& f) { f.grupa = -1; }},
+      {"negative N1", [](PolaRekordu& f) { f.n1 = -3; }},
+      {"N1 too wide", [](PolaRekordu& f) { f.n1 = 100; }},
+      {"short code", [](PolaRekordu& f) { f.kod = "42"; }},
+      {"long code", [](PolaRekordu& f) { f.kod = "123456"; }},
+      {"empty name", [](PolaRekordu& f) { f.nazwa.clear(); }},
+      {"long name", [](PolaRekordu& f) { f.nazwa = std::string(15, 'x'); }},
+      {"one-digit address", [](PolaRekordu& f) { f.adres = "7"; }},
+      {"empty address", [](PolaRekordu& f) { f.adres.clear(); }},
+      {"long address", [](PolaRekordu& f) { f.adres = "1234"; }},
+  };
+  dibal::SzablonRekordu22 jeden;  // every goods after the last one
+  std::string wszystkie, oczekiwane;
+  for (const auto& c : cases) {
+    PolaRekordu f = Fields();
+    f.kod = "00123";
+    c.zmien(f);
+    std::string pisarz;
+    dibal::Dopisz22(pisarz, f);
+    dibal::SzablonRekordu22 szablon;
+    std::string out = "before\r\n";
+    szablon.Dopisz(out, f);
+    szablon.Dopisz(out, f);
+    EXPECT_EQ(out, "before\r\n" + pisarz + pisarz) << c.opis;
+    jeden.Dopisz(wszystkie, f);
+    oczekiwane += pisarz;
+    PolaRekordu g = Fields();
+    g.kod = "7";
+    g.nazwa = "ab";
+    jeden.Dopisz(wszystkie, g);
+    dibal::Dopisz22(oczekiwane, g);
+  }
+  EXPECT_EQ(wszystkie, oczekiwane);
 }
 
 }  // namespace
