@@ -130,7 +130,7 @@ TEST(NumTextTest, InPlaceIntegers) {
     std::memset(b, '#', sizeof b);
     const bool written = numtext::PutDigits(b, c.v, c.width);
     EXPECT_EQ(written, c.text != nullptr) << c.v << " in " << c.width;
-    if (written) {
+    if (written && c.text) {
       EXPECT_EQ(std::string(b, static_cast<std::size_t>(c.width)), c.text);
       EXPECT_EQ(b[c.width], '#') << c.v << " in " << c.width;
     }
