@@ -6,6 +6,7 @@
 // with a Polish message.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -302,7 +303,37 @@ void AppendDecimals(std::string& out, long double v, int minDecimals, int maxDec
 char* PutInt(char* p, std::int32_t v);
 // v in exactly `width` (1..9) digits at p, zeros in front; false, with the
 // bytes at p undefined, when v is negative or wider.
-bool PutDigits(char* p, long long v, int width);
+inline bool PutDigits(char* p, long long v, int width);
+
+namespace detail {
+inline constexpr std::uint32_t kPow10[10] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+// "00", "01" ... "99": two digits for each division.
+constexpr std::array<char, 200> DigitPairs() {
+  std::array<char, 200> d{};
+  for (int i = 0; i < 100; ++i) {
+    d[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    d[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return d;
+}
+inline constexpr std::array<char, 200> kDigitPairs = DigitPairs();
+}  // namespace detail
+
+inline bool PutDigits(char* p, long long v, int width) {
+  if (width < 1 || width > 9 || v < 0 || v >= static_cast<long long>(detail::kPow10[width]))
+    return false;
+  std::uint32_t u = static_cast<std::uint32_t>(v);
+  char* q = p + width;
+  for (; q - p >= 2; u /= 100) {
+    const char* d = detail::kDigitPairs.data() + 2 * (u % 100);
+    q -= 2;
+    q[0] = d[0];
+    q[1] = d[1];
+  }
+  if (q > p) *p = static_cast<char>('0' + u);
+  return true;
+}
 
 // A whole decimal number with an optional "+" or "-" and nothing else.
 bool ParseInt(const char* first, const char* last, int& value);

@@ -198,17 +198,17 @@ char* PutInt(char* p, std::int32_t v) {
   if (v < 0) *p++ = '-';
   std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
   int n = 1;
-  for (std::uint32_t rest = u; rest >= 10; rest /= 10) ++n;
+  while (n < 10 && u >= detail::kPow10[n]) ++n;
   char* const end = p + n;
-  for (char* q = end; q > p; u /= 10) *--q = static_cast<char>('0' + u % 10);
+  char* q = end;
+  for (; q - p >= 2; u /= 100) {
+    const char* d = detail::kDigitPairs.data() + 2 * (u % 100);
+    q -= 2;
+    q[0] = d[0];
+    q[1] = d[1];
+  }
+  if (q > p) *p = static_cast<char>('0' + u);
   return end;
-}
-
-bool PutDigits(char* p, long long v, int width) {
-  if (width < 1 || width > 9 || v < 0 || v >= static_cast<long long>(kPow10[width])) return false;
-  std::uint32_t u = static_cast<std::uint32_t>(v);
-  for (int i = width - 1; i >= 0; --i, u /= 10) p[i] = static_cast<char>('0' + u % 10);
-  return true;
 }
 
 bool ParseInt(const char* first, const char* last, int& value) {

@@ -1,6 +1,7 @@
 // Work on the goods set once it is read: row marks, the goods index and
 // search, the reconciliation with a device's own goods list, unit and VAT
 // lookups, and the export result file wynik.exp.
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "framework/ksaction.h"
 #include "framework/ltools.h"
 #include "platform/platform.h"
+#include "platform/shortcopy.h"
 #include "rtl/exception.h"
 #include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
@@ -384,11 +386,15 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path, int n,
   std::uint64_t noted = env.TickMs();
   if (Action) Action->RozpocznijEtap("Zapis wyniku eksportu:", etProcent, n);
   auto file = std::make_unique<TMFile>();
-  std::string buffer;
+  // The lines are put together in place in a block of their own, which goes
+  // to the file once full.
+  constexpr std::size_t kBlok = 65536;
+  std::string buffer(kBlok, '\0');
+  std::size_t used = 0;
   KSWynikTowaru t;
   auto flush = [&] {
-    if (!buffer.empty()) file->Write(buffer.data(), static_cast<int>(buffer.size()));
-    buffer.clear();
+    if (used != 0) file->Write(buffer.data(), static_cast<int>(used));
+    used = 0;
   };
   // On a failure the old result file stays as it was and the partial list
   // goes (the guards run last first).
@@ -401,7 +407,9 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path, int n,
   file->SetPointer(0);
   file->SetEof();
   for (int i = 0; i < n; ++i) {
-    if (Action) {
+    // The clock is looked at every few goods: a position a few goods late
+    // is never seen, a clock read per goods is.
+    if (Action && (i & 63) == 0) {
       std::uint64_t now = env.TickMs();
       if (now - noted > kProgressMs) {
         noted = now;
@@ -414,16 +422,25 @@ void KSExpBuf::ZapiszWynikEksp(const std::string& path, int n,
     const char* status = StatusText(t.org_status);
     if (t.plu == 0 || !*status) continue;
     ++IloscWynikow;
-    buffer += "PLU;";
-    numtext::AppendInt(buffer, t.plu);
-    buffer += ';';
-    numtext::AppendInt(buffer, t.koldod);
-    buffer += ';';
-    buffer += t.org_barcode;
-    buffer += ';';
-    buffer += status;
-    buffer += "\r\n";
-    if (buffer.size() >= 65536) flush();
+    // "PLU;" plu ";" koldod ";" barcode ";" status CR LF.
+    const std::size_t line = 4 + 12 + 12 + t.org_barcode.size() + 1 + 3 + 2;
+    if (buffer.size() - used < line) {
+      flush();
+      if (buffer.size() < line) buffer.resize(line);
+    }
+    char* w = buffer.data() + used;
+    std::memcpy(w, "PLU;", 4);
+    w = numtext::PutInt(w + 4, t.plu);
+    *w++ = ';';
+    w = numtext::PutInt(w, t.koldod);
+    *w++ = ';';
+    platform::CopyShort(w, t.org_barcode.data(), t.org_barcode.size());
+    w += t.org_barcode.size();
+    *w++ = ';';
+    while (*status) *w++ = *status++;
+    *w++ = '\r';
+    *w++ = '\n';
+    used = static_cast<std::size_t>(w - buffer.data());
   }
   flush();
   file->FlushAndClose();

@@ -295,47 +295,54 @@ TRodzajOpisu RodzajOpisuL4(std::string_view opis, std::uint16_t (&liczby)[80], i
   ile = 0;
   if (opis.empty()) return roTekst;
   bool ogolny = false;
-  std::size_t od = 0;
+  const char* p = opis.data();
+  const char* const end = p + opis.size();
   for (;;) {
-    std::size_t koniec = opis.find(',', od);
-    if (koniec == std::string_view::npos) koniec = opis.size();
-    const std::string_view item = opis.substr(od, koniec - od);
-    int v = KrotkaLiczba(item);
-    if (v >= 0) {
+    // One item: one to four digits is the usual number; one character that
+    // no number holds makes the whole a text; anything else is left to the
+    // general reading.
+    const char* const od = p;
+    std::uint32_t v = 0;
+    bool cyfry = true;
+    for (; p != end && *p != ','; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c >= '0' && c <= '9') {
+        v = v * 10 + (c - '0');
+      } else {
+        cyfry = false;
+        if (ZadnejLiczby(c)) return roTekst;
+      }
+    }
+    const std::size_t n = static_cast<std::size_t>(p - od);
+    if (cyfry && n >= 1 && n <= 4) {
       if (ile < 80) liczby[ile] = static_cast<std::uint16_t>(v);
       ++ile;
-    } else if (std::any_of(item.begin(), item.end(),
-                           [](char c) { return ZadnejLiczby(static_cast<unsigned char>(c)); })) {
-      // One item that is no number makes the whole a text.
-      return roTekst;
     } else {
       ogolny = true;
     }
     // A comma at the very end starts no item.
-    if (koniec + 1 >= opis.size()) break;
-    od = koniec + 1;
+    if (p == end || p + 1 == end) break;
+    ++p;
   }
   return ogolny ? roOgolny : roLiczby;
 }
 
 int PozycjaOpisu2(std::string_view opis2, int n) {
   if (n < 1) return 0;
-  std::size_t od = 0;
-  for (int i = 1; i < n; ++i) {
-    const std::size_t przecinek = opis2.find(',', od);
-    if (przecinek == std::string_view::npos) return 0;
-    od = przecinek + 1;
+  const char* p = opis2.data();
+  const char* const end = p + opis2.size();
+  for (int i = 1; i < n; ++p) {
+    if (p == end) return 0;
+    if (*p == ',') ++i;
   }
-  const std::string_view w = opis2.substr(od, opis2.find(',', od) - od);
   // Plain short numbers, the usual items, are read here; anything else as
   // the general conversion reads it (an empty or missing item gives 0).
-  if (!w.empty() && w.size() <= 9) {
-    int v = 0;
-    std::size_t i = 0;
-    while (i < w.size() && w[i] >= '0' && w[i] <= '9') v = v * 10 + (w[i++] - '0');
-    if (i == w.size()) return v;
-  }
-  return rtl::StrToIntDef(std::string(w), 0);
+  const char* const od = p;
+  std::uint32_t v = 0;
+  while (p != end && *p >= '0' && *p <= '9' && p - od < 9) v = v * 10 + static_cast<std::uint32_t>(*p++ - '0');
+  if (p != od && (p == end || *p == ',')) return static_cast<int>(v);
+  while (p != end && *p != ',') ++p;
+  return rtl::StrToIntDef(std::string(od, p), 0);
 }
 
 std::string LiniaOdrzucenia(int plu, const std::string& kod, const std::string& powod) {

@@ -135,11 +135,13 @@ bool SzablonRekordowL::DopiszZOpisem(std::string& out, const PolaRekordu& f, std
   if (rodzaj == roLiczby) {
     // "A%04d," each, eight to a text, at most eighty.
     const int n = std::min(ile, 80);
-    for (int j = 0; j < n; ++j) {
-      char* q = TekstL4(p, j / 8) + 6 * (j % 8);
-      q[0] = 'A';
-      numtext::PutDigits(q + 1, liczby_[j], 4);
-      q[5] = ',';
+    for (int t = 0; 8 * t < n; ++t) {
+      char* q = TekstL4(p, t);
+      for (int j = 8 * t; j < n && j < 8 * t + 8; ++j, q += 6) {
+        q[0] = 'A';
+        numtext::PutDigits(q + 1, liczby_[j], 4);
+        q[5] = ',';
+      }
     }
     return true;
   }
