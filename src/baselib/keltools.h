@@ -318,20 +318,22 @@ constexpr std::array<char, 200> DigitPairs() {
   return d;
 }
 inline constexpr std::array<char, 200> kDigitPairs = DigitPairs();
+// The last (end - p) digits of u written from end back to p.
+inline void DigitsBack(char* p, char* end, std::uint32_t u) {
+  for (; end - p >= 2; u /= 100) {
+    const char* d = kDigitPairs.data() + 2 * (u % 100);
+    end -= 2;
+    end[0] = d[0];
+    end[1] = d[1];
+  }
+  if (end > p) *p = static_cast<char>('0' + u % 10);
+}
 }  // namespace detail
 
 inline bool PutDigits(char* p, long long v, int width) {
   if (width < 1 || width > 9 || v < 0 || v >= static_cast<long long>(detail::kPow10[width]))
     return false;
-  std::uint32_t u = static_cast<std::uint32_t>(v);
-  char* q = p + width;
-  for (; q - p >= 2; u /= 100) {
-    const char* d = detail::kDigitPairs.data() + 2 * (u % 100);
-    q -= 2;
-    q[0] = d[0];
-    q[1] = d[1];
-  }
-  if (q > p) *p = static_cast<char>('0' + u);
+  detail::DigitsBack(p, p + width, static_cast<std::uint32_t>(v));
   return true;
 }
 

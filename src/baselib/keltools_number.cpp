@@ -199,16 +199,8 @@ char* PutInt(char* p, std::int32_t v) {
   std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
   int n = 1;
   while (n < 10 && u >= detail::kPow10[n]) ++n;
-  char* const end = p + n;
-  char* q = end;
-  for (; q - p >= 2; u /= 100) {
-    const char* d = detail::kDigitPairs.data() + 2 * (u % 100);
-    q -= 2;
-    q[0] = d[0];
-    q[1] = d[1];
-  }
-  if (q > p) *p = static_cast<char>('0' + u);
-  return end;
+  detail::DigitsBack(p, p + n, u);
+  return p + n;
 }
 
 bool ParseInt(const char* first, const char* last, int& value) {
