@@ -14,18 +14,6 @@
 
 namespace dibal {
 
-const char* const kPowodNiezgodnyKod =
-    " (towar opatrzony kodem kreskowym niezgodnym z konfiguracją kodów ważonych)";
-const char* const kPowodKonfliktFormatow =
-    " (kody o tym formacie nie mogą być przesane do wagi - konflikt formatów)";
-const char* const kPowodPustyKod = " (towar bez kodu kreskowego)";
-const char* const kPowodPodgrupa =
-    " (numer podgrupy w kodzie kreskowym nie jest liczbą)";
-const char* const kPowodPojemnosc = " (towar nie zmieści się w wadze)";
-const char* const kUsuniecieBezKodu =
-    "Usunięcie zaliczone bez wysyłania: z kodu kreskowego nie powstaje kod wagi, więc w wadze "
-    "nic nie usunięto; ";
-
 std::string PowodFormatBezPol(const std::string& format) {
   return " (format kodów ważonych \"" + format + "\" nie określa podgrupy ani numeru towaru)";
 }

@@ -173,15 +173,19 @@ class RegulyKodow {
   std::vector<Format> formaty_;  // those of two characters or more, in order
 };
 
-// Reason texts of refused goods.
-extern const char* const kPowodNiezgodnyKod;
-extern const char* const kPowodKonfliktFormatow;
-extern const char* const kPowodPustyKod;
-extern const char* const kPowodPodgrupa;
-extern const char* const kPowodPojemnosc;
+// Reason texts of refused goods (their lengths known where they are used).
+inline constexpr char kPowodNiezgodnyKod[] =
+    " (towar opatrzony kodem kreskowym niezgodnym z konfiguracją kodów ważonych)";
+inline constexpr char kPowodKonfliktFormatow[] =
+    " (kody o tym formacie nie mogą być przesane do wagi - konflikt formatów)";
+inline constexpr char kPowodPustyKod[] = " (towar bez kodu kreskowego)";
+inline constexpr char kPowodPodgrupa[] = " (numer podgrupy w kodzie kreskowym nie jest liczbą)";
+inline constexpr char kPowodPojemnosc[] = " (towar nie zmieści się w wadze)";
 // The start of the warning of a deletion whose barcode gives no scale code,
 // before its refusal line.
-extern const char* const kUsuniecieBezKodu;
+inline constexpr char kUsuniecieBezKodu[] =
+    "Usunięcie zaliczone bez wysyłania: z kodu kreskowego nie powstaje kod wagi, więc w wadze "
+    "nic nie usunięto; ";
 // Reason naming a weighed-barcode format that has neither "G" nor "S".
 std::string PowodFormatBezPol(const std::string& format);
 
