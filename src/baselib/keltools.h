@@ -318,8 +318,10 @@ constexpr std::array<char, 200> DigitPairs() {
   return d;
 }
 inline constexpr std::array<char, 200> kDigitPairs = DigitPairs();
-// The last (end - p) digits of u written from end back to p.
-inline void DigitsBack(char* p, char* end, std::uint32_t u) {
+// The last (end - p) digits of u written from end back to p. Always
+// inline: where the width is a constant, as in the fields of a record, the
+// loop unrolls into a few multiplications.
+[[gnu::always_inline]] inline void DigitsBack(char* p, char* end, std::uint32_t u) {
   for (; end - p >= 2; u /= 100) {
     const char* d = kDigitPairs.data() + 2 * (u % 100);
     end -= 2;
@@ -330,7 +332,7 @@ inline void DigitsBack(char* p, char* end, std::uint32_t u) {
 }
 }  // namespace detail
 
-inline bool PutDigits(char* p, long long v, int width) {
+[[gnu::always_inline]] inline bool PutDigits(char* p, long long v, int width) {
   if (width < 1 || width > 9 || v < 0 || v >= static_cast<long long>(detail::kPow10[width]))
     return false;
   detail::DigitsBack(p, p + width, static_cast<std::uint32_t>(v));

@@ -327,7 +327,29 @@ TRodzajOpisu RodzajOpisuL4(std::string_view opis, std::uint16_t (&liczby)[80], i
   return ogolny ? roOgolny : roLiczby;
 }
 
+namespace {
+
+// The item [od, koniec) of opis2 as an integer: plain short numbers, the
+// usual items, read here; anything else as the general conversion reads
+// it (an empty item gives 0).
+int WartoscPozycji(const char* od, const char* koniec) {
+  if (koniec != od && koniec - od <= 9) {
+    std::uint32_t v = 0;
+    const char* p = od;
+    for (; p != koniec && *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (p == koniec) return static_cast<int>(v);
+  }
+  return rtl::StrToIntDef(std::string(od, koniec), 0);
+}
+
+}  // namespace
+
 int PozycjaOpisu2(std::string_view opis2, int n) {
+  int pozycje[3];
+  if (n >= 1 && n <= 3) {
+    PozycjeOpisu2(opis2, pozycje);
+    return pozycje[n - 1];
+  }
   if (n < 1) return 0;
   const char* p = opis2.data();
   const char* const end = p + opis2.size();
@@ -335,14 +357,21 @@ int PozycjaOpisu2(std::string_view opis2, int n) {
     if (p == end) return 0;
     if (*p == ',') ++i;
   }
-  // Plain short numbers, the usual items, are read here; anything else as
-  // the general conversion reads it (an empty or missing item gives 0).
   const char* const od = p;
-  std::uint32_t v = 0;
-  while (p != end && *p >= '0' && *p <= '9' && p - od < 9) v = v * 10 + static_cast<std::uint32_t>(*p++ - '0');
-  if (p != od && (p == end || *p == ',')) return static_cast<int>(v);
   while (p != end && *p != ',') ++p;
-  return rtl::StrToIntDef(std::string(od, p), 0);
+  return WartoscPozycji(od, p);
+}
+
+void PozycjeOpisu2(std::string_view opis2, int (&pozycje)[3]) {
+  const char* p = opis2.data();
+  const char* const end = p + opis2.size();
+  // A missing item gives 0 as an empty one does.
+  for (int i = 0; i < 3; ++i) {
+    const char* const od = p;
+    while (p != end && *p != ',') ++p;
+    pozycje[i] = WartoscPozycji(od, p);
+    if (p != end) ++p;
+  }
 }
 
 std::string LiniaOdrzucenia(int plu, const std::string& kod, const std::string& powod) {
@@ -515,9 +544,11 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
       break;
   }
   FormatujNazwe(towar, f.nazwa);
-  f.n1 = dibal::PozycjaOpisu2(towar.opis2, 1);
-  f.n2 = dibal::PozycjaOpisu2(towar.opis2, 2);
-  f.n3 = dibal::PozycjaOpisu2(towar.opis2, 3);
+  int n[3];
+  dibal::PozycjeOpisu2(towar.opis2, n);
+  f.n1 = n[0];
+  f.n2 = n[1];
+  f.n3 = n[2];
   f.terminW = towar.TerminW;
   f.cena = towar.CenaAkt(PoziomCen);
   f.cenaHurt = towar.cena_hurt;

@@ -118,6 +118,8 @@ TRodzajOpisu RodzajOpisuL4(std::string_view opis, std::uint16_t (&liczby)[80], i
 // Item n (1 ..) of opis2 between its commas as an integer, 0 when missing or
 // no number.
 int PozycjaOpisu2(std::string_view opis2, int n);
+// Items 1, 2 and 3 at once.
+void PozycjeOpisu2(std::string_view opis2, int (&pozycje)[3]);
 
 // What the weighed-barcode rules need of the settings.
 struct RegulyKodu {

@@ -38,7 +38,8 @@ bool WLewo(char* p, const std::string& s, std::size_t w) {
 // A price in its `w` digits at p. The usual price is a whole number; any
 // other is printed as the writer prints it and must come out as wide as
 // the field.
-bool Cena(char* p, long double v, int w, std::string& scratch) {
+template <int w>
+bool Cena(char* p, long double v, std::string& scratch) {
   if (v >= 0 && v < 1e9L) {
     const std::uint32_t whole = static_cast<std::uint32_t>(v);
     if (static_cast<long double>(whole) == v) return numtext::PutDigits(p, whole, w);
@@ -95,8 +96,8 @@ bool SzablonRekordowL::Wypelnij(std::string& out, const PolaRekordu& f) {
   // L3: address, "L300", code, decimal flag, shelf life, N2, N3.
   char* l3 = l2 + kL2 + a_ - 2;
   bool ok = Kod(l2 + 7, f.kod, 6, '0') && numtext::PutDigits(l2 + 13, f.n1, 3) &&
-            WLewo(l2 + 16, f.nazwa, 24) && Cena(l2 + 88, f.cena, 8, cena_) &&
-            Cena(l2 + 96, f.cenaHurt, 8, cena_) && Cena(l2 + 104, f.cenaNoc, 8, cena_) &&
+            WLewo(l2 + 16, f.nazwa, 24) && Cena<8>(l2 + 88, f.cena, cena_) &&
+            Cena<8>(l2 + 96, f.cenaHurt, cena_) && Cena<8>(l2 + 104, f.cenaNoc, cena_) &&
             Kod(l3 + 6, f.kod, 6, '0') && numtext::PutDigits(l3 + 12, f.flagaDziesietna, 1) &&
             numtext::PutDigits(l3 + 13, f.terminW, 6) && numtext::PutDigits(l3 + 38, f.n2, 2) &&
             numtext::PutDigits(l3 + 57, f.n3, 2);
@@ -179,7 +180,7 @@ void SzablonRekordu22::Dopisz(std::string& out, const PolaRekordu& f) {
   p[6] = f.akcja;
   if (numtext::PutDigits(p + 4, f.grupa, 2) && Kod(p + 7, f.kod, 5, ' ') &&
       numtext::PutDigits(p + 12, f.n1, 2) && WLewo(p + 14, f.nazwa, 14) &&
-      Cena(p + 28, f.cena, 5, cena_))
+      Cena<5>(p + 28, f.cena, cena_))
     return;
   // A value wider than its field moves the columns after it.
   out.resize(od);
