@@ -21,7 +21,9 @@ std::string& TListaLinii::NowaLinia(std::size_t zapas) {
 void TListaLinii::ZakonczLinie() {
   std::string& blok = bloki_.back();
   if (ilosc_ < kPokazywane) pierwsze_.emplace_back(blok, poczatekLinii_);
-  blok += "\r\n";
+  // Two characters into the room made for them, without a copy call.
+  blok.push_back('\r');
+  blok.push_back('\n');
   ++ilosc_;
 }
 

@@ -112,21 +112,22 @@ bool RegulyKodow::Dlugi(std::string_view kod, std::uint32_t& numer, std::string_
     if (podgrupa != reguly_.podgrupaPLU) return false;
   }
 
+  // One pass: a character that is no digit decides before a value too
+  // large. Digits only make the value grow, so once past the largest code
+  // it stays past it; it stops growing there, and 32 bits never overflow.
   const std::string_view code = kod.substr(2, nG + nS);
-  if (!SameCyfry(code)) {
-    powod = kPowodNiezgodnyKod;
-    return false;
-  }
-  // Digits only, so the value only grows: once past the largest code it
-  // stays past it, and 32 bits never overflow.
   const std::uint32_t largest = reguly_.szerokoscKodu == 5 ? 99999 : 999999;
   std::uint32_t value = 0;
   for (char c : code) {
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > largest) {
-      powod = kPowodKonfliktFormatow;
+    if (c < '0' || c > '9') {
+      powod = kPowodNiezgodnyKod;
       return false;
     }
+    if (value <= largest) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value > largest) {
+    powod = kPowodKonfliktFormatow;
+    return false;
   }
   numer = value;
   return true;

@@ -7,7 +7,6 @@
 #include "baselib/keltools.h"
 #include "platform/shortcopy.h"
 #include "rtl/exception.h"
-#include "rtl/scope_guard.h"
 #include "rtl/sysutils.h"
 #include "scale/dbaction.h"
 #include "scale/dbcodes.h"
@@ -368,8 +367,15 @@ void PozycjeOpisu2(std::string_view opis2, int (&pozycje)[3]) {
   // A missing item gives 0 as an empty one does.
   for (int i = 0; i < 3; ++i) {
     const char* const od = p;
-    while (p != end && *p != ',') ++p;
-    pozycje[i] = WartoscPozycji(od, p);
+    std::uint32_t v = 0;
+    bool cyfry = true;
+    for (; p != end && *p != ','; ++p) {
+      const std::uint32_t d = static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0';
+      cyfry = cyfry && d <= 9;
+      v = v * 10 + d;
+    }
+    const std::ptrdiff_t n = p - od;
+    pozycje[i] = cyfry && n >= 1 && n <= 9 ? static_cast<int>(v) : WartoscPozycji(od, p);
     if (p != end) ++p;
   }
 }
@@ -572,9 +578,9 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
     return;
   }
   const std::size_t od = TekstWyjsciowy.size();
-  {
-    // A failure leaves none of the goods' records.
-    rtl::OnFailure przytnij([&] { TekstWyjsciowy.resize(od); });
+  // A failure leaves none of the goods' records (a catch rather than a
+  // guard: nothing to look at per goods when nothing fails).
+  try {
     switch (rodzajSerii_) {
       case dibal::rsM: szablon22_.Dopisz(TekstWyjsciowy, f); break;
       case dibal::rsAK: dibal::DopiszX1(TekstWyjsciowy, f); break;
@@ -588,6 +594,9 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
       }
       case dibal::rsBrak: throw rtl::Exception("Seria wag \"" + Seria + "\" nie jest obsługiwana");
     }
+  } catch (...) {
+    TekstWyjsciowy.resize(od);
+    throw;
   }
 
   const bool grupaL = rodzajSerii_ == dibal::rsLH;
