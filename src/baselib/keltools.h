@@ -332,10 +332,37 @@ inline constexpr std::array<char, 200> kDigitPairs = DigitPairs();
 }
 }  // namespace detail
 
+// The same for a width known where it is written: the digits straight
+// out, two at a time, without a loop.
+template <int width>
+inline bool PutDigits(char* p, long long v);
+
 [[gnu::always_inline]] inline bool PutDigits(char* p, long long v, int width) {
   if (width < 1 || width > 9 || v < 0 || v >= static_cast<long long>(detail::kPow10[width]))
     return false;
   detail::DigitsBack(p, p + width, static_cast<std::uint32_t>(v));
+  return true;
+}
+
+namespace detail {
+template <int width>
+[[gnu::always_inline]] inline void Digits(char* p, std::uint32_t u) {
+  if constexpr (width >= 2) {
+    const char* d = kDigitPairs.data() + 2 * (u % 100);
+    p[width - 2] = d[0];
+    p[width - 1] = d[1];
+    Digits<width - 2>(p, u / 100);
+  } else if constexpr (width == 1) {
+    p[0] = static_cast<char>('0' + u);
+  }
+}
+}  // namespace detail
+
+template <int width>
+inline bool PutDigits(char* p, long long v) {
+  static_assert(width >= 1 && width <= 9, "at most nine digits in 32 bits");
+  if (v < 0 || v >= static_cast<long long>(detail::kPow10[width])) return false;
+  detail::Digits<width>(p, static_cast<std::uint32_t>(v));
   return true;
 }
 

@@ -42,7 +42,7 @@ template <int w>
 bool Cena(char* p, long double v, std::string& scratch) {
   if (v >= 0 && v < 1e9L) {
     const std::uint32_t whole = static_cast<std::uint32_t>(v);
-    if (static_cast<long double>(whole) == v) return numtext::PutDigits(p, whole, w);
+    if (static_cast<long double>(whole) == v) return numtext::PutDigits<w>(p, whole);
   }
   scratch.clear();
   numtext::AppendWhole(scratch, v, static_cast<std::size_t>(w));
@@ -95,12 +95,12 @@ bool SzablonRekordowL::Wypelnij(std::string& out, const PolaRekordu& f) {
   l2[6] = f.akcja;
   // L3: address, "L300", code, decimal flag, shelf life, N2, N3.
   char* l3 = l2 + kL2 + a_ - 2;
-  bool ok = Kod(l2 + 7, f.kod, 6, '0') && numtext::PutDigits(l2 + 13, f.n1, 3) &&
+  bool ok = Kod(l2 + 7, f.kod, 6, '0') && numtext::PutDigits<3>(l2 + 13, f.n1) &&
             WLewo(l2 + 16, f.nazwa, 24) && Cena<8>(l2 + 88, f.cena, cena_) &&
             Cena<8>(l2 + 96, f.cenaHurt, cena_) && Cena<8>(l2 + 104, f.cenaNoc, cena_) &&
-            Kod(l3 + 6, f.kod, 6, '0') && numtext::PutDigits(l3 + 12, f.flagaDziesietna, 1) &&
-            numtext::PutDigits(l3 + 13, f.terminW, 6) && numtext::PutDigits(l3 + 38, f.n2, 2) &&
-            numtext::PutDigits(l3 + 57, f.n3, 2);
+            Kod(l3 + 6, f.kod, 6, '0') && numtext::PutDigits<1>(l3 + 12, f.flagaDziesietna) &&
+            numtext::PutDigits<6>(l3 + 13, f.terminW) && numtext::PutDigits<2>(l3 + 38, f.n2) &&
+            numtext::PutDigits<2>(l3 + 57, f.n3);
   // L4: the code before each of its two texts (their numbers are the
   // templates').
   char* l4 = l3 + kL3 + a_ - 2;
@@ -140,7 +140,7 @@ bool SzablonRekordowL::DopiszZOpisem(std::string& out, const PolaRekordu& f, std
       char* q = TekstL4(p, t);
       for (int j = 8 * t; j < n && j < 8 * t + 8; ++j, q += 6) {
         q[0] = 'A';
-        numtext::PutDigits(q + 1, liczby_[j], 4);
+        numtext::PutDigits<4>(q + 1, liczby_[j]);
         q[5] = ',';
       }
     }
@@ -178,8 +178,8 @@ void SzablonRekordu22::Dopisz(std::string& out, const PolaRekordu& f) {
   // Address, "22", group, action, code, N1, name, price.
   char* p = out.data() + od + a_ - 2;
   p[6] = f.akcja;
-  if (numtext::PutDigits(p + 4, f.grupa, 2) && Kod(p + 7, f.kod, 5, ' ') &&
-      numtext::PutDigits(p + 12, f.n1, 2) && WLewo(p + 14, f.nazwa, 14) &&
+  if (numtext::PutDigits<2>(p + 4, f.grupa) && Kod(p + 7, f.kod, 5, ' ') &&
+      numtext::PutDigits<2>(p + 12, f.n1) && WLewo(p + 14, f.nazwa, 14) &&
       Cena<5>(p + 28, f.cena, cena_))
     return;
   // A value wider than its field moves the columns after it.

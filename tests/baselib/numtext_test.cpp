@@ -137,6 +137,29 @@ TEST(NumTextTest, InPlaceIntegers) {
   }
 }
 
+// The widths known where they are written give the same digits.
+TEST(NumTextTest, InPlaceIntegersOfAFixedWidth) {
+  const auto put = [](auto write, long long v) {
+    char b[12];
+    std::memset(b, '#', sizeof b);
+    return write(b, v) ? std::string(b, sizeof b) : std::string("refused");
+  };
+  for (long long v : {0LL, 7LL, 42LL, 999LL, 1000LL, 12345678LL, 99999999LL, 100000000LL, -1LL}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(put([](char* p, long long x) { return numtext::PutDigits<1>(p, x); }, v),
+              put([](char* p, long long x) { return numtext::PutDigits(p, x, 1); }, v));
+    EXPECT_EQ(put([](char* p, long long x) { return numtext::PutDigits<3>(p, x); }, v),
+              put([](char* p, long long x) { return numtext::PutDigits(p, x, 3); }, v));
+    EXPECT_EQ(put([](char* p, long long x) { return numtext::PutDigits<4>(p, x); }, v),
+              put([](char* p, long long x) { return numtext::PutDigits(p, x, 4); }, v));
+    EXPECT_EQ(put([](char* p, long long x) { return numtext::PutDigits<8>(p, x); }, v),
+              put([](char* p, long long x) { return numtext::PutDigits(p, x, 8); }, v));
+  }
+  char b[8] = "#######";
+  ASSERT_TRUE(numtext::PutDigits<5>(b, 1234));
+  EXPECT_EQ(std::string(b), "01234##");
+}
+
 TEST(NumTextTest, WholeAmountsRoundHalfAwayFromZero) {
   struct Case {
     long double v;
