@@ -217,6 +217,24 @@ TEST(LToolsFiles, ArchiveFileKeepsTheLinesOfTheLineReader) {
     WriteFileBytes(archive, "before\n");
     t.ArchiveTextFlushing(source, archive, true, 2, false, "");
     EXPECT_EQ(ReadFileBytes(archive), "before\n" + expected);
+    // And from the text given in pieces, a line end cut between two.
+    for (std::size_t piece : {1u, 2u, 3u}) {
+      WriteFileBytes(archive, "before\n");
+      TLDopisywanieArchiwum a(archive, true, 2, false, "");
+      for (std::size_t at = 0; at < source.size(); at += piece) a.Blok(std::string_view(source).substr(at, piece));
+      a.Zakoncz();
+      EXPECT_EQ(ReadFileBytes(archive), "before\n" + expected) << piece;
+    }
+  }
+  {
+    // Left without its end (a failure on the way) the archive is as it was.
+    const std::string archive = dir / "A.EXP";
+    WriteFileBytes(archive, "before\n");
+    {
+      TLDopisywanieArchiwum a(archive, true, 2, true, "");
+      a.Blok(std::string(200000, 'z') + "\r\n");
+    }
+    EXPECT_EQ(ReadFileBytes(archive), "before\n");
   }
   const std::string crlf = "PLU;1\r\n\r\nPLU;2;" + std::string(100000, 'x') + "\r\n";
   WriteFileBytes(dir / "kasa.exp", crlf);
