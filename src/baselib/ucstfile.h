@@ -141,7 +141,9 @@ class TMFile : public TMCustomFile {
 // final line break adds no empty line.
 class TMLineSplitter {
  public:
-  explicit TMLineSplitter(std::string_view text = {}) : text_(text) {}
+  // `afterCR`: the text follows one whose last byte is a CR.
+  explicit TMLineSplitter(std::string_view text = {}, bool afterCR = false)
+      : text_(text), afterCR_(afterCR) {}
   // The next line; false after the last.
   bool Next(std::string_view& line);
   // Goes on with the text that follows the one split so far (the next block

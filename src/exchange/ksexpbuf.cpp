@@ -92,15 +92,12 @@ class KontrolaKodowania {
         ((blok[0] == '\xFF' && blok[1] == '\xFE') || (blok[0] == '\xFE' && blok[1] == '\xFF')))
       znacznikUtf16_ = true;
     PoliczZera(blok, offset);
-    // The lines, counted on the splitter that the block's lines are found
-    // again with when a character needs its line.
-    const TMLineSplitter naPoczatku = linie_;
-    const std::size_t pierwsza = liczba_;
-    linie_.Continue(blok);
-    for (std::string_view line; linie_.Next(line);) ++liczba_;
-    TMLineSplitter wBloku = naPoczatku;
-    wBloku.Continue(blok);
-    std::size_t nr = pierwsza;  // the line `biezaca` is
+    // The lines are counted here; the block's lines are split only when a
+    // character needs its line.
+    TMLineSplitter wBloku(blok, poCR_);
+    std::size_t nr = liczba_;  // the line `biezaca` is
+    liczba_ += platform::CountLineEnds(blok.data(), blok.data() + blok.size(), poCR_);
+    if (!blok.empty()) ostatni_ = blok.back();
     std::string_view biezaca;
     bool jest = wBloku.Next(biezaca);
     // The line that holds the byte at `p`, unless it is a comment or a
@@ -133,8 +130,12 @@ class KontrolaKodowania {
     wellFormed_ = wellFormed_ && odczyt.wellFormed;
     western_ = western_ || odczyt.western;
   }
-  // The lines of the file: those of TMLineSplitter over the whole text.
-  std::size_t Linie() const { return liczba_; }
+  // The lines of the file: those of TMLineSplitter over the whole text (the
+  // last one may have no end).
+  std::size_t Linie() const {
+    const bool bezKonca = rozmiar_ > 0 && ostatni_ != '\r' && ostatni_ != '\n' && ostatni_ != '\0';
+    return liczba_ + (bezKonca ? 1 : 0);
+  }
   // Raises what the file is when it is not code page 1250 text.
   void Sprawdz(const std::string& path) const {
     if (znacznikUtf16_ || ZeraCoDrugiBajt())
@@ -179,8 +180,9 @@ class KontrolaKodowania {
     return false;
   }
 
-  TMLineSplitter linie_;
-  std::size_t liczba_ = 0;
+  std::size_t liczba_ = 0;  // line ends so far
+  bool poCR_ = false;       // the last block ends with a CR
+  char ostatni_ = 0;        // the last byte so far
   std::uint64_t rozmiar_ = 0;
   std::uint64_t zera_[2] = {0, 0};
   bool znacznikUtf16_ = false, znacznikNaPoczatku_ = false;

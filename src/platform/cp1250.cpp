@@ -80,6 +80,15 @@ Utf8Reading ScanUtf8(std::string_view s,
     }
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
     if (i == s.size()) break;
+    // Most bytes above ASCII in code page 1250 text start no sequence: no
+    // lead byte, or none followed by a continuation byte.
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0xC2 || b > 0xF4 || i + 1 == s.size() ||
+        (static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80) {
+      r.wellFormed = false;
+      ++i;
+      continue;
+    }
     char32_t c = 0;
     const std::size_t n = DecodeUtf8(s, i, c);
     if (n == 0) {  // a byte of no sequence: the reading goes on after it
