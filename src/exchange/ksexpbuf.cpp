@@ -86,17 +86,17 @@ bool PolskaLitera(char32_t c) {
 // character is cut between two blocks), and its lines are counted on the way.
 class KontrolaKodowania {
  public:
-  void Blok(std::string_view blok, std::uint64_t offset) {
+  // `konce`: the line ends in the block (TLDopisywanieArchiwum::Blok).
+  void Blok(std::string_view blok, std::uint64_t offset, std::size_t konce) {
     rozmiar_ = offset + blok.size();
     if (offset == 0 && blok.size() >= 2 &&
         ((blok[0] == '\xFF' && blok[1] == '\xFE') || (blok[0] == '\xFE' && blok[1] == '\xFF')))
       znacznikUtf16_ = true;
     PoliczZera(blok, offset);
-    // The lines are counted here; the block's lines are split only when a
-    // character needs its line.
-    TMLineSplitter wBloku(blok, poCR_);
+    // The block's lines are split only when a character needs its line.
+    TMLineSplitter wBloku(blok, ostatni_ == '\r');
     std::size_t nr = liczba_;  // the line `biezaca` is
-    liczba_ += platform::CountLineEnds(blok.data(), blok.data() + blok.size(), poCR_);
+    liczba_ += konce;
     if (!blok.empty()) ostatni_ = blok.back();
     std::string_view biezaca;
     bool jest = wBloku.Next(biezaca);
@@ -181,7 +181,6 @@ class KontrolaKodowania {
   }
 
   std::size_t liczba_ = 0;  // line ends so far
-  bool poCR_ = false;       // the last block ends with a CR
   char ostatni_ = 0;        // the last byte so far
   std::uint64_t rozmiar_ = 0;
   std::uint64_t zera_[2] = {0, 0};
@@ -324,8 +323,7 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
       const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
       TLDopisywanieArchiwum dopisywanie(archiwum, true, mode, true, "");
       for (std::string_view blok; plik.Next(blok);) {
-        dopisywanie.Blok(blok);
-        kontrola.Blok(blok, plik.Offset());
+        kontrola.Blok(blok, plik.Offset(), dopisywanie.Blok(blok));
       }
       dopisywanie.Zakoncz();
       archiwum_ = archiwum;

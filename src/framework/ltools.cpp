@@ -218,11 +218,19 @@ void AppendHeader(LineSink& sink, bool eksport, int mode, bool withHeader, const
 class ArchiveLines {
  public:
   explicit ArchiveLines(LineSink& sink) : sink_(sink) {}
-  void Block(const char* p, const char* const end) {
+  // Answers the line ends of the block as TMLineSplitter counts them: every
+  // CR, LF and NUL, but an LF right after a CR (which ends the CR's line).
+  std::size_t Block(const char* p, const char* const end) {
+    std::size_t ends = 0;
+    auto count = [&](char c) {
+      if (!(c == '\n' && lastCR_)) ++ends;
+      lastCR_ = c == '\r';
+    };
     while (p < end) {
       if (swallowing_) {
         const int w = Which(*p);
         if (w >= 0 && swallow_[w]) {
+          count(*p);
           swallow_[w] = false;
           ++p;
           continue;
@@ -236,9 +244,11 @@ class ArchiveLines {
       if (q > p) {
         sink_.Bytes(p, static_cast<std::size_t>(q - p));
         lineHasText_ = true;
+        lastCR_ = false;
       }
       if (q == end) break;
       // The line's end.
+      count(*q);
       const int w = Which(*q);
       for (int k = 0; k < 3; ++k) swallow_[k] = k != w;
       swallowing_ = true;
@@ -252,6 +262,7 @@ class ArchiveLines {
     }
     // The block may be read over next.
     sink_.Commit();
+    return ends;
   }
   void End() {
     if (!swallowing_ && lineHasText_) sink_.Bytes(kCrLf, 2);
@@ -265,6 +276,7 @@ class ArchiveLines {
   bool swallow_[3] = {};           // CR, LF, NUL still to be swallowed
   bool lineHasText_ = false;       // the current line has characters
   bool emptyLinePending_ = false;  // an empty line is ended, not yet written
+  bool lastCR_ = false;            // the last byte given is a CR
 };
 
 }  // namespace
@@ -303,9 +315,9 @@ void TLDopisywanieArchiwum::Przytnij() {
   stan_->out.SetEof();
 }
 
-void TLDopisywanieArchiwum::Blok(std::string_view bytes) {
+std::size_t TLDopisywanieArchiwum::Blok(std::string_view bytes) {
   rtl::OnFailure przytnij([this] { Przytnij(); });
-  stan_->lines.Block(bytes.data(), bytes.data() + bytes.size());
+  return stan_->lines.Block(bytes.data(), bytes.data() + bytes.size());
 }
 
 void TLDopisywanieArchiwum::Zakoncz() {

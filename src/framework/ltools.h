@@ -27,8 +27,11 @@ class TLDopisywanieArchiwum {
   ~TLDopisywanieArchiwum();
   TLDopisywanieArchiwum(const TLDopisywanieArchiwum&) = delete;
   TLDopisywanieArchiwum& operator=(const TLDopisywanieArchiwum&) = delete;
-  // The bytes may be reused once it returns.
-  void Blok(std::string_view bytes);
+  // The bytes may be reused once it returns. Answers how many lines end in
+  // them as TMLineSplitter splits lines (every CR, LF and NUL, but an LF
+  // right after a CR): the archive's reading finds each line's end anyway,
+  // so a reader of the same blocks need not look for them again to count.
+  std::size_t Blok(std::string_view bytes);
   void Zakoncz();
 
  private:

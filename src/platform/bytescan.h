@@ -53,42 +53,6 @@ inline const char* FirstOf(const char* p, const char* end) {
 // exchange files ends.
 inline const char* FirstLineEnd(const char* p, const char* end) { return FirstOf<'\r', '\n', '\0'>(p, end); }
 
-// The lines that end in [p, end) as the exchange files' line splitters count
-// them: every CR, LF and NUL ends one, but an LF right after a CR (`lastCR`
-// tells whether the byte before p was one) ends the CR's line with it.
-// `lastCR` is left telling whether the last byte of the range is a CR, for
-// the range that follows.
-inline std::size_t CountLineEnds(const char* p, const char* end, bool& lastCR) {
-  constexpr std::size_t kWord = sizeof(ScanWord);
-  constexpr ScanWord kOnes = ~ScanWord{0} / 0xFF;
-  constexpr unsigned kTop = (kWord - 1) * 8;
-  std::size_t count = 0;
-  ScanWord carry = lastCR ? 1 : 0;  // a CR in the byte before the word
-  for (; static_cast<std::size_t>(end - p) >= kWord; p += kWord) {
-    const ScanWord v = LoadScanWord(p);
-    const ScanWord cr = EqualBytes(v, '\r'), lf = EqualBytes(v, '\n');
-    const ScanWord ends = cr | lf | EqualBytes(v, 0);
-    if (ends == 0) {
-      carry = 0;
-      continue;
-    }
-    // An LF whose byte before is a CR: the CR mask one byte on.
-    const ScanWord crlf = lf & ((cr << 8) | (carry << 7));
-    // Each set top bit as a one in its byte, the bytes summed into the top one.
-    count += static_cast<std::size_t>(((ends >> 7) * kOnes) >> kTop) -
-             static_cast<std::size_t>(((crlf >> 7) * kOnes) >> kTop);
-    carry = cr >> (kTop + 7);
-  }
-  bool cr = carry != 0;
-  for (; p < end; ++p) {
-    const char c = *p;
-    if (c == '\r' || c == '\0' || (c == '\n' && !cr)) ++count;
-    cr = c == '\r';
-  }
-  lastCR = cr;
-  return count;
-}
-
 // The first UTF-8 byte-order mark (EF BB BF) in [p, end), else end.
 inline const char* FirstUtf8Mark(const char* p, const char* end) {
   for (;; ++p) {

@@ -54,39 +54,4 @@ TEST(ByteScan, OtherBytesAndTheByteOrderMark) {
   EXPECT_EQ(platform::FirstUtf8Mark(only.data(), only.data() + 3), only.data());
 }
 
-// The line ends counted by looking at every byte: an LF right after a CR
-// is that CR's line end.
-std::size_t SlowLineEnds(const std::string& s, bool cr) {
-  std::size_t n = 0;
-  for (char c : s) {
-    if (c == '\r' || c == '\0' || (c == '\n' && !cr)) ++n;
-    cr = c == '\r';
-  }
-  return n;
-}
-
-// Every mix of CR, LF, NUL, bytes near them and letters, at every place of
-// a word, whole and cut into ranges at every place (a CR LF cut between two
-// ranges is still one end).
-TEST(ByteScan, CountLineEndsAsTheSplitterCounts) {
-  const char parts[] = {'\r', '\n', '\0', 'k', '\x8D', '\x8A'};
-  for (int code = 0; code < 6 * 6 * 6 * 6 * 6 * 6; ++code) {
-    std::string t = "ab";
-    for (int c = code, k = 0; k < 6; ++k, c /= 6) t += parts[c % 6];
-    t += t;  // past one 8-byte word
-    for (bool before : {false, true}) {
-      bool cr = before;
-      ASSERT_EQ(platform::CountLineEnds(t.data(), t.data() + t.size(), cr), SlowLineEnds(t, before))
-          << testing::PrintToString(t) << before;
-      EXPECT_EQ(cr, t.back() == '\r');
-      for (std::size_t cut = 0; cut <= t.size(); cut += 3) {
-        cr = before;
-        std::size_t n = platform::CountLineEnds(t.data(), t.data() + cut, cr);
-        n += platform::CountLineEnds(t.data() + cut, t.data() + t.size(), cr);
-        ASSERT_EQ(n, SlowLineEnds(t, before)) << testing::PrintToString(t) << " cut at " << cut;
-      }
-    }
-  }
-}
-
 }  // namespace
