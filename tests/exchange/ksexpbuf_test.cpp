@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,12 +204,14 @@ TEST(KSExpBufRead, ABadLineEndsTheReadAndIsNamedInTheError) {
 }
 
 // The file is read twice (checked, then its lines read); one that another
-// program lengthens in between fails as a file changed while read, and no
-// line beyond those counted in the first reading is taken.
+// program lengthens in between (where the share mode does not keep it out)
+// fails as a file changed while read, and no line beyond those counted in
+// the first reading is taken.
 TEST(KSExpBufRead, AFileChangedBetweenTheReadingsFails) {
-  class Appending : public platform::EnvWrapper {
+  // The second reading finds one more line at the file's end.
+  class Lengthened : public platform::EnvWrapper {
    public:
-    explicit Appending(std::string path) : EnvWrapper(platform::DefaultEnv()), path_(std::move(path)) {}
+    explicit Lengthened(std::string path) : EnvWrapper(platform::DefaultEnv()), path_(std::move(path)) {}
     platform::FileHandle OpenFile(const std::string& p, bool w, platform::Disposition d,
                                   bool r) override {
       const platform::FileHandle f = target_.OpenFile(p, w, d, r);
@@ -216,19 +220,29 @@ TEST(KSExpBufRead, AFileChangedBetweenTheReadingsFails) {
     }
     bool SeekFile(platform::FileHandle f, std::int64_t o, platform::SeekFrom from,
                   std::uint64_t* p) override {
-      if (f == file_ && o == 0 && from == platform::SeekFrom::Begin)
-        WriteFileBytes(path_, ReadFileBytes(path_) + "PLU;3;0;3;C;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n");
+      if (f == file_ && o == 0 && from == platform::SeekFrom::Begin) rewound_ = true;
       return target_.SeekFile(f, o, from, p);
+    }
+    bool ReadFile(platform::FileHandle f, void* b, std::uint32_t n, std::uint32_t* got) override {
+      if (!target_.ReadFile(f, b, n, got)) return false;
+      if (f == file_ && rewound_ && *got == 0 && !added_) {
+        added_ = true;
+        const std::string more = "PLU;3;0;3;C;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n";
+        *got = static_cast<std::uint32_t>(std::min<std::size_t>(n, more.size()));
+        std::memcpy(b, more.data(), *got);
+      }
+      return true;
     }
 
    private:
     std::string path_;
     platform::FileHandle file_ = platform::kInvalidFile;
+    bool rewound_ = false, added_ = false;
   };
   TempDir dir;
   WriteFileBytes(dir / "kasa.exp", "PLU;1;0;1;A;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n"
                                    "PLU;2;0;2;B;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n");
-  Appending env(dir / "kasa.exp");
+  Lengthened env(dir / "kasa.exp");
   platform::ScopedEnv scoped(env);
   KSExpBuf b(nullptr);
   int code = 0;
