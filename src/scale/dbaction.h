@@ -259,8 +259,9 @@ class MorvaneAction : public KSAction {
   // as a list of numbers where it is one, else as plain text.
   void WybierzTekstyL4(KSTowRec& towar);
   // The barcodes the goods of TowaryEksportu were read with, one after
-  // another.
+  // another: the first kodyUzyte_ characters, room for more after them.
   std::string KodyEksportu;
+  std::size_t kodyUzyte_ = 0;
   // The scale codes given in this export so far, with the goods that
   // decides each.
   dibal::NadaneKody KodyWagi;

@@ -44,12 +44,13 @@ void DopiszZZerami(std::string& out, long long v, std::size_t width) { LiczbaZZe
 
 namespace {
 
-// The largest value of a field of `cyfry` digits.
-constexpr long long Najwiecej(int cyfry) {
-  long long v = 1;
-  for (int i = 0; i < cyfry; ++i) v *= 10;
-  return v - 1;
-}
+// The largest value of a field of `cyfry` (up to 9) digits, as an integer
+// and as a price is compared with it: looked up, not worked out per goods.
+constexpr long long kNajwiecej[10] = {0,      9,       99,       999,       9999,
+                                      99999,  999999,  9999999,  99999999,  999999999};
+constexpr long double kNajwiecejCeny[10] = {0,      9,       99,       999,       9999,
+                                            99999,  999999,  9999999,  99999999,  999999999};
+constexpr long long Najwiecej(int cyfry) { return kNajwiecej[cyfry]; }
 
 // Whether a whole number fits a field of digits; `w` takes it when not.
 bool Miesci(TPoleRekordu pole, long long v, int cyfry, WartoscPozaPolem& w) {
@@ -63,10 +64,10 @@ bool Miesci(TPoleRekordu pole, long long v, int cyfry, WartoscPozaPolem& w) {
 // The same for a price, rounded to whole units as it prints.
 bool MiesciCena(TPoleRekordu pole, long double v, int cyfry, WartoscPozaPolem& w) {
   // Below the largest value, rounding cannot take it out of the field.
-  if (v >= 0 && v < static_cast<long double>(Najwiecej(cyfry))) return true;
+  if (v >= 0 && v < kNajwiecejCeny[cyfry]) return true;
   const long double r = TxfTools(v).Round(0);
   // NaN fits nothing.
-  if (r >= 0 && r <= static_cast<long double>(Najwiecej(cyfry))) return true;
+  if (r >= 0 && r <= kNajwiecejCeny[cyfry]) return true;
   w.pole = pole;
   w.wartosc = r;
   w.najwiecej = Najwiecej(cyfry);
@@ -527,9 +528,17 @@ void MorvaneAction::PrzygotujTowar(KSTowRec& towar) {
   // The barcode as read goes to wynik.exp, where a goods refused now never
   // goes.
   if (t.werdykt != wdOdrzucony) {
-    t.kodOd = static_cast<std::uint32_t>(KodyEksportu.size());
-    t.kodDlugosc = static_cast<std::uint32_t>(towar.org_barcode.size());
-    KodyEksportu += towar.org_barcode;
+    // Copied into room made ahead, 64 KB at a time (within what the
+    // preparation reserved, so nothing moves): no call of the C library's
+    // copy per goods, which in the 32-bit Windows build costs more than the
+    // barcode's few bytes.
+    const std::size_t n = towar.org_barcode.size();
+    if (KodyEksportu.size() - kodyUzyte_ < n)
+      KodyEksportu.resize(KodyEksportu.size() + std::max<std::size_t>(n, 65536));
+    t.kodOd = static_cast<std::uint32_t>(kodyUzyte_);
+    t.kodDlugosc = static_cast<std::uint32_t>(n);
+    platform::CopyShort(KodyEksportu.data() + kodyUzyte_, towar.org_barcode.data(), n);
+    kodyUzyte_ += n;
   }
   switch (t.werdykt) {
     case wdNieDlaWagi:

@@ -9,6 +9,7 @@ PrzygotowanieTowarow::PrzygotowanieTowarow(MorvaneAction& akcja) : akcja_(akcja)
   akcja_.Liczby = TLiczbyEksportu();
   akcja_.TowaryEksportu.clear();
   akcja_.KodyEksportu.clear();
+  akcja_.kodyUzyte_ = 0;
   akcja_.KodyWagi = dibal::NadaneKody();
   akcja_.OstrzezeniaTowarow.Wyczysc();
   akcja_.RozpocznijTowary();
