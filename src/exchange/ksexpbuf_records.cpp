@@ -210,27 +210,35 @@ inline bool PelnaPrecyzja() {
 // Copies a short text without a call of the run-time library's copy: the
 // texts of a goods line are a few to a few dozen bytes, shorter than such a
 // call pays for, and the strings keep their storage from line to line.
+template <std::size_t N>
+inline void Kopiuj(char* d, const char* z) {
+  char v[N];
+  __builtin_memcpy(v, z, N);
+  __builtin_memcpy(d, v, N);
+}
+
 inline void Kopiuj(char* d, const char* z, std::size_t n) {
-  constexpr std::size_t kSlowo = sizeof(std::uintptr_t);
-  for (; n >= kSlowo; n -= kSlowo, d += kSlowo, z += kSlowo) {
-    std::uintptr_t v;
-    __builtin_memcpy(&v, z, kSlowo);
-    __builtin_memcpy(d, &v, kSlowo);
+  // The last piece may overlap the one before it.
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) Kopiuj<8>(d + i, z + i);
+    Kopiuj<8>(d + n - 8, z + n - 8);
+  } else if (n >= 4) {
+    Kopiuj<4>(d, z);
+    Kopiuj<4>(d + n - 4, z + n - 4);
+  } else if (n != 0) {
+    d[0] = z[0];
+    d[n / 2] = z[n / 2];
+    d[n - 1] = z[n - 1];
   }
-  for (; n != 0; --n) *d++ = *z++;
 }
 
 void Przypisz(std::string& s, std::string_view v) {
   const std::size_t n = v.size();
-  const std::size_t jest = s.size();
-  if (n <= jest) {
+  if (n <= s.size()) {
     Kopiuj(s.data(), v.data(), n);
-    if (n < jest) s.resize(n);
-  } else if (n <= s.capacity()) {
-    Kopiuj(s.data(), v.data(), jest);
-    for (std::size_t i = jest; i < n; ++i) s.push_back(v[i]);
+    s.erase(n);
   } else {
-    s.assign(v);  // a longer text than any before: storage once
+    s.assign(v);  // longer than the text before
   }
 }
 
