@@ -308,11 +308,11 @@ void TMFile::ReadStringsFromFile(const std::string& path, rtl::TStringList& stri
   file.Close();
 }
 
-void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
-  const platform::WholeFile result = platform::ReadWholeFile(platform::env(), path, text);
-  if (result == platform::WholeFile::Ok) return;
-  text.clear();
-  // The error names the file as an open of this class would.
+namespace {
+
+// The error of a failed whole-file read, naming the file as an open of
+// TMFile would.
+[[noreturn]] void RaiseReadError(const std::string& path, platform::WholeFile result) {
   TMFile file;
   file.SetReadOnly(true);
   file.SetPath(path);
@@ -320,6 +320,94 @@ void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
     case platform::WholeFile::NotOpened: EMFileError::Generate(&file, 104, "CreateFile");
     case platform::WholeFile::Changed: EMFileError::Generate(&file, 114, "");
     default: EMFileError::Generate(&file, 111, "ReadFile");
+  }
+}
+
+}  // namespace
+
+void TMFile::ReadWholeFile(const std::string& path, std::string& text) {
+  const platform::WholeFile result = platform::ReadWholeFile(platform::env(), path, text);
+  if (result == platform::WholeFile::Ok) return;
+  text.clear();
+  RaiseReadError(path, result);
+}
+
+// ---- TMBlockReader ----
+
+TMBlockReader::TMBlockReader(const std::string& path, std::size_t blockSize)
+    : path_(path), buffer_(std::max<std::size_t>(blockSize, 1)) {
+  platform::Env& env = platform::env();
+  file_ = env.OpenFile(path, false, platform::Disposition::OpenExisting, false);
+  if (file_ == platform::kInvalidFile) Fail(platform::WholeFile::NotOpened);
+  // Without a version (a system that keeps none) nothing can be compared.
+  versioned_ = env.FileVersionOf(file_, &version_);
+}
+
+TMBlockReader::~TMBlockReader() {
+  if (file_ != platform::kInvalidFile) platform::env().CloseFile(file_);
+}
+
+void TMBlockReader::Fail(platform::WholeFile result) const { RaiseReadError(path_, result); }
+
+void TMBlockReader::Changed() const { Fail(platform::WholeFile::Changed); }
+
+void TMBlockReader::Rewind() {
+  std::uint64_t at = 0;
+  if (!platform::env().SeekFile(file_, 0, platform::SeekFrom::Begin, &at))
+    Fail(platform::WholeFile::NotRead);
+  have_ = handed_ = 0;
+  offset_ = 0;
+  end_ = false;
+}
+
+bool TMBlockReader::Next(std::string_view& block) {
+  platform::Env& env = platform::env();
+  // What the last block left (the start of a cut line) to the front.
+  if (handed_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + handed_, have_ - handed_);
+    have_ -= handed_;
+    offset_ += handed_;
+    handed_ = 0;
+  }
+  std::size_t searched = 0;  // bytes of the buffer known to hold no line end
+  for (;;) {
+    if (end_) {
+      if (have_ == 0) {
+        // The whole file is read: it must be the version that was opened.
+        platform::FileVersion now;
+        if (versioned_ && (!env.FileVersionOf(file_, &now) || !(now == version_) ||
+                           offset_ != version_.size))
+          Changed();
+        return false;
+      }
+      block = std::string_view(buffer_.data(), have_);
+      handed_ = have_;
+      return true;
+    }
+    if (have_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    const std::size_t want = std::min<std::size_t>(buffer_.size() - have_, 1u << 30);
+    std::uint32_t got = 0;
+    if (!env.ReadFile(file_, buffer_.data() + have_, static_cast<std::uint32_t>(want), &got))
+      Fail(platform::WholeFile::NotRead);
+    // Only an empty read ends the file.
+    if (got == 0) {
+      end_ = true;
+      continue;
+    }
+    have_ += std::min<std::size_t>(got, want);
+    // The last line end in the bytes read so far.
+    std::size_t e = have_;
+    while (e > searched) {
+      const char c = buffer_[e - 1];
+      if (c == '\r' || c == '\n' || c == '\0') break;
+      --e;
+    }
+    if (e > searched) {
+      block = std::string_view(buffer_.data(), e);
+      handed_ = e;
+      return true;
+    }
+    searched = have_;
   }
 }
 

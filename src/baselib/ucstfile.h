@@ -141,14 +141,63 @@ class TMFile : public TMCustomFile {
 // final line break adds no empty line.
 class TMLineSplitter {
  public:
-  explicit TMLineSplitter(std::string_view text) : text_(text) {}
+  // `afterCR`: the text follows one whose last byte is a CR.
+  explicit TMLineSplitter(std::string_view text = {}, bool afterCR = false)
+      : text_(text), afterCR_(afterCR) {}
   // The next line; false after the last.
   bool Next(std::string_view& line);
+  // Goes on with the text that follows the one split so far (the next block
+  // of TMBlockReader): a CR that ended the last one and an LF that starts
+  // this one are still one line end.
+  void Continue(std::string_view text) {
+    text_ = text;
+    pos_ = 0;
+  }
 
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
   bool afterCR_ = false;  // the last line ended with a CR
+};
+
+// A file read from its start in blocks that end at a line's end, through
+// one opening, as often as asked: a large export file is gone through twice
+// (its bytes checked, then its lines read) without being held in memory
+// whole, and both readings see the same bytes. Each block ends right after
+// the last CR, LF or NUL read so far; a line cut by the block's end moves on
+// to the next block, and a line longer than a block makes the block grow;
+// the last block holds the rest of the file. The lines that one
+// TMLineSplitter splits from the blocks in turn (Continue) are the lines of
+// the whole text. Failures raise what TMFile::ReadWholeFile raises: a file
+// that cannot be opened or read, and one that another program changed
+// while it was read (compared at the end of every reading).
+class TMBlockReader {
+ public:
+  TMBlockReader(const std::string& path, std::size_t blockSize);
+  ~TMBlockReader();
+  TMBlockReader(const TMBlockReader&) = delete;
+  TMBlockReader& operator=(const TMBlockReader&) = delete;
+
+  // The next block, valid until the next call; false after the last.
+  bool Next(std::string_view& block);
+  // The file's offset of the first byte of the last block.
+  std::uint64_t Offset() const { return offset_; }
+  // The next Next starts from the file's start again.
+  void Rewind();
+  // Raises the error of a file changed while it was read.
+  [[noreturn]] void Changed() const;
+
+ private:
+  [[noreturn]] void Fail(platform::WholeFile result) const;
+  std::string path_;
+  platform::FileHandle file_ = platform::kInvalidFile;
+  platform::FileVersion version_;
+  bool versioned_ = false;
+  std::vector<char> buffer_;
+  std::size_t have_ = 0;      // bytes in the buffer
+  std::size_t handed_ = 0;    // of them handed out in the last block
+  std::uint64_t offset_ = 0;  // of the buffer's first byte
+  bool end_ = false;          // the file's end was read
 };
 
 // An append-only log that several threads may share: each line starts

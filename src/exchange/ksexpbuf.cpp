@@ -12,6 +12,7 @@
 #include "exchange/ksexpbuf_tables.h"
 #include "framework/ksaction.h"
 #include "framework/ltools.h"
+#include "platform/bytescan.h"
 #include "platform/platform.h"
 #include "rtl/exception.h"
 #include "rtl/scope_guard.h"
@@ -73,22 +74,6 @@ bool PolskaLitera(char32_t c) {
   }
 }
 
-// Whether the text has a zero in (nearly) every second byte and (nearly)
-// none in the others: UTF-16 without its byte-order mark, where every ASCII
-// character has a zero beside it. Read as code page 1250 each of those zeros
-// would end a line, so the file would give no goods and no word. Zeros at
-// both places (a file padded with them) are not this.
-bool ZeraCoDrugiBajt(const std::string& text) {
-  if (text.size() < 2 || !std::memchr(text.data(), '\0', text.size())) return false;
-  std::size_t zera[2] = {0, 0};
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\0') ++zera[i % 2];
-  const std::size_t pary = text.size() / 2;
-  for (int strona = 0; strona < 2; ++strona)
-    if (zera[strona] * 2 >= pary && zera[1 - strona] * 16 <= zera[strona]) return true;
-  return false;
-}
-
 // Refuses an export file that is not code page 1250 text: read as such its
 // goods would be lost or garbled without a word. UTF-16 (its byte-order mark
 // in either order, or a zero beside every ASCII character) turns every line
@@ -97,51 +82,112 @@ bool ZeraCoDrugiBajt(const std::string& text) {
 // short; a file in UTF-8 would send every Polish letter to the scale as two
 // wrong characters, and so would one name pasted in UTF-8 into a file that is
 // otherwise code page 1250. The same bytes in a comment line are only text.
-// One reading of the text finds all of them.
-void CheckEncoding(const std::string& path, const std::string& text,
-                   const std::vector<std::string_view>& lines) {
-  if ((text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
-                            (text[0] == '\xFE' && text[1] == '\xFF'))) ||
-      ZeraCoDrugiBajt(text))
-    throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-16" + kStronaKodowa);
-  constexpr std::size_t kBrak = static_cast<std::size_t>(-1);
-  bool znacznikNaPoczatku = false;
-  std::size_t wierszZnacznika = kBrak, wierszLitery = kBrak;
-  std::size_t i = 0;  // the line that holds the character last seen
-  // The line that holds the byte at `p`, unless it is a comment or a section
-  // that starts before it, or the byte stands in a line end.
-  auto wiersz = [&](std::size_t p) {
-    // The lines are views into the text, in order.
-    while (i < lines.size() && lines[i].data() + lines[i].size() <= text.data() + p) ++i;
-    if (i == lines.size() || lines[i].data() > text.data() + p) return kBrak;
-    const std::string_view line = TrimView(lines[i]);
-    if (!line.empty() && (line[0] == '#' || line[0] == '[') && line.data() < text.data() + p)
-      return kBrak;
-    return i;
+// The file is given block by block, each block ending at a line's end (so no
+// character is cut between two blocks), and its lines are counted on the way.
+class KontrolaKodowania {
+ public:
+  // `konce`: the line ends in the block (TLDopisywanieArchiwum::Blok).
+  void Blok(std::string_view blok, std::uint64_t offset, std::size_t konce) {
+    rozmiar_ = offset + blok.size();
+    if (offset == 0 && blok.size() >= 2 &&
+        ((blok[0] == '\xFF' && blok[1] == '\xFE') || (blok[0] == '\xFE' && blok[1] == '\xFF')))
+      znacznikUtf16_ = true;
+    PoliczZera(blok, offset);
+    // The block's lines are split only when a character needs its line.
+    TMLineSplitter wBloku(blok, ostatni_ == '\r');
+    std::size_t nr = liczba_;  // the line `biezaca` is
+    liczba_ += konce;
+    if (!blok.empty()) ostatni_ = blok.back();
+    std::string_view biezaca;
+    bool jest = wBloku.Next(biezaca);
+    // The line that holds the byte at `p`, unless it is a comment or a
+    // section that starts before it, or the byte stands in a line end.
+    auto wiersz = [&](std::size_t p) {
+      const char* at = blok.data() + p;
+      while (jest && biezaca.data() + biezaca.size() <= at) {
+        jest = wBloku.Next(biezaca);
+        ++nr;
+      }
+      if (!jest || biezaca.data() > at) return false;
+      const std::string_view line = TrimView(biezaca);
+      if (!line.empty() && (line[0] == '#' || line[0] == '[') && line.data() < at) return false;
+      return true;
+    };
+    auto zapamietaj = [&](Wiersz& w) {
+      w.nr = nr;
+      w.tekst.assign(biezaca);
+    };
+    const platform::Utf8Reading odczyt = platform::ScanUtf8(blok, [&](std::size_t p, char32_t c) {
+      if (c == 0xFEFF) {
+        if (offset + p == 0)
+          znacznikNaPoczatku_ = true;
+        else if (znacznik_.nr == kBrak && wiersz(p))
+          zapamietaj(znacznik_);
+      } else if (litera_.nr == kBrak && PolskaLitera(c) && wiersz(p)) {
+        zapamietaj(litera_);
+      }
+    });
+    wellFormed_ = wellFormed_ && odczyt.wellFormed;
+    western_ = western_ || odczyt.western;
+  }
+  // The lines of the file: those of TMLineSplitter over the whole text (the
+  // last one may have no end).
+  std::size_t Linie() const {
+    const bool bezKonca = rozmiar_ > 0 && ostatni_ != '\r' && ostatni_ != '\n' && ostatni_ != '\0';
+    return liczba_ + (bezKonca ? 1 : 0);
+  }
+  // Raises what the file is when it is not code page 1250 text.
+  void Sprawdz(const std::string& path) const {
+    if (znacznikUtf16_ || ZeraCoDrugiBajt())
+      throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-16" + kStronaKodowa);
+    auto wWierszu = [&](const Wiersz& w, const char* co) {
+      return rtl::Exception("Plik " + path + " zawiera w wierszu " +
+                            rtl::IntToStr(static_cast<long long>(w.nr) + 1) + co + kStronaKodowa +
+                            "\r\n" + LineInfo(static_cast<int>(w.nr), w.tekst));
+    };
+    if (znacznikNaPoczatku_ || (wellFormed_ && western_))
+      throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-8" + kStronaKodowa);
+    if (znacznik_.nr != kBrak)
+      throw wWierszu(znacznik_, " znacznik kodowania UTF-8 (dopisany tekst w UTF-8)");
+    if (litera_.nr != kBrak)
+      throw wWierszu(litera_, " polskie litery w kodowaniu UTF-8 (tekst wklejony z innego programu)");
+  }
+
+ private:
+  static constexpr std::size_t kBrak = static_cast<std::size_t>(-1);
+  struct Wiersz {
+    std::size_t nr = kBrak;
+    std::string tekst;
   };
-  const platform::Utf8Reading odczyt = platform::ScanUtf8(text, [&](std::size_t p, char32_t c) {
-    if (c == 0xFEFF) {
-      if (p == 0)
-        znacznikNaPoczatku = true;
-      else if (wierszZnacznika == kBrak)
-        wierszZnacznika = wiersz(p);
-    } else if (wierszLitery == kBrak && PolskaLitera(c)) {
-      wierszLitery = wiersz(p);
+  void PoliczZera(std::string_view blok, std::uint64_t offset) {
+    const char* p = blok.data();
+    const char* const end = p + blok.size();
+    while ((p = platform::FirstOf<0>(p, end)) != end) {
+      ++zera_[(offset + static_cast<std::uint64_t>(p - blok.data())) % 2];
+      ++p;
     }
-  });
-  auto wWierszu = [&](std::size_t w, const char* co) {
-    return rtl::Exception("Plik " + path + " zawiera w wierszu " +
-                          rtl::IntToStr(static_cast<long long>(w) + 1) + co + kStronaKodowa +
-                          "\r\n" + LineInfo(static_cast<int>(w), std::string(lines[w])));
-  };
-  if (znacznikNaPoczatku || odczyt.IsText())
-    throw rtl::Exception("Plik " + path + " jest zapisany w kodowaniu UTF-8" + kStronaKodowa);
-  if (wierszZnacznika != kBrak)
-    throw wWierszu(wierszZnacznika, " znacznik kodowania UTF-8 (dopisany tekst w UTF-8)");
-  if (wierszLitery != kBrak)
-    throw wWierszu(wierszLitery,
-                   " polskie litery w kodowaniu UTF-8 (tekst wklejony z innego programu)");
-}
+  }
+  // Whether the file has a zero in (nearly) every second byte and (nearly)
+  // none in the others: UTF-16 without its byte-order mark, where every
+  // ASCII character has a zero beside it. Read as code page 1250 each of
+  // those zeros would end a line, so the file would give no goods and no
+  // word. Zeros at both places (a file padded with them) are not this.
+  bool ZeraCoDrugiBajt() const {
+    if (rozmiar_ < 2 || zera_[0] + zera_[1] == 0) return false;
+    const std::uint64_t pary = rozmiar_ / 2;
+    for (int strona = 0; strona < 2; ++strona)
+      if (zera_[strona] * 2 >= pary && zera_[1 - strona] * 16 <= zera_[strona]) return true;
+    return false;
+  }
+
+  std::size_t liczba_ = 0;  // line ends so far
+  char ostatni_ = 0;        // the last byte so far
+  std::uint64_t rozmiar_ = 0;
+  std::uint64_t zera_[2] = {0, 0};
+  bool znacznikUtf16_ = false, znacznikNaPoczatku_ = false;
+  bool wellFormed_ = true, western_ = false;
+  Wiersz znacznik_, litera_;
+};
 
 }  // namespace
 
@@ -265,62 +311,69 @@ void KSExpBuf::ZamknijArchiwum() {
 
 void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
   platform::Env& env = platform::env();
-  // The file in one buffer, its lines as views into it.
-  std::string text;
-  std::vector<std::string_view> lines;
   {
     rtl::OnFailure etap([this] { ZakonczEtapBledem(Action); });
     if (Action) Action->RozpocznijEtap("Wczytywanie listy towarów", etTekst, 100);
-    TLTools narzedzia;
     ZamknijArchiwum();
-    // Read once, for the archive and the goods.
-    TMFile::ReadWholeFile(path, text);
-    const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
-    narzedzia.ArchiveTextFlushing(text, archiwum, true, mode, true, "");
-    archiwum_ = archiwum;
-    lines.reserve(text.size() / 128 + 16);
-    TMLineSplitter splitter(text);
-    for (std::string_view line; splitter.Next(line);) lines.push_back(line);
-    const int n = static_cast<int>(lines.size());
-    CheckEncoding(path, text, lines);
+    // Read twice in blocks through one opening, never whole: first for the
+    // archive, the count of lines and the encoding, then for the lines.
+    TMBlockReader plik(path, rozmiarBloku_);
+    KontrolaKodowania kontrola;
+    {
+      const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
+      TLDopisywanieArchiwum dopisywanie(archiwum, true, mode, true, "");
+      for (std::string_view blok; plik.Next(blok);) {
+        kontrola.Blok(blok, plik.Offset(), dopisywanie.Blok(blok));
+      }
+      dopisywanie.Zakoncz();
+      archiwum_ = archiwum;
+    }
+    kontrola.Sprawdz(path);
+    const int n = static_cast<int>(kontrola.Linie());
     if (Action) {
       Action->UstawTrybEtapu(etOK);
       Action->RozpocznijEtap("Analiza listy towarów", etProcent, n);
     }
     if (odbiorca_) odbiorca_->Linie(n);
 
+    plik.Rewind();
+    TMLineSplitter linie;
     TLJWords words(";");
     KSTowRec tow;
     std::uint64_t noted = env.TickMs();
-    for (int i = 0; i < n; ++i) {
-      // About once a second the host's window gets the position and a
-      // moment to repaint.
-      std::uint64_t now = env.TickMs();
-      if (now - noted > kProgressReadMs) {
-        noted = now;
-        if (Action) Action->UstawPozycje(i);
-        env.Sleep(20);
-      }
-      const std::string_view raw = lines[static_cast<std::size_t>(i)];
-      std::string_view line = TrimView(raw);
-      if (line.empty() || line[0] == '#' || line[0] == '[') continue;
-      ++IloscWierszyDanych;
-      try {
-        // The text stays in place for the whole read.
-        words.UstawWidok(line);
-        ReadLine(words, tow);
-      } catch (rtl::Exception& e) {
-        e.Message += "\r\n" + LineInfo(i, std::string(raw));
-        throw;
+    int i = 0;
+    for (std::string_view blok; plik.Next(blok);) {
+      linie.Continue(blok);
+      for (std::string_view raw; linie.Next(raw); ++i) {
+        // More lines than counted: the file changed between the readings.
+        if (i == n) plik.Changed();
+        // About once a second the host's window gets the position and a
+        // moment to repaint.
+        std::uint64_t now = env.TickMs();
+        if (now - noted > kProgressReadMs) {
+          noted = now;
+          if (Action) Action->UstawPozycje(i);
+          env.Sleep(20);
+        }
+        std::string_view line = TrimView(raw);
+        if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+        ++IloscWierszyDanych;
+        try {
+          // The block stays in place while its line is read.
+          words.UstawWidok(line);
+          ReadLine(words, tow);
+        } catch (rtl::Exception& e) {
+          e.Message += "\r\n" + LineInfo(i, std::string(raw));
+          throw;
+        }
       }
     }
+    if (i != n) plik.Changed();
     if (Action) Action->UstawPozycje(n);
 
     const int rows = CountTowary();
     if (sort && rows > 0 && !Sorted) BuildIndex(rows);
   }
-  lines = std::vector<std::string_view>();
-  text = std::string();
   if (Action) Action->UstawTrybEtapu(etOK);
 }
 

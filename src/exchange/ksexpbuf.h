@@ -226,6 +226,9 @@ class KSExpBuf : public TLQuickSort {
   // starts that flush, so that its own work goes on meanwhile); the next
   // read and the buffer's end do the same. Nothing when none is pending.
   void ZamknijArchiwum();
+  // The export file is read in blocks of this many bytes (a line longer
+  // than a block makes it grow); tests take small ones to reach the edges.
+  void UstawRozmiarBloku(std::size_t bajty) { rozmiarBloku_ = bajty; }
 
   void DodajRec(KSTowRec* rec);
   void DodajRec(KSKontrRec* rec);
@@ -334,6 +337,8 @@ class KSExpBuf : public TLQuickSort {
   void ReconcileHostRows(int n, KSTowRec& rec, Progress* progress);
   int CountTowary() const;
 
+  // The size of the blocks the export file is read in.
+  std::size_t rozmiarBloku_ = 1 << 20;
   // The path of the archive ARCH2.EXP of the last read while its flush runs.
   std::string archiwum_;
   KSOdbiorcaTowarow* odbiorca_ = nullptr;

@@ -218,11 +218,19 @@ void AppendHeader(LineSink& sink, bool eksport, int mode, bool withHeader, const
 class ArchiveLines {
  public:
   explicit ArchiveLines(LineSink& sink) : sink_(sink) {}
-  void Block(const char* p, const char* const end) {
+  // Answers the line ends of the block as TMLineSplitter counts them: every
+  // CR, LF and NUL, but an LF right after a CR (which ends the CR's line).
+  std::size_t Block(const char* p, const char* const end) {
+    std::size_t ends = 0;
+    auto count = [&](char c) {
+      if (!(c == '\n' && lastCR_)) ++ends;
+      lastCR_ = c == '\r';
+    };
     while (p < end) {
       if (swallowing_) {
         const int w = Which(*p);
         if (w >= 0 && swallow_[w]) {
+          count(*p);
           swallow_[w] = false;
           ++p;
           continue;
@@ -236,9 +244,11 @@ class ArchiveLines {
       if (q > p) {
         sink_.Bytes(p, static_cast<std::size_t>(q - p));
         lineHasText_ = true;
+        lastCR_ = false;
       }
       if (q == end) break;
       // The line's end.
+      count(*q);
       const int w = Which(*q);
       for (int k = 0; k < 3; ++k) swallow_[k] = k != w;
       swallowing_ = true;
@@ -252,6 +262,7 @@ class ArchiveLines {
     }
     // The block may be read over next.
     sink_.Commit();
+    return ends;
   }
   void End() {
     if (!swallowing_ && lineHasText_) sink_.Bytes(kCrLf, 2);
@@ -265,29 +276,58 @@ class ArchiveLines {
   bool swallow_[3] = {};           // CR, LF, NUL still to be swallowed
   bool lineHasText_ = false;       // the current line has characters
   bool emptyLinePending_ = false;  // an empty line is ended, not yet written
+  bool lastCR_ = false;            // the last byte given is a CR
 };
 
-// Appends to the archive what `lines` gives (its header and the source's
-// lines) and closes it with its flush started. A failed append leaves the
-// archive as long as it was: a partial copy would stay in it for good, with
-// the next export's whole one behind it.
-template <class Lines>
-void AppendToArchive(const std::string& archive, Lines lines) {
-  TMFile out;
-  OpenForAppend(out, archive);
-  const std::uint64_t length = out.GetSize();
-  {
-    rtl::OnFailure przytnij([&] {
-      out.SetPointer(length);
-      out.SetEof();
-    });
-    LineSink sink(out);
-    lines(sink);
+}  // namespace
+
+// The archive open for appending with its state: a failed append leaves the
+// archive as long as it was (a partial copy would stay in it for good, with
+// the next export's whole one behind it).
+struct TLDopisywanieArchiwum::Stan {
+  explicit Stan(const std::string& archive) {
+    OpenForAppend(out, archive);
+    length = out.GetSize();
   }
-  out.CloseFlushing();
+  TMFile out;
+  std::uint64_t length = 0;
+  LineSink sink{out};
+  ArchiveLines lines{sink};
+};
+
+TLDopisywanieArchiwum::TLDopisywanieArchiwum(const std::string& archive, bool eksport, int mode,
+                                             bool withHeader, const std::string& extraLine)
+    : stan_(std::make_unique<Stan>(archive)) {
+  rtl::OnFailure przytnij([this] { Przytnij(); });
+  AppendHeader(stan_->sink, eksport, mode, withHeader, extraLine);
 }
 
-}  // namespace
+TLDopisywanieArchiwum::~TLDopisywanieArchiwum() {
+  if (!stan_) return;
+  try {
+    Przytnij();
+  } catch (...) {
+  }
+}
+
+void TLDopisywanieArchiwum::Przytnij() {
+  stan_->out.SetPointer(stan_->length);
+  stan_->out.SetEof();
+}
+
+std::size_t TLDopisywanieArchiwum::Blok(std::string_view bytes) {
+  rtl::OnFailure przytnij([this] { Przytnij(); });
+  return stan_->lines.Block(bytes.data(), bytes.data() + bytes.size());
+}
+
+void TLDopisywanieArchiwum::Zakoncz() {
+  {
+    rtl::OnFailure przytnij([this] { Przytnij(); });
+    stan_->lines.End();
+  }
+  std::unique_ptr<Stan> stan = std::move(stan_);
+  stan->out.CloseFlushing();
+}
 
 void TLTools::ArchiveFile(const std::string& source, const std::string& archive, bool eksport,
                           int mode, bool withHeader, const std::string& extraLine) {
@@ -303,26 +343,20 @@ bool TLTools::ArchiveFileFlushing(const std::string& source, const std::string& 
   in.SetPath(source);
   in.SetReadOnly(true);
   in.Open();
-  AppendToArchive(archive, [&](LineSink& sink) {
-    AppendHeader(sink, eksport, mode, withHeader, extraLine);
-    ArchiveLines lines(sink);
-    std::vector<char> block(65536);
-    for (int n; (n = in.Read(block.data(), static_cast<int>(block.size()))) > 0;)
-      lines.Block(block.data(), block.data() + n);
-    lines.End();
-  });
+  TLDopisywanieArchiwum dopisywanie(archive, eksport, mode, withHeader, extraLine);
+  std::vector<char> block(65536);
+  for (int n; (n = in.Read(block.data(), static_cast<int>(block.size()))) > 0;)
+    dopisywanie.Blok(std::string_view(block.data(), static_cast<std::size_t>(n)));
+  dopisywanie.Zakoncz();
   in.Close();
   return true;
 }
 
 void TLTools::ArchiveTextFlushing(std::string_view text, const std::string& archive, bool eksport,
                                   int mode, bool withHeader, const std::string& extraLine) {
-  AppendToArchive(archive, [&](LineSink& sink) {
-    AppendHeader(sink, eksport, mode, withHeader, extraLine);
-    ArchiveLines lines(sink);
-    lines.Block(text.data(), text.data() + text.size());
-    lines.End();
-  });
+  TLDopisywanieArchiwum dopisywanie(archive, eksport, mode, withHeader, extraLine);
+  dopisywanie.Blok(text);
+  dopisywanie.Zakoncz();
 }
 
 std::string TLTools::plstring(std::string& text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,32 @@
 // Where StrSize keeps the text: just_right pads or cuts at the front,
 // just_left (any non-zero value) at the end.
 enum e_just : std::uint8_t { just_right = 0, just_left = 1 };
+
+// An archive appended to block by block, as TLTools::ArchiveTextFlushing
+// appends a whole text, for a source read in blocks: the header when made,
+// each block's bytes by the archive's line rule (a line cut between two
+// blocks is one line), and Zakoncz closes it with its flush to the disk
+// started (see TLTools::ArchiveFileFlushing). A failure on the way, or the
+// object destroyed without Zakoncz, leaves the archive as long as it was.
+class TLDopisywanieArchiwum {
+ public:
+  TLDopisywanieArchiwum(const std::string& archive, bool eksport, int mode, bool withHeader,
+                        const std::string& extraLine);
+  ~TLDopisywanieArchiwum();
+  TLDopisywanieArchiwum(const TLDopisywanieArchiwum&) = delete;
+  TLDopisywanieArchiwum& operator=(const TLDopisywanieArchiwum&) = delete;
+  // The bytes may be reused once it returns. Answers how many lines end in
+  // them as TMLineSplitter splits lines (every CR, LF and NUL, but an LF
+  // right after a CR): the archive's reading finds each line's end anyway,
+  // so a reader of the same blocks need not look for them again to count.
+  std::size_t Blok(std::string_view bytes);
+  void Zakoncz();
+
+ private:
+  void Przytnij();
+  struct Stan;
+  std::unique_ptr<Stan> stan_;
+};
 
 class TLTools {
  public:

@@ -49,9 +49,26 @@ inline const char* FirstOf(const char* p, const char* end) {
   return end;
 }
 
+// Whether some byte of v is below n (at most 128): exact for the word as a
+// whole, not for which of its bytes.
+inline bool SomeByteBelow(ScanWord v, unsigned char n) {
+  constexpr ScanWord kOnes = ~ScanWord{0} / 0xFF;
+  return ((v - kOnes * n) & ~v & (kOnes * 0x80)) != 0;
+}
+
 // The first CR, LF or NUL of [p, end), else end: where a line of the
-// exchange files ends.
-inline const char* FirstLineEnd(const char* p, const char* end) { return FirstOf<'\r', '\n', '\0'>(p, end); }
+// exchange files ends. All three are below 0x0E, which text bytes but tabs
+// hardly ever are: a word passes with that one test.
+inline const char* FirstLineEnd(const char* p, const char* end) {
+  constexpr std::size_t kWord = sizeof(ScanWord);
+  for (; static_cast<std::size_t>(end - p) >= kWord; p += kWord) {
+    const ScanWord v = LoadScanWord(p);
+    if (!SomeByteBelow(v, 0x0E)) continue;
+    const ScanWord m = EqualBytes(v, '\r') | EqualBytes(v, '\n') | EqualBytes(v, 0);
+    if (m != 0) return p + (std::countr_zero(m) >> 3);
+  }
+  return FirstOf<'\r', '\n', '\0'>(p, end);
+}
 
 // The first UTF-8 byte-order mark (EF BB BF) in [p, end), else end.
 inline const char* FirstUtf8Mark(const char* p, const char* end) {

@@ -2,9 +2,12 @@
 // the driver, and UTF-8, the encoding of file names on POSIX systems.
 #include "platform/platform.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+
+#include "platform/bytescan.h"
 
 namespace platform {
 
@@ -72,14 +75,29 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c) {
 Utf8Reading ScanUtf8(std::string_view s,
                      const std::function<void(std::size_t, char32_t)>& character) {
   Utf8Reading r;
+  constexpr std::size_t kWord = sizeof(ScanWord);
+  constexpr ScanWord kTops = ~ScanWord{0} / 0xFF * 0x80;
   for (std::size_t i = 0; i < s.size();) {
-    // Runs of ASCII, the bulk of an export file, eight bytes at a time.
-    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
-      std::memcpy(&w, s.data() + i, 8);
-      if ((w & 0x8080808080808080ULL) != 0) break;
+    // Runs of ASCII, the bulk of an export file, a machine word at a time,
+    // straight to the first byte above them.
+    for (; i + kWord <= s.size(); i += kWord) {
+      const ScanWord high = LoadScanWord(s.data() + i) & kTops;
+      if (high != 0) {
+        i += static_cast<std::size_t>(std::countr_zero(high) >> 3);
+        break;
+      }
     }
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
     if (i == s.size()) break;
+    // Most bytes above ASCII in code page 1250 text start no sequence: no
+    // lead byte, or none followed by a continuation byte.
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0xC2 || b > 0xF4 || i + 1 == s.size() ||
+        (static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80) {
+      r.wellFormed = false;
+      ++i;
+      continue;
+    }
     char32_t c = 0;
     const std::size_t n = DecodeUtf8(s, i, c);
     if (n == 0) {  // a byte of no sequence: the reading goes on after it

@@ -507,6 +507,30 @@ TEST(FileStrings, WholeFileLinesAreTheBlockReadersLines) {
     TMLineSplitter lines(text);
     for (std::string_view l; lines.Next(l);) split.emplace_back(l);
     EXPECT_EQ(split, ToVector(list));
+    // Read in blocks of whole lines, twice through one opening: the same
+    // lines, the same bytes.
+    for (std::size_t block : {1u, 2u, 3u, 64u}) {
+      SCOPED_TRACE(block);
+      TMBlockReader reader(dir / "s.txt", block);
+      for (int reading = 0; reading < 2; ++reading) {
+        Lines fromBlocks;
+        std::string joined;
+        TMLineSplitter splitter;
+        for (std::string_view b; reader.Next(b);) {
+          EXPECT_EQ(reader.Offset(), joined.size());
+          joined += b;
+          // Every block but the last ends at a line's end.
+          if (joined.size() < bytes.size()) {
+            EXPECT_NE(std::string("\r\n", 3).find(b.back()), std::string::npos);
+          }
+          splitter.Continue(b);
+          for (std::string_view l; splitter.Next(l);) fromBlocks.emplace_back(l);
+        }
+        EXPECT_EQ(joined, bytes);
+        EXPECT_EQ(fromBlocks, split);
+        reader.Rewind();
+      }
+    }
   }
   std::string text;
   EMFileError e = Raised([&] { TMFile::ReadWholeFile(dir / "none.txt", text); });
@@ -556,6 +580,10 @@ TEST(FileStrings, ShortReadsBeforeTheEndLoseNothing) {
     std::string whole;
     TMFile::ReadWholeFile(dir / "s.txt", whole);
     EXPECT_EQ(whole, bytes);
+    TMBlockReader reader(dir / "s.txt", 16);
+    std::string blocks;
+    for (std::string_view b; reader.Next(b);) blocks += b;
+    EXPECT_EQ(blocks, bytes);
   }
 }
 
@@ -585,6 +613,14 @@ TEST(FileStrings, ReadWholeFileRefusesAFileChangedWhileItIsRead) {
   EXPECT_EQ(e.KelDescription(), "Type: TMFile\r\nPath: " + dir / "kasa.exp" +
                                     "\r\nPlik został zmieniony przez inny program w trakcie odczytu.");
   EXPECT_EQ(text, "");
+  // Read in blocks, the change is found at the end of each reading; a
+  // missing file fails as the whole read does.
+  TMBlockReader reader(dir / "kasa.exp", 4);
+  std::string_view block;
+  EXPECT_TRUE(reader.Next(block));
+  EXPECT_EQ(block, "PLU;1\r\n");
+  EXPECT_EQ(Raised([&] { reader.Next(block); }).Code, 114);
+  EXPECT_EQ(Raised([&] { TMBlockReader(dir / "none.exp", 4); }).Code, 104);
 }
 
 TEST(FileStrings, WriteStringsKeepsTheOrderAroundLongStrings) {

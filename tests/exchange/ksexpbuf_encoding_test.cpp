@@ -40,10 +40,11 @@ struct Przypadek {
   std::vector<std::string> nazwy = {};  // of its goods
 };
 
-Odczyt Czytaj(const std::string& tresc) {
+Odczyt Czytaj(const std::string& tresc, std::size_t blok) {
   TempDir dir;
   WriteFileBytes(dir / "kasa.exp", tresc);
   KSExpBuf b(nullptr);
+  if (blok > 0) b.UstawRozmiarBloku(blok);
   Odczyt o;
   o.blad = MessageOf([&] { b.ReadFromFile(dir / "kasa.exp", false, -1); });
   if (o.blad == testing_support::kNothingRaised) o.blad.clear();
@@ -57,12 +58,16 @@ Odczyt Czytaj(const std::string& tresc) {
   return o;
 }
 
+// Each case read in the usual blocks and in small ones, whose edges fall
+// inside lines, characters and line ends: the same verdict.
 void Sprawdz(const std::vector<Przypadek>& cases) {
   for (const Przypadek& c : cases) {
-    SCOPED_TRACE(c.nazwa);
-    const Odczyt o = Czytaj(c.tresc);
-    EXPECT_EQ(o.blad, c.blad);
-    EXPECT_EQ(o.nazwy, c.nazwy);
+    for (std::size_t blok : {0u, 1u, 2u, 3u, 7u, 64u}) {
+      SCOPED_TRACE(std::string(c.nazwa) + ", blocks of " + std::to_string(blok));
+      const Odczyt o = Czytaj(c.tresc, blok);
+      EXPECT_EQ(o.blad, c.blad);
+      EXPECT_EQ(o.nazwy, c.nazwy);
+    }
   }
 }
 
@@ -125,6 +130,22 @@ TEST(KSExpBufEncoding, APastedUtf8NameAndUtf16WithoutItsMarkAreRefused) {
            utf16(";1;1;1;1;8;1;T;0;F;F;F;0;;3;DOD\r\n", false),
        kUtf16},
       {"zeros after the text (a padded file)", Towar(1, "Ser") + std::string(64, '\0'), "", {"Ser"}},
+  });
+}
+
+// A UTF-8 byte-order mark: at the start the file is UTF-8; in a line of
+// data a second file was appended there; in a comment it is only text. The
+// line named is the file's own count, CR LF one end, CR and LF alone each.
+TEST(KSExpBufEncoding, AUtf8MarkIsNamedWithItsLine) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string znacznik = " znacznik kodowania UTF-8 (dopisany tekst w UTF-8)" + kStrona;
+  const std::string plik = Towar(1, "Ser") + "\n\r" + Towar(2, "Kefir");
+  Sprawdz({
+      {"at the start", bom + plik, kUtf8},
+      {"after two goods and two empty lines", plik + bom + Towar(3, "Mleko"),
+       "Plik kasa.exp zawiera w wierszu 5" + znacznik + "\r\nWiersz 5 pliku: " + bom +
+           Towar(3, "Mleko").substr(0, 57) + "..."},
+      {"in a comment and a section", plik + "# " + bom + "\r\n[" + bom + "]\r\n", "", {"Ser", "Kefir"}},
   });
 }
 

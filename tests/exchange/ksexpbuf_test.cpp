@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "baselib/mdataset.h"
+#include "baselib/mfierror.h"
 #include "framework/ksaction.h"
 #include "platform/platform.h"
 #include "framework/kslib.h"
@@ -186,13 +189,17 @@ TEST(KSExpBufRead, ABadLineEndsTheReadAndIsNamedInTheError) {
       {"EUR;abc", "[TfTools] Błąd wprowadzania wartości liczbowej"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    TempDir dir;
-    WriteFileBytes(dir / "kasa.exp", "# x\r\n" + good + "\r\n" + c.line + "\r\n" + good + "\r\n");
-    KSExpBuf b(nullptr);
-    EXPECT_EQ(MessageOf([&] { b.ReadFromFile(dir / "kasa.exp", true, -1); }),
-              c.message + "\r\nWiersz 3 pliku: " + c.line);
-    EXPECT_EQ(b.Towary->GetCount(), 1);  // the row before stays, none after
+    // Blocks of 5 bytes cut every line and some line ends.
+    for (std::size_t block : {0u, 5u}) {
+      SCOPED_TRACE(c.line + ", blocks of " + std::to_string(block));
+      TempDir dir;
+      WriteFileBytes(dir / "kasa.exp", "# x\r\n" + good + "\r\n" + c.line + "\r\n" + good + "\r\n");
+      KSExpBuf b(nullptr);
+      if (block > 0) b.UstawRozmiarBloku(block);
+      EXPECT_EQ(MessageOf([&] { b.ReadFromFile(dir / "kasa.exp", true, -1); }),
+                c.message + "\r\nWiersz 3 pliku: " + c.line);
+      EXPECT_EQ(b.Towary->GetCount(), 1);  // the row before stays, none after
+    }
   }
 }
 
@@ -213,6 +220,60 @@ TEST(KSExpBufRead, OnlyTheWordPluMakesAGoodsLine) {
     EXPECT_EQ(b.Towary->GetCount(), c.goods);
     EXPECT_EQ(b.StawkiVat.Text(), "23\r\n");
   }
+}
+
+// The file is read twice (checked, then its lines read); one that another
+// program lengthens in between (where the share mode does not keep it out)
+// fails as a file changed while read, and no line beyond those counted in
+// the first reading is taken.
+TEST(KSExpBufRead, AFileChangedBetweenTheReadingsFails) {
+  // The second reading finds one more line at the file's end.
+  class Lengthened : public platform::EnvWrapper {
+   public:
+    explicit Lengthened(std::string path) : EnvWrapper(platform::DefaultEnv()), path_(std::move(path)) {}
+    platform::FileHandle OpenFile(const std::string& p, bool w, platform::Disposition d,
+                                  bool r) override {
+      const platform::FileHandle f = target_.OpenFile(p, w, d, r);
+      if (p == path_) file_ = f;
+      return f;
+    }
+    bool SeekFile(platform::FileHandle f, std::int64_t o, platform::SeekFrom from,
+                  std::uint64_t* p) override {
+      if (f == file_ && o == 0 && from == platform::SeekFrom::Begin) rewound_ = true;
+      return target_.SeekFile(f, o, from, p);
+    }
+    bool ReadFile(platform::FileHandle f, void* b, std::uint32_t n, std::uint32_t* got) override {
+      if (!target_.ReadFile(f, b, n, got)) return false;
+      if (f == file_ && rewound_ && *got == 0 && !added_) {
+        added_ = true;
+        const std::string more = "PLU;3;0;3;C;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n";
+        *got = static_cast<std::uint32_t>(std::min<std::size_t>(n, more.size()));
+        std::memcpy(b, more.data(), *got);
+      }
+      return true;
+    }
+
+   private:
+    std::string path_;
+    platform::FileHandle file_ = platform::kInvalidFile;
+    bool rewound_ = false, added_ = false;
+  };
+  TempDir dir;
+  WriteFileBytes(dir / "kasa.exp", "PLU;1;0;1;A;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n"
+                                   "PLU;2;0;2;B;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n");
+  Lengthened env(dir / "kasa.exp");
+  platform::ScopedEnv scoped(env);
+  KSExpBuf b(nullptr);
+  int code = 0;
+  try {
+    b.ReadFromFile(dir / "kasa.exp", false, -1);
+  } catch (const EMFileError& e) {
+    code = e.Code;
+  } catch (const rtl::Exception& e) {
+    ADD_FAILURE() << e.Message;
+  }
+  EXPECT_EQ(code, 114);
+  EXPECT_EQ(b.Towary->GetCount(), 2);
 }
 
 TEST(KSExpBufRead, TheErrorShowsOnlyTheStartOfALongLine) {

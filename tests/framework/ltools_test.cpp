@@ -217,6 +217,32 @@ TEST(LToolsFiles, ArchiveFileKeepsTheLinesOfTheLineReader) {
     WriteFileBytes(archive, "before\n");
     t.ArchiveTextFlushing(source, archive, true, 2, false, "");
     EXPECT_EQ(ReadFileBytes(archive), "before\n" + expected);
+    // And from the text given in pieces, a line end cut between two; the
+    // pieces' line ends are those that end the splitter's lines.
+    std::size_t lines = 0;
+    TMLineSplitter splitter(source);
+    for (std::string_view l; splitter.Next(l);) ++lines;
+    const bool lastHasNoEnd = !source.empty() && std::string("\r\n", 3).find(source.back()) == std::string::npos;
+    for (std::size_t piece : {1u, 2u, 3u, 1000000u}) {
+      WriteFileBytes(archive, "before\n");
+      TLDopisywanieArchiwum a(archive, true, 2, false, "");
+      std::size_t ends = 0;
+      for (std::size_t at = 0; at < source.size(); at += piece)
+        ends += a.Blok(std::string_view(source).substr(at, piece));
+      a.Zakoncz();
+      EXPECT_EQ(ReadFileBytes(archive), "before\n" + expected) << piece;
+      EXPECT_EQ(ends + (lastHasNoEnd ? 1 : 0), lines) << piece;
+    }
+  }
+  {
+    // Left without its end (a failure on the way) the archive is as it was.
+    const std::string archive = dir / "A.EXP";
+    WriteFileBytes(archive, "before\n");
+    {
+      TLDopisywanieArchiwum a(archive, true, 2, true, "");
+      a.Blok(std::string(200000, 'z') + "\r\n");
+    }
+    EXPECT_EQ(ReadFileBytes(archive), "before\n");
   }
   const std::string crlf = "PLU;1\r\n\r\nPLU;2;" + std::string(100000, 'x') + "\r\n";
   WriteFileBytes(dir / "kasa.exp", crlf);
