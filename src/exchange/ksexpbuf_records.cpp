@@ -257,6 +257,11 @@ class PolaLinii {
 
   std::string_view Tekst() {
     const char* const od = p_;
+    if (od < k_ && *od == ';') {
+      // An empty field, the commonest text of all.
+      p_ = od + 1;
+      return std::string_view();
+    }
     const char* const za = platform::FirstOf<';'>(p_, k_);
     p_ = za < k_ ? za + 1 : k_;
     return std::string_view(od, static_cast<std::size_t>(za - od));
