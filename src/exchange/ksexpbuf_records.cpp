@@ -232,13 +232,16 @@ inline void Kopiuj(char* d, const char* z, std::size_t n) {
   }
 }
 
-void Przypisz(std::string& s, std::string_view v) {
+// A text longer than the one before: the string's own assignment.
+[[gnu::noinline]] void PrzypiszDluzszy(std::string& s, std::string_view v) { s.assign(v); }
+
+[[gnu::always_inline]] inline void Przypisz(std::string& s, std::string_view v) {
   const std::size_t n = v.size();
   if (n <= s.size()) {
     Kopiuj(s.data(), v.data(), n);
     s.erase(n);
   } else {
-    s.assign(v);  // longer than the text before
+    PrzypiszDluzszy(s, v);
   }
 }
 
