@@ -184,13 +184,12 @@ long double KSTowRec::CenaAkt(int level) const {
 
 namespace {
 
-// The powers of ten that a decimal fraction of up to kCyfryDokladnie digits
-// is divided by; each one is exact in long double.
-constexpr int kCyfryDokladnie = LDBL_MANT_DIG >= 64 ? 19 : 15;
-constexpr long double kPotegi10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                     1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                     1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
-static_assert(sizeof kPotegi10 / sizeof kPotegi10[0] > kCyfryDokladnie);
+// The powers of ten that a decimal of up to kCyfryDokladnie digits is
+// divided by. The digits and the powers fit 32 bits and are exact in long
+// double.
+constexpr int kCyfryDokladnie = 9;
+constexpr long double kPotegi10[kCyfryDokladnie + 1] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L,
+                                                        1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
 
 // Whether long double arithmetic rounds to nearest at the type's full
 // precision. Then the quotient of two exact values is the nearest long
@@ -300,7 +299,9 @@ class PolaLinii {
     const bool ujemna = p < k_ && *p == '-';
     if (p < k_ && (*p == '-' || *p == '+')) ++p;
     const char* const cyfry = p;
-    std::uint64_t m = 0;
+    // More digits than kCyfryDokladnie wrap m, and go to the general
+    // conversion.
+    std::uint32_t m = 0;
     for (; p < k_ && static_cast<unsigned char>(*p - '0') < 10; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
     int ile = static_cast<int>(p - cyfry);
     int ulamek = 0;
