@@ -487,8 +487,11 @@ class PosixEnv : public Env {
   }
 
   std::uint64_t TickMs() override {
+    // The coarse clock, a few milliseconds fine like Windows' tick count
+    // and a fraction of the cost of the fine one: the export asks it once a
+    // line of a file of a million lines.
     struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
            static_cast<std::uint64_t>(ts.tv_nsec / 1000000L);
   }
