@@ -238,7 +238,7 @@ inline void Kopiuj(char* d, const char* z, std::size_t n) {
   const std::size_t n = v.size();
   if (n <= s.size()) {
     Kopiuj(s.data(), v.data(), n);
-    s.erase(n);
+    s.erase(n);  // the new length only: the storage stays
   } else {
     PrzypiszDluzszy(s, v);
   }
@@ -327,7 +327,7 @@ class PolaLinii {
 
   // A flag: the field's first character, T/t or F/f.
   bool Flaga() {
-    if (Pusty()) throw rtl::Exception("Range check error");
+    if (Pusty()) return Flag(Tekst());  // refused: an empty field has no flag
     const bool v = KSTowRec::Bool(*p_);
     if (Koniec(p_ + 1))
       Za(p_ + 1);
@@ -404,7 +404,12 @@ void KSTowRec::FromLine(std::string_view text) {
   opakowanie = pola.Flaga();
   cena_otwarta = pola.Flaga();
   Przypisz(kod_opakowania, pola.Tekst());
-  plu_opakowania = pola.Pusty() ? (pola.Tekst(), 0) : pola.Calkowita();
+  if (pola.Pusty()) {
+    pola.Tekst();
+    plu_opakowania = 0;
+  } else {
+    plu_opakowania = pola.Calkowita();
+  }
   nr_asort = pola.Calkowita();
   status = pola.Status();
 
