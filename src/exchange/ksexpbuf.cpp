@@ -378,19 +378,23 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
 }
 
 void KSExpBuf::ReadLine(TLJWords& w, KSTowRec& tow) {
+  // A goods line is read whole in one pass; the other kinds by their words.
+  const std::string_view text = w.Tekst();
+  if (text.size() >= 3 && text.compare(0, 3, "PLU") == 0 && (text.size() == 3 || text[3] == ';')) {
+    tow.FromLine(text);
+    if (odbiorca_)
+      odbiorca_->Towar(tow);
+    else
+      DodajRec(&tow);
+    return;
+  }
   const std::string_view kind = w.View(0);
   auto joined = [&w](int from, int to) {
     std::string s = w.Word(from);
     for (int i = from + 1; i <= to; ++i) s += ";" + w.Word(i);
     return s;
   };
-  if (kind == "PLU") {
-    tow.FromLine(w);
-    if (odbiorca_)
-      odbiorca_->Towar(tow);
-    else
-      DodajRec(&tow);
-  } else if (kind == "KON" || kind == "KONA") {
+  if (kind == "KON" || kind == "KONA") {
     bool kon = kind == "KON";
     KSKontrRec k;
     k.FromLine(joined(0, w.Count() - 1));

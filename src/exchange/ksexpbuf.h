@@ -41,9 +41,9 @@ struct KSTowRec {
   // Back to the values of a new record, except PKWiU, SWW, TerminW,
   // poziom_cen, ile_w_kodzie and fd_nr_src_buf, which stay.
   void Clear();
-  // Parses a "PLU" line (word 0, the kind, is not looked at).
-  void FromLine(const std::string& text);
-  void FromLine(TLJWords& words);
+  // Parses a "PLU" line (word 0, the kind, is not looked at). The strings
+  // keep their storage from line to line.
+  void FromLine(std::string_view text);
   // The flag rule: "T"/"t" true, "F"/"f" false, anything else is refused.
   static bool Bool(char c);
   // The price of a price level: 1 wholesale, 2 night, 3 additional, any

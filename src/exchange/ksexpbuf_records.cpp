@@ -4,12 +4,14 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
 #include "baselib/keltools.h"
 #include "exchange/ksexpbuf.h"
 #include "exchange/ksexpbuf_parse.h"
+#include "platform/bytescan.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
@@ -180,68 +182,256 @@ long double KSTowRec::CenaAkt(int level) const {
   }
 }
 
-void KSTowRec::FromLine(const std::string& text) {
-  TLJWords w(";");
-  w.SetText(text);
-  FromLine(w);
+namespace {
+
+// The powers of ten that a decimal of up to kCyfryDokladnie digits is
+// divided by. The digits and the powers fit 32 bits and are exact in long
+// double.
+constexpr int kCyfryDokladnie = 9;
+constexpr long double kPotegi10[kCyfryDokladnie + 1] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L,
+                                                        1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
+
+// Whether long double arithmetic rounds to nearest at the type's full
+// precision. Then the quotient of two exact values is the nearest long
+// double to the decimal they stand for, the value strtold gives. The x87
+// unit can be set by the host to round to double precision or otherwise;
+// then the general conversion decides.
+inline bool PelnaPrecyzja() {
+#if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64
+  unsigned short slowo;
+  __asm__ volatile("fnstcw %0" : "=m"(slowo));
+  return (slowo & 0xF00) == 0x300;
+#else
+  return true;
+#endif
 }
 
-void KSTowRec::FromLine(TLJWords& w) {
-  Clear();
-  plu = Int(w.View(1));
-  koldod = Int(w.View(2));
-  kod.assign(w.View(3));
-  nazwa.assign(w.View(4));
-  cena = Number(w.View(5));
-  cena_hurt = Number(w.View(6));
-  cena_noc = Number(w.View(7));
-  cena_dod = Number(w.View(8));
-  stawka = Int(w.View(9));
-  jedn = Int(w.View(10));
-  czy_wazony = Flag(w.View(11));
-  precyzja = Int(w.View(12));
-  wagowo_ilosciowy = Flag(w.View(13));
-  opakowanie = Flag(w.View(14));
-  cena_otwarta = Flag(w.View(15));
-  kod_opakowania.assign(w.View(16));
-  const std::string_view pluOp = w.View(17);
-  plu_opakowania = pluOp.empty() ? 0 : Int(pluOp);
-  nr_asort = Int(w.View(18));
-  const std::string_view st = w.View(19);
-  if (st == "DOD")
-    status = stDod;
-  else if (st == "AKT")
-    status = stAkt;
-  else if (st == "CEN")
-    status = stCen;
-  else if (st == "USU")
-    status = stUsu;
-  else
-    throw rtl::Exception(kBladFormatuEksportu);
+// Copies a short text without a call of the run-time library's copy: the
+// texts of a goods line are a few to a few dozen bytes, shorter than such a
+// call pays for, and the strings keep their storage from line to line.
+template <std::size_t N>
+inline void Kopiuj(char* d, const char* z) {
+  char v[N];
+  __builtin_memcpy(v, z, N);
+  __builtin_memcpy(d, v, N);
+}
 
-  // Optional groups at the end of the line: a group is read only when the
-  // line still has its first field.
-  int n = w.Count();
-  if (n > 20) {
-    opis1.assign(w.View(20));
-    opis2.assign(w.View(21));
+inline void Kopiuj(char* d, const char* z, std::size_t n) {
+  // The last piece may overlap the one before it.
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) Kopiuj<8>(d + i, z + i);
+    Kopiuj<8>(d + n - 8, z + n - 8);
+  } else if (n >= 4) {
+    Kopiuj<4>(d, z);
+    Kopiuj<4>(d + n - 4, z + n - 4);
+  } else if (n != 0) {
+    d[0] = z[0];
+    d[n / 2] = z[n / 2];
+    d[n - 1] = z[n - 1];
   }
-  PKWiU.assign(n > 22 ? w.View(22) : std::string_view());
-  SWW.assign(n > 23 ? w.View(23) : std::string_view());
-  TerminW = n > 24 ? LeadingInt(w.View(24)) : 0;
-  poziom_cen = n > 25 ? IntDef(w.View(25), -1) : -1;
-  ile_w_kodzie = n > 26 ? IntDef(w.View(26), 1000) : 1000;
-  if (n > 27) {
-    opis3.assign(w.View(27));
-    opis4.assign(w.View(28));
+}
+
+// A text longer than the one before: the string's own assignment.
+[[gnu::noinline]] void PrzypiszDluzszy(std::string& s, std::string_view v) { s.assign(v); }
+
+[[gnu::always_inline]] inline void Przypisz(std::string& s, std::string_view v) {
+  const std::size_t n = v.size();
+  if (n <= s.size()) {
+    Kopiuj(s.data(), v.data(), n);
+    s.erase(n);  // the new length only: the storage stays
+  } else {
+    PrzypiszDluzszy(s, v);
   }
-  fd_dod_rabat_tow = n > 29 ? Number(w.View(29)) : 0;
-  if (n > 30)
-    stawka_prec = IntDef(w.View(30), 0);
+}
+
+// The fields of a goods line one after another, each converted as it is
+// reached: a separator ends a field, a separator at the line's very end
+// adds no field, and a field beyond the last one reads as empty. The usual
+// forms (digits, a sign, a decimal point, a flag letter) are read in the
+// same pass that finds the field's end; any other form goes to the general
+// conversion of its kind, which gives the same value or the same refusal.
+class PolaLinii {
+ public:
+  explicit PolaLinii(std::string_view linia) : p_(linia.data()), k_(linia.data() + linia.size()) {}
+
+  // Whether another field follows.
+  bool Jest() const { return p_ < k_; }
+
+  std::string_view Tekst() {
+    const char* const od = p_;
+    if (od < k_ && *od == ';') {
+      // An empty field, the commonest text of all.
+      p_ = od + 1;
+      return std::string_view();
+    }
+    const char* const za = platform::FirstOf<';'>(p_, k_);
+    p_ = za < k_ ? za + 1 : k_;
+    return std::string_view(od, static_cast<std::size_t>(za - od));
+  }
+
+  // A strict integer.
+  int Calkowita() {
+    int v;
+    return Cyfry(v) ? v : Int(Tekst());
+  }
+
+  // An integer, or `zamiast` for an empty or unreadable field.
+  int CalkowitaLub(int zamiast) {
+    int v;
+    if (Cyfry(v)) return v;
+    if (Pusty()) {
+      Za(p_);
+      return zamiast;
+    }
+    return IntDef(Tekst(), zamiast);
+  }
+
+  // The leading integer of the field, 0 when there is none.
+  int Poczatkowa() {
+    int v;
+    if (Cyfry(v)) return v;
+    return LeadingInt(Tekst());
+  }
+
+  // The leading decimal number of the field, 0 when there is none.
+  long double Liczba() {
+    const char* p = p_;
+    const bool ujemna = p < k_ && *p == '-';
+    if (p < k_ && (*p == '-' || *p == '+')) ++p;
+    const char* const cyfry = p;
+    // More digits than kCyfryDokladnie wrap m, and go to the general
+    // conversion.
+    std::uint32_t m = 0;
+    for (; p < k_ && static_cast<unsigned char>(*p - '0') < 10; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+    int ile = static_cast<int>(p - cyfry);
+    int ulamek = 0;
+    if (p < k_ && *p == '.') {
+      const char* const u = ++p;
+      for (; p < k_ && static_cast<unsigned char>(*p - '0') < 10; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+      ulamek = static_cast<int>(p - u);
+      ile += ulamek;
+    }
+    if (ile == 0 && Koniec(p)) {
+      // No digits: a sign or a point alone, or nothing.
+      Za(p);
+      return 0;
+    }
+    if (ile <= kCyfryDokladnie && Koniec(p) && (ulamek == 0 || PelnaPrecyzja())) {
+      Za(p);
+      long double v = static_cast<long double>(m);
+      if (ulamek != 0) v /= kPotegi10[ulamek];
+      return ujemna ? -v : v;
+    }
+    return Number(Tekst());
+  }
+
+  // A flag: the field's first character, T/t or F/f.
+  bool Flaga() {
+    if (Pusty()) return Flag(Tekst());  // refused: an empty field has no flag
+    const bool v = KSTowRec::Bool(*p_);
+    if (Koniec(p_ + 1))
+      Za(p_ + 1);
+    else
+      Tekst();
+    return v;
+  }
+
+  // The status word.
+  stTow Status() {
+    const std::string_view w = Tekst();
+    if (w.size() == 3) {
+      if (w == "DOD") return stDod;
+      if (w == "AKT") return stAkt;
+      if (w == "CEN") return stCen;
+      if (w == "USU") return stUsu;
+    }
+    throw rtl::Exception(kBladFormatuEksportu);
+  }
+
+  // Whether the next field is empty (or there is none).
+  bool Pusty() const { return Koniec(p_); }
+
+ private:
+  // Whether a field ends at p.
+  bool Koniec(const char* p) const { return p >= k_ || *p == ';'; }
+  // Past the field that ends at p.
+  void Za(const char* p) { p_ = p < k_ ? p + 1 : k_; }
+
+  // An optional sign and one to nine digits filling the field: the form
+  // nearly every integer of the file has.
+  bool Cyfry(int& v) {
+    const char* p = p_;
+    const bool ujemna = p < k_ && *p == '-';
+    if (p < k_ && (*p == '-' || *p == '+')) ++p;
+    const char* const cyfry = p;
+    const char* const dosc = k_ - p > 9 ? p + 9 : k_;
+    int x = 0;
+    for (; p < dosc && static_cast<unsigned char>(*p - '0') < 10; ++p) x = x * 10 + (*p - '0');
+    if (p == cyfry || !Koniec(p)) return false;
+    v = ujemna ? -x : x;
+    Za(p);
+    return true;
+  }
+
+  const char* p_;
+  const char* const k_;
+};
+
+}  // namespace
+
+void KSTowRec::FromLine(std::string_view text) {
+  // What the line does not carry starts again for every goods.
+  nr_buf = -1;
+  plu_rec.clear();
+  tr_ok = flag = add_rec = false;
+  fd_from_ecr = fd_tow_z_kontr = false;
+
+  PolaLinii pola(text);
+  pola.Tekst();  // the kind
+  plu = pola.Calkowita();
+  koldod = pola.Calkowita();
+  Przypisz(kod, pola.Tekst());
+  Przypisz(nazwa, pola.Tekst());
+  cena = pola.Liczba();
+  cena_hurt = pola.Liczba();
+  cena_noc = pola.Liczba();
+  cena_dod = pola.Liczba();
+  stawka = pola.Calkowita();
+  jedn = pola.Calkowita();
+  czy_wazony = pola.Flaga();
+  precyzja = pola.Calkowita();
+  wagowo_ilosciowy = pola.Flaga();
+  opakowanie = pola.Flaga();
+  cena_otwarta = pola.Flaga();
+  Przypisz(kod_opakowania, pola.Tekst());
+  if (pola.Pusty()) {
+    pola.Tekst();
+    plu_opakowania = 0;
+  } else {
+    plu_opakowania = pola.Calkowita();
+  }
+  nr_asort = pola.Calkowita();
+  status = pola.Status();
+
+  // Optional groups at the end of the line; a field the line does not have
+  // reads as empty, and only the exact VAT rate tells a missing field from
+  // an empty one.
+  Przypisz(opis1, pola.Tekst());
+  Przypisz(opis2, pola.Tekst());
+  Przypisz(PKWiU, pola.Tekst());
+  Przypisz(SWW, pola.Tekst());
+  TerminW = pola.Poczatkowa();
+  poziom_cen = pola.CalkowitaLub(-1);
+  ile_w_kodzie = pola.CalkowitaLub(1000);
+  Przypisz(opis3, pola.Tekst());
+  Przypisz(opis4, pola.Tekst());
+  fd_dod_rabat_tow = pola.Liczba();
+  if (pola.Jest())
+    stawka_prec = pola.CalkowitaLub(0);
   else
     stawka_prec = stawka < 0 ? -1 : Times100(stawka);
 
-  org_barcode = kod;
+  Przypisz(org_barcode, kod);
   org_status = status;
 
   // The file numbers its price levels 1 wholesale, 2 additional, 3 night.

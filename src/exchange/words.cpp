@@ -18,13 +18,6 @@ int TLJWords::SetText(std::string_view text) {
   return n;
 }
 
-int TLJWords::UstawWidok(std::string_view text) {
-  widok_ = text;
-  const int n = Split();
-  MiejsceNaSlowa();
-  return n;
-}
-
 void TLJWords::MiejsceNaSlowa() {
   // Now, so that a word asked for later never moves one handed out before.
   if (words_.size() < spans_.size()) {
@@ -34,6 +27,7 @@ void TLJWords::MiejsceNaSlowa() {
 }
 
 int TLJWords::Split() {
+  podzielony_ = true;
   count_ = 0;
   PastEnd = false;
   if (++split_ == 0) {
@@ -96,6 +90,7 @@ int TLJWords::Split() {
 }
 
 const std::string& TLJWords::Word(int i) {
+  Podziel();
   if (i < 0) return kEmpty;
   if (i >= count_) {
     PastEnd = true;

@@ -20,15 +20,27 @@ class TLJWords : public rtl::TObject {
   // number of words. After a word only the separator's first character is
   // consumed; an empty Separator keeps the whole text as one word.
   int SetText(std::string_view text);
-  // The same for a text that the caller keeps in place, unchanged, until the
-  // next SetText or UstawWidok: the words are views into it, no copy is made.
-  int UstawWidok(std::string_view text);
-  int Count() const { return count_; }
+  // Points at a text that the caller keeps in place, unchanged, until the
+  // next SetText or UstawWidok: the words are views into it, no copy is
+  // made, and the text is split only when a word or the count is first
+  // asked for (a reader that takes the text whole pays nothing here).
+  void UstawWidok(std::string_view text) {
+    widok_ = text;
+    PastEnd = false;
+    podzielony_ = false;
+  }
+  // The text set last, whole.
+  std::string_view Tekst() const { return widok_; }
+  int Count() {
+    Podziel();
+    return count_;
+  }
   // Word i (0-based); "" for a negative i; "" and PastEnd := true for an i
   // beyond the last word. Valid until the next SetText.
   const std::string& Word(int i);
   // The same word as a view, valid until the next SetText.
   std::string_view View(int i) {
+    Podziel();
     if (i < 0) return std::string_view();
     if (i >= count_) {
       PastEnd = true;
@@ -46,6 +58,13 @@ class TLJWords : public rtl::TObject {
     std::size_t from, size;
   };
   int Split();
+  // Splits the text set by UstawWidok if that is not done yet.
+  void Podziel() {
+    if (!podzielony_) {
+      Split();
+      MiejsceNaSlowa();
+    }
+  }
   // Room for every word's own string.
   void MiejsceNaSlowa();
 
@@ -57,6 +76,7 @@ class TLJWords : public rtl::TObject {
   std::string_view widok_;  // the text split: text_, or the caller's
   std::vector<Span> spans_;
   int count_ = 0;
+  bool podzielony_ = true;  // count_ and spans_ are those of widok_
   // words_[i] holds word i of the text of split number made_[i].
   std::vector<std::string> words_;
   std::vector<std::uint32_t> made_;

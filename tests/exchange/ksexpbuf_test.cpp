@@ -203,6 +203,25 @@ TEST(KSExpBufRead, ABadLineEndsTheReadAndIsNamedInTheError) {
   }
 }
 
+// A line is goods only when its first word is exactly "PLU"; a kind that
+// merely starts so is no goods line and is passed over as before.
+TEST(KSExpBufRead, OnlyTheWordPluMakesAGoodsLine) {
+  const std::string fields = ";1;0;1;A;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD";
+  struct Case {
+    std::string kind;
+    int goods;
+  } cases[] = {{"PLU", 1}, {"PLUS", 0}, {"PLU1", 0}, {"XPLU", 0}, {"PL", 0}, {"plu", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    WriteFileBytes(dir / "kasa.exp", c.kind + fields + "\r\nVAT;23\r\n");
+    KSExpBuf b(nullptr);
+    b.ReadFromFile(dir / "kasa.exp", false, -1);
+    EXPECT_EQ(b.Towary->GetCount(), c.goods);
+    EXPECT_EQ(b.StawkiVat.Text(), "23\r\n");
+  }
+}
+
 // The file is read twice (checked, then its lines read); one that another
 // program lengthens in between (where the share mode does not keep it out)
 // fails as a file changed while read, and no line beyond those counted in

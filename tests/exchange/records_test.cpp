@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "exchange/ksexpbuf.h"
+#include "exchange/ksexpbuf_parse.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -187,6 +189,111 @@ TEST(KSTowRec, RefusedFieldsFailWithTheirMessages) {
       }
     }
   }
+}
+
+// What a field of a goods line reads as is what the general conversion of
+// its kind makes of the same word, wherever the field stands: inside the
+// line, or last with no separator after it. A refusal is the same refusal.
+TEST(KSTowRec, EveryFieldReadsAsItsGeneralConversion) {
+  const char* const words[] = {
+      "", "0", "7", "-7", "+7", "-", "+", " 12", "12 ", "007", "999999999", "-999999999",
+      "1000000000", "2147483647", "2147483648", "-2147483648", "-2147483649", "0000000001",
+      "12a", "$1F", "0x10", "12.5", "12.", ".5", "-.5", ".", "-.", "-0", "1e2", "12,5", "0.1",
+      "19.99", "-2.9992", "1.005", "123456789.123456789", "1234567890123456789",
+      "12345678901234567890", "0.30000000000000000001", "9.999999999999999999", "99999999999999999999.5",
+      "T", "t", "F", "f", "Tak", "x", " T"};
+  // The outcome of one conversion: its value as text, or its refusal.
+  auto outcome = [](auto convert) -> std::string {
+    try {
+      const long double v = static_cast<long double>(convert());
+      char text[64];
+      std::snprintf(text, sizeof text, "%s%.25Lg", std::signbit(v) ? "neg " : "", v);
+      return text;
+    } catch (const rtl::Exception& e) {
+      return "refused: " + e.Message;
+    }
+  };
+  struct Field {
+    std::size_t at;
+    std::function<long double(const KSTowRec&)> read;
+    std::function<long double(std::string_view)> general;
+  } fields[] = {
+      {1, [](const KSTowRec& r) { return r.plu; }, [](std::string_view w) { return ksexp::Int(w); }},
+      {5, [](const KSTowRec& r) { return r.cena; }, ksexp::Number},
+      {11, [](const KSTowRec& r) { return r.czy_wazony; }, [](std::string_view w) { return ksexp::Flag(w); }},
+      {17, [](const KSTowRec& r) { return r.plu_opakowania; },
+       [](std::string_view w) { return w.empty() ? 0 : ksexp::Int(w); }},
+      {24, [](const KSTowRec& r) { return r.TerminW; }, ksexp::LeadingInt},
+      {25, [](const KSTowRec& r) { return r.poziom_cen; }, [](std::string_view w) { return ksexp::IntDef(w, -1); }},
+      {26, [](const KSTowRec& r) { return r.ile_w_kodzie; }, [](std::string_view w) { return ksexp::IntDef(w, 1000); }},
+      {29, [](const KSTowRec& r) { return r.fd_dod_rabat_tow; }, ksexp::Number},
+      {30, [](const KSTowRec& r) { return r.stawka_prec; }, [](std::string_view w) { return ksexp::IntDef(w, 0); }},
+  };
+  // Prices of every kind of fraction, each of which must be the nearest
+  // long double to its decimal.
+  std::vector<std::string> all(std::begin(words), std::end(words));
+  for (int i = 1; i < 100000; i += 997) {
+    all.push_back(std::to_string(i / 100) + "." + std::to_string(100 + i % 100).substr(1));
+    all.push_back("-" + std::to_string(i) + "." + std::to_string(10000 + i % 10000).substr(1));
+    all.push_back("0.000" + std::to_string(i));
+  }
+  for (const auto& f : fields) {
+    for (const std::string& text : all) {
+      const char* const word = text.c_str();
+      auto w = FullLine();
+      w[f.at] = word;
+      if (f.at == 26 && w[26] != "1000") w[25] = "";  // scaling alone, not a price level too
+      const std::string expected = outcome([&] { return f.general(word); });
+      // Inside the line; last in the line when what follows it can go.
+      for (std::size_t n : {w.size(), f.at + 1}) {
+        if (n == f.at + 1 && f.at < 20) continue;
+        if (n == f.at + 1 && *word == '\0') continue;  // an empty last field is no field
+        const std::string line = Join(w, n);
+        const std::string got = outcome([&] {
+          KSTowRec r;
+          r.FromLine(line);
+          return f.read(r);
+        });
+        EXPECT_EQ(got, expected) << "field " << f.at << " = '" << word << "' in " << line;
+      }
+    }
+  }
+}
+
+// A record read line after line keeps no text of an earlier line, however
+// the lengths of its texts change, and starts its marks afresh.
+TEST(KSTowRec, ARecordReadAgainKeepsNothingOfTheLineBefore) {
+  auto line = [](const std::string& kod, const std::string& nazwa, const std::string& opis) {
+    return "PLU;1;0;" + kod + ";" + nazwa + ";1;1;1;1;8;1;F;0;F;F;F;" + kod + ";;3;DOD;" + opis +
+           ";" + opis + ";" + nazwa + ";" + kod + ";;;;" + opis + ";" + nazwa;
+  };
+  const std::string lengths[] = {"", "a", "abc", "abcdefg", "abcdefgh", "abcdefghi", "Ser żółty 0123456789",
+                                 std::string(200, 'x'), "ab", "abcdefghijklmnopq", ""};
+  KSTowRec r;
+  for (const std::string& a : lengths) {
+    for (const std::string& b : lengths) {
+      r.FromLine(line(a, b, a + b));
+      ASSERT_EQ(r.kod, a);
+      ASSERT_EQ(r.org_barcode, a);
+      ASSERT_EQ(r.kod_opakowania, a);
+      ASSERT_EQ(r.nazwa, b);
+      ASSERT_EQ(r.opis1, a + b);
+      ASSERT_EQ(r.opis2, a + b);
+      ASSERT_EQ(r.PKWiU, b);
+      ASSERT_EQ(r.SWW, a);
+      ASSERT_EQ(r.opis3, a + b);
+      ASSERT_EQ(r.opis4, b);
+      ASSERT_EQ(r.nazwa.c_str()[b.size()], '\0');
+      r.plu_rec = "record";
+      r.nr_buf = 5;
+      r.tr_ok = r.flag = r.add_rec = r.fd_from_ecr = r.fd_tow_z_kontr = true;
+    }
+  }
+  r.FromLine(kChleb);
+  EXPECT_EQ(r.plu_rec, "");
+  EXPECT_EQ(r.nr_buf, -1);
+  EXPECT_FALSE(r.tr_ok || r.flag || r.add_rec || r.fd_from_ecr || r.fd_tow_z_kontr);
+  EXPECT_EQ(r.opis1 + r.opis2 + r.PKWiU + r.SWW + r.opis3 + r.opis4, "");
 }
 
 TEST(KSTowRec, ClearKeepsTheFieldsFromLineAloneSets) {

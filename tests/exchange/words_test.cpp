@@ -18,7 +18,8 @@ std::vector<std::string> Words(const std::string& text, const std::string& sep) 
   EXPECT_FALSE(w.PastEnd);
   TLJWords v(sep);
   const std::string kept = text;
-  EXPECT_EQ(v.UstawWidok(kept), n) << text;
+  v.UstawWidok(kept);
+  EXPECT_EQ(v.Count(), n) << text;
   for (int i = 0; i < n && i < v.Count(); ++i) {
     EXPECT_EQ(v.Word(i), out[static_cast<std::size_t>(i)]) << text;
     const std::string_view word = v.View(i);
