@@ -12,6 +12,7 @@
 #include "exchange/ksexpbuf.h"
 #include "exchange/ksexpbuf_parse.h"
 #include "platform/bytescan.h"
+#include "platform/shortcopy.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
@@ -206,38 +207,15 @@ inline bool PelnaPrecyzja() {
 #endif
 }
 
-// Copies a short text without a call of the run-time library's copy: the
-// texts of a goods line are a few to a few dozen bytes, shorter than such a
-// call pays for, and the strings keep their storage from line to line.
-template <std::size_t N>
-inline void Kopiuj(char* d, const char* z) {
-  char v[N];
-  __builtin_memcpy(v, z, N);
-  __builtin_memcpy(d, v, N);
-}
-
-inline void Kopiuj(char* d, const char* z, std::size_t n) {
-  // The last piece may overlap the one before it.
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) Kopiuj<8>(d + i, z + i);
-    Kopiuj<8>(d + n - 8, z + n - 8);
-  } else if (n >= 4) {
-    Kopiuj<4>(d, z);
-    Kopiuj<4>(d + n - 4, z + n - 4);
-  } else if (n != 0) {
-    d[0] = z[0];
-    d[n / 2] = z[n / 2];
-    d[n - 1] = z[n - 1];
-  }
-}
-
 // A text longer than the one before: the string's own assignment.
 [[gnu::noinline]] void PrzypiszDluzszy(std::string& s, std::string_view v) { s.assign(v); }
 
 [[gnu::always_inline]] inline void Przypisz(std::string& s, std::string_view v) {
   const std::size_t n = v.size();
   if (n <= s.size()) {
-    Kopiuj(s.data(), v.data(), n);
+    // A goods line's texts are a few to a few dozen bytes, shorter than a
+    // call of the run-time library's copy pays for.
+    platform::CopyShort(s.data(), v.data(), n);
     s.erase(n);  // the new length only: the storage stays
   } else {
     PrzypiszDluzszy(s, v);
