@@ -79,13 +79,24 @@ Utf8Reading ScanUtf8(std::string_view s,
   constexpr ScanWord kTops = ~ScanWord{0} / 0xFF * 0x80;
   for (std::size_t i = 0; i < s.size();) {
     // Runs of ASCII, the bulk of an export file, a machine word at a time,
-    // straight to the first byte above them.
-    for (; i + kWord <= s.size(); i += kWord) {
-      const ScanWord high = LoadScanWord(s.data() + i) & kTops;
-      if (high != 0) {
-        i += static_cast<std::size_t>(std::countr_zero(high) >> 3);
-        break;
+    // and words whose bytes above ASCII start no sequence (no byte of the
+    // form 11xxxxxx followed by one of 10xxxxxx, the next word's first byte
+    // included): such a byte is no UTF-8, as nearly every letter of code
+    // page 1250 text. The first word that may hold a sequence is read byte
+    // by byte from its first byte above ASCII.
+    for (; i + kWord < s.size(); i += kWord) {
+      const ScanWord v = LoadScanWord(s.data() + i);
+      const ScanWord high = v & kTops;
+      if (high == 0) continue;
+      const ScanWord next = LoadScanWord(s.data() + i + 1);
+      const ScanWord lead = v & (v << 1) & kTops;
+      const ScanWord continuation = next & ~(next << 1) & kTops;
+      if ((lead & continuation) == 0) {
+        r.wellFormed = false;
+        continue;
       }
+      i += static_cast<std::size_t>(std::countr_zero(high) >> 3);
+      break;
     }
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
     if (i == s.size()) break;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +152,55 @@ TEST(PlatformText, Utf8TextIsToldFromCodePage1250) {
     EXPECT_EQ(r.wellFormed, c.wellFormed);
     EXPECT_EQ(r.IsText(), c.wellFormed && c.text);
     EXPECT_EQ(platform::IsUtf8Text(c.tekst), c.wellFormed && c.text);
+  }
+}
+
+// The reading that looks at every byte: what the word-at-a-time one must
+// answer.
+struct Lettered {
+  bool wellFormed = true, western = false;
+  std::vector<std::pair<std::size_t, char32_t>> seen;
+  bool operator==(const Lettered&) const = default;
+};
+Lettered SlowUtf8(const std::string& s) {
+  Lettered r;
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t n = platform::DecodeUtf8(s, i, c);
+    if (n == 0) {
+      r.wellFormed = false;
+      ++i;
+      continue;
+    }
+    if ((c >= 0xA0 && c <= 0x17F) || (c >= 0x2010 && c <= 0x20AC)) r.western = true;
+    r.seen.emplace_back(i, c);
+    i += n;
+  }
+  return r;
+}
+
+// Texts of ASCII, code page 1250 letters and pieces of UTF-8 sequences,
+// whole, cut and misplaced, at every place of a word: the same verdict and
+// the same characters as byte by byte.
+TEST(PlatformText, TheWordReadingAgreesWithTheByteReading) {
+  const std::vector<std::string> pieces = {
+      "a", "PLU;1;", "\xB9", "\xF3\xB3", "\xEA", "\xC5\x82", "\xC5", "\x82", "\xE2\x82\xAC",
+      "\xE2\x82", "\xEF\xBB\xBF", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xED\xA0\x80", "\xFF", "\xD3\xA3"};
+  std::mt19937 random(1234);
+  for (int k = 0; k < 20000; ++k) {
+    std::string t;
+    const int n = static_cast<int>(random() % 12);
+    for (int j = 0; j < n; ++j) t += pieces[random() % pieces.size()];
+    Lettered fast;
+    const platform::Utf8Reading r =
+        platform::ScanUtf8(t, [&](std::size_t p, char32_t c) { fast.seen.emplace_back(p, c); });
+    fast.wellFormed = r.wellFormed;
+    fast.western = r.western;
+    ASSERT_EQ(fast, SlowUtf8(t)) << testing::PrintToString(t);
   }
 }
 
