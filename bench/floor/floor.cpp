@@ -447,6 +447,48 @@ inline unsigned SpecialMask(const char* p) {
 #endif
 }
 
+// What a line holds for the UTF-8 reading: ASCII only; bytes above ASCII of
+// which none starts a sequence (a lead byte C2..F4 followed by a
+// continuation byte), as code page 1250 text nearly always is; or a
+// possible sequence, which the full reading looks at. The 16 bytes past
+// the line's end are readable.
+enum Zawartosc { kAscii, kBezSekwencji, kSekwencja };
+
+inline Zawartosc Sekwencje(View line) {
+  const char* const p = line.data();
+  const std::size_t n = line.size();
+  bool wysokie = false;
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (n - i < 16) high &= (1u << (n - i)) - 1;
+    if (high == 0) continue;
+    wysokie = true;
+    // Shifted by 0x80, a lead byte is 0x42..0x74 and a continuation byte
+    // 0x00..0x3F, compared as signed bytes.
+    const __m128i x = _mm_xor_si128(v, bias);
+    const __m128i y = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), bias);
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x41)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x75)));
+    const __m128i cont = _mm_and_si128(_mm_cmpgt_epi8(y, _mm_set1_epi8(-1)), _mm_cmplt_epi8(y, _mm_set1_epi8(0x40)));
+    unsigned pair = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, cont)));
+    // A pair needs both bytes in the line.
+    if (n - i <= 16) pair &= (1u << (n - i - 1)) - 1;
+    if (pair != 0) return kSekwencja;
+  }
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char b = static_cast<unsigned char>(p[i]);
+    if (b < 0x80) continue;
+    wysokie = true;
+    if (b >= 0xC2 && b <= 0xF4 && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80)
+      return kSekwencja;
+  }
+#endif
+  return wysokie ? kBezSekwencji : kAscii;
+}
+
 // The fields of one line at ";"; at most kMost are kept, the count goes on.
 struct Words {
   static constexpr std::size_t kMost = 32;
@@ -1179,17 +1221,35 @@ bool Writable(const std::string& dir) {
 // file, but in a comment or a section header after its first character;
 // what the whole file is decides at the end.
 void Export::Encoding(View line, std::uint64_t at) {
+  switch (Sekwencje(line)) {
+    case kAscii:
+      return;  // well-formed, no character of two bytes or more
+    case kBezSekwencji:
+      wellFormed_ = false;  // bytes above ASCII, none starting a sequence
+      return;
+    default:
+      break;
+  }
   std::size_t lead = 0;
   while (lead < line.size() && static_cast<unsigned char>(line[lead]) <= 32) ++lead;
   const bool comment = lead < line.size() && (line[lead] == '#' || line[lead] == '[');
-  const platform::Utf8Reading r = platform::ScanUtf8(line, [&](std::size_t p, char32_t c) {
-    const bool text = !(comment && lead < p);
+  // The characters' check reaches its state through one pointer, which the
+  // callback holds without an allocation.
+  struct Stan {
+    Export* e;
+    std::uint64_t at;
+    std::size_t lead;
+    bool comment;
+  } stan{this, at, lead, comment};
+  const Stan* const st = &stan;
+  const platform::Utf8Reading r = platform::ScanUtf8(line, [st](std::size_t p, char32_t c) {
+    const bool text = !(st->comment && st->lead < p);
     if (c == 0xFEFF) {
-      if (at + p == 0) markAtStart_ = true;
-      else if (text) refused_ = true;
+      if (st->at + p == 0) st->e->markAtStart_ = true;
+      else if (text) st->e->refused_ = true;
     } else if (text && ((c >= 0x104 && c <= 0x107) || c == 0x118 || c == 0x119 || (c >= 0x141 && c <= 0x144) ||
                         c == 0xD3 || c == 0xF3 || c == 0x15A || c == 0x15B || (c >= 0x179 && c <= 0x17C))) {
-      refused_ = true;
+      st->e->refused_ = true;
     }
   });
   wellFormed_ = wellFormed_ && r.wellFormed;
