@@ -78,7 +78,7 @@ using View = std::string_view;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One to nine digits: the usual number of the file.
-bool ShortDigits(View w, int& v) {
+inline bool ShortDigits(View w, int& v) {
   if (w.empty() || w.size() > 9) return false;
   int x = 0;
   for (char c : w) {
@@ -90,10 +90,9 @@ bool ShortDigits(View w, int& v) {
 }
 
 // The run-time library's integer: blanks, a sign, "$" or "0x" for
-// hexadecimal, digits only, within 32 bits.
-bool TryInt(View s, int& value) {
-  int v;
-  if (ShortDigits(s, v)) return value = v, true;
+// hexadecimal, digits only, within 32 bits; the usual plain digits are read
+// in the caller.
+[[gnu::noinline]] bool TryIntOther(View s, int& value) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool neg = false;
@@ -122,6 +121,7 @@ bool TryInt(View s, int& value) {
   value = static_cast<int>(r);
   return true;
 }
+inline bool TryInt(View s, int& value) { return ShortDigits(s, value) || TryIntOther(s, value); }
 
 int IntDef(View s, int fallback) {
   int v;
@@ -145,10 +145,8 @@ View Trim(View s) {
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The leading decimal number of a word as strtold reads it, decimal
-// notation only; 0 for none.
-long double Number(View w) {
-  int whole;
-  if (ShortDigits(w, whole)) return whole;
+// notation only; 0 for none. Plain digits are read in the caller.
+[[gnu::noinline]] long double NumberOther(View w) {
   const char* p = w.data();
   const char* const e = p + w.size();
   while (p < e && IsSpace(*p)) ++p;
@@ -185,6 +183,10 @@ long double Number(View w) {
   long double v = std::strtold(text, nullptr);
   if (!std::isfinite(v)) v = v < 0 ? -LDBL_MAX : LDBL_MAX;
   return v;
+}
+inline long double Number(View w) {
+  int whole;
+  return ShortDigits(w, whole) ? whole : NumberOther(w);
 }
 
 // The leading integer as atol reads it, held to 32 bits.
@@ -550,12 +552,22 @@ bool AllDigits(View s) {
   return true;
 }
 
-// A number of at most w digits in place, zeros on the left, when it fits.
+// "00" to "99".
+constexpr struct Pary {
+  char t[200];
+  constexpr Pary() : t() {
+    for (int i = 0; i < 100; ++i) t[2 * i] = static_cast<char>('0' + i / 10), t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+} kPary;
+
+// A number of at most w digits in place, zeros on the left, when it fits;
+// two digits at a time from the right.
 inline bool Digits(char* d, long long v, std::size_t w) {
   static constexpr long long kLimit[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   if (v < 0 || v >= kLimit[w]) return false;
-  unsigned u = static_cast<unsigned>(v);
-  for (std::size_t i = w; i-- > 0;) d[i] = static_cast<char>('0' + u % 10), u /= 10;
+  std::uint32_t u = static_cast<std::uint32_t>(v);
+  for (; w >= 2; w -= 2, u /= 100) std::memcpy(d + w - 2, kPary.t + 2 * (u % 100), 2);
+  if (w == 1) d[0] = static_cast<char>('0' + u);
   return true;
 }
 // A price in whole units, in place, when it fits.
@@ -801,7 +813,8 @@ bool Export::L4Texts(char* r, View opis) {
   auto text = [r](std::size_t t) { return r + 132 * (t / 2) + 13 + 55 * (t % 2); };
   const char* p = opis.data();
   const char* const e = p + opis.size();
-  for (std::size_t i = 0; p < e; ++i) {
+  std::size_t i = 0;
+  for (; p < e; ++i) {
     const char* q = p;
     unsigned v = 0;
     while (q < e && IsDigit(*q)) v = v * 10 + static_cast<unsigned>(*q++ - '0');
@@ -824,10 +837,20 @@ bool Export::L4Texts(char* r, View opis) {
     return liczby = v >= 0 && v <= 9999;
   });
   if (liczby) return false;
-  for (std::size_t k = 0; k < 10; ++k) std::memset(text(k), ' ', 48);
-  for (std::size_t i = 0, k = 0; i < opis.size() && k < 10; ++k) {
+  // The template's texts are blank but for numbers written above.
+  if (i > 0)
+    for (std::size_t k = 0; k < 10; ++k) std::memset(text(k), ' ', 48);
+  for (std::size_t c = 0, k = 0; c < opis.size() && k < 10; ++k) {
     char* d = text(k);
-    for (std::size_t j = 0; j < 24 && i < opis.size(); ++j) d[2 * j + 1] = opis[i++];
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time, each after a blank.
+    for (; j + 8 <= 24 && c + 8 <= opis.size(); j += 8, c += 8)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * j),
+                       _mm_unpacklo_epi8(_mm_set1_epi8(' '),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(opis.data() + c))));
+#endif
+    for (; j < 24 && c < opis.size(); ++j) d[2 * j + 1] = opis[c++];
   }
   return true;
 }
@@ -920,11 +943,23 @@ bool Export::Fast(char* d, const Words& w, View code, char akcja, const long dou
 // N1..N3: the first three items of opis2.
 void Export::N123(const Words& w, int n123[3]) {
   n123[0] = n123[1] = n123[2] = 0;
-  if (w.n > 20)
-    EachItem(w[21], [n123](View item, std::size_t i) {
-      if (!ShortDigits(item, n123[i])) n123[i] = IntDef(item, 0);
-      return i + 1 < 3;
-    });
+  if (w.n <= 20) return;
+  const View s = w[21];
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  // Plain digits read as they are passed; any other item as an integer.
+  for (int i = 0; i < 3 && p < e; ++i) {
+    const char* q = p;
+    int v = 0;
+    while (q < e && IsDigit(*q) && q - p < 9) v = v * 10 + (*q++ - '0');
+    if (q > p && (q == e || *q == ',')) {
+      n123[i] = v;
+    } else {
+      while (q < e && *q != ',') ++q;
+      n123[i] = IntDef(View(p, static_cast<std::size_t>(q - p)), 0);
+    }
+    p = q + 1;
+  }
 }
 
 char* Export::Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
