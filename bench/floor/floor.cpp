@@ -570,11 +570,6 @@ inline bool Digits(char* d, long long v, std::size_t w) {
   if (w == 1) d[0] = static_cast<char>('0' + u);
   return true;
 }
-// A price in whole units, in place, when it fits.
-inline bool PriceDigits(char* d, long double v, std::size_t w) {
-  const long double r = RoundHalfUp(v);
-  return r >= 0 && r < 1e8L && Digits(d, static_cast<long long>(r), w);
-}
 
 // The scale codes of the export: for each, the goods whose line decides it
 // (the last that writes or deletes it), by its place among the goods.
@@ -631,13 +626,13 @@ class Export {
   // The scale code (true), or false with the refusal's reason, if any, in powod.
   bool Code(View kod, char* code, std::uint64_t& value, const char*& powod, std::string& powodTekst);
   void Refuse(int plu, View kod, View powod);
-  char* Records(char* d, const Words& w, View code, char akcja, const long double ceny[4], int precyzja,
-                int terminW);
-  bool Fast(char* d, const Words& w, View code, char akcja, const long double ceny[4], int dziesietna,
-            int terminW, const int n123[3], View name, long double cena);
+  char* Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
+                const long long calk[4], int precyzja, int terminW, const int n123[3]);
+  bool Fast(char* d, const Words& w, View code, char akcja, const long long calk[4], int dziesietna,
+            int terminW, const int n123[3], View name, long long cena);
   char* L4(char* d, View code, View opis);
   static void N123(const Words& w, int n123[3]);
-  bool Szerokosc(const Words& w, const long double ceny[4], int terminW, std::string& why);
+  bool Szerokosc(const int n123[3], const long double ceny[4], int terminW, std::string& why);
   void Wynik();
   bool L4Texts(char* r, View opis);
   View Opis(const Words& w) const;
@@ -701,8 +696,10 @@ void Export::Templates() {
   // the fields that change per goods are written over it.
   Words w;
   const long double ceny[4] = {0, 0, 0, 0};
+  const long long calk[4] = {0, 0, 0, 0};
+  const int n123[3] = {0, 0, 0};
   const std::string zera(static_cast<std::size_t>(width_), '0');
-  char* end = Records(szablon_, w, zera, 'M', ceny, 1, 0);
+  char* end = Records(szablon_, w, zera, 'M', ceny, calk, 1, 0, n123);
   rekord_ = static_cast<std::size_t>(end - szablon_);
   fast_ = rekord_ == (grupaL_ ? 132 + 69 + 5 * 132 : seriaM_ ? 35 : 132);
 }
@@ -900,13 +897,13 @@ char* Export::L4(char* d, View code, View opis) {
 
 // The goods' lines from the template, every value written in its place;
 // false (nothing to keep) when one is wider than its field or negative.
-bool Export::Fast(char* d, const Words& w, View code, char akcja, const long double ceny[4], int dziesietna,
-                  int terminW, const int n123[3], View name, long double cena) {
+bool Export::Fast(char* d, const Words& w, View code, char akcja, const long long calk[4], int dziesietna,
+                  int terminW, const int n123[3], View name, long long cena) {
   std::memcpy(d, szablon_, rekord_);
   if (seriaM_) {
     d[6] = akcja;
     std::memcpy(d + 7, code.data(), 5);
-    if (!Digits(d + 12, n123[0], 2) || !PriceDigits(d + 28, cena, 5)) return false;
+    if (!Digits(d + 12, n123[0], 2) || !Digits(d + 28, cena, 5)) return false;
     std::memcpy(d + 14, name.data(), name.size());
     return true;
   }
@@ -916,11 +913,10 @@ bool Export::Fast(char* d, const Words& w, View code, char akcja, const long dou
   if (!Digits(d + 13, n123[0], 3)) return false;
   std::memcpy(d + 16, name.data(), name.size());
   if (!grupaL_) {
-    return PriceDigits(d + 64, cena, 6) && PriceDigits(d + 70, ceny[1], 6) &&
-           PriceDigits(d + 76, ceny[2], 6) && Digits(d + 82, dziesietna, 1) &&
+    return Digits(d + 64, cena, 6) && Digits(d + 70, calk[1], 6) && Digits(d + 76, calk[2], 6) && Digits(d + 82, dziesietna, 1) &&
            Digits(d + 83, terminW, 6) && Digits(d + 100, n123[1], 2);
   }
-  if (!PriceDigits(d + 88, cena, 8) || !PriceDigits(d + 96, ceny[1], 8) || !PriceDigits(d + 104, ceny[2], 8))
+  if (!Digits(d + 88, cena, 8) || !Digits(d + 96, calk[1], 8) || !Digits(d + 104, calk[2], 8))
     return false;
   char* const l3 = d + 132;
   std::memcpy(l3 + 6, code.data(), 6);
@@ -963,9 +959,7 @@ void Export::N123(const Words& w, int n123[3]) {
 }
 
 char* Export::Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
-                      int precyzja, int terminW) {
-  int n123[3];
-  N123(w, n123);
+                      const long long calk[4], int precyzja, int terminW, const int n123[3]) {
   char nazwa[24];
   const View pelna = w[4];
   const std::size_t most = seriaM_ ? 14 : 24;
@@ -975,7 +969,9 @@ char* Export::Records(char* d, const Words& w, View code, char akcja, const long
   const int lvl = s_.poziomCen;
   const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
   const int dziesietna = precyzja == 0 ? 1 : 0;
-  if (fast_ && Fast(d, w, code, akcja, ceny, dziesietna, terminW, n123, name, cena)) return d + rekord_;
+  if (fast_ && Fast(d, w, code, akcja, calk, dziesietna, terminW, n123, name,
+                    lvl == 1 ? calk[1] : lvl == 2 ? calk[2] : lvl == 3 ? calk[3] : calk[0]))
+    return d + rekord_;
   if (seriaM_) {
     d = PadLeft(d, s_.adres, 2, ' ');
     d = Copy(d, "22");
@@ -1030,7 +1026,13 @@ void Export::Goods(const Words& w) {
   const int plu = Int(w[1]);
   const int koldod = Int(w[2]);
   const View kod = w[3];
-  long double ceny[4] = {Number(w[5]), Number(w[6]), Number(w[7]), Number(w[8])};
+  // Prices of plain digits, the usual, are whole units as they stand.
+  long long calk[4];
+  int whole[4];
+  const bool plain = ShortDigits(w[5], whole[0]) && ShortDigits(w[6], whole[1]) && ShortDigits(w[7], whole[2]) &&
+                     ShortDigits(w[8], whole[3]);
+  long double ceny[4];
+  for (int i = 0; i < 4; ++i) ceny[i] = plain ? whole[i] : Number(w[5 + i]);
   Int(w[9]);
   Int(w[10]);
   Flag(w[11]);
@@ -1050,10 +1052,21 @@ void Export::Goods(const Words& w) {
   if (poziom == 1) ceny[0] = ceny[1];
   else if (poziom == 2) ceny[0] = ceny[3];
   else if (poziom == 3) ceny[0] = ceny[2];
-  if (ile != 1000)
-    for (long double& c : ceny) c = RoundHalfUp(c * static_cast<long double>(ile)) / 1000;
-  // The records hold whole units.
-  for (long double& c : ceny) c = RoundHalfUp(c);
+  if (plain && ile == 1000) {
+    for (int i = 0; i < 4; ++i) calk[i] = whole[i];
+    if (poziom == 1) calk[0] = calk[1];
+    else if (poziom == 2) calk[0] = calk[3];
+    else if (poziom == 3) calk[0] = calk[2];
+  } else {
+    if (ile != 1000)
+      for (long double& c : ceny) c = RoundHalfUp(c * static_cast<long double>(ile)) / 1000;
+    // The records hold whole units; the record fields take at most eight
+    // digits (-1 for none that fits).
+    for (int i = 0; i < 4; ++i) {
+      ceny[i] = RoundHalfUp(ceny[i]);
+      calk[i] = ceny[i] >= 0 && ceny[i] < 1e8L ? static_cast<long long>(ceny[i]) : -1;
+    }
+  }
 
   // The barcode rules, the code's line, the fields' widths, the capacity,
   // the records.
@@ -1116,7 +1129,9 @@ void Export::Goods(const Words& w) {
   }
   kody_.Ustaw(numer, ten);
   e.kodWagi = static_cast<int>(numer);
-  if (Szerokosc(w, ceny, terminW, powodTekst_)) {
+  int n123[3];
+  N123(w, n123);
+  if (Szerokosc(n123, ceny, terminW, powodTekst_)) {
     Refuse(plu, kod, powodTekst_);
     e.odrzucony = true;
     return;
@@ -1128,7 +1143,8 @@ void Export::Goods(const Words& w) {
   }
   ++przekazane_;
   e.tr_ok = true;
-  dibal_.Advance(Records(dibal_.Room(), w, View(code, width_), usu ? 'B' : 'M', ceny, precyzja, terminW));
+  dibal_.Advance(Records(dibal_.Room(), w, View(code, width_), usu ? 'B' : 'M', ceny, calk, precyzja, terminW,
+                               n123));
 }
 
 void Export::Wynik() {
@@ -1158,9 +1174,7 @@ void Export::Wynik() {
 
 // A value wider than its record field (or below 0) refuses the goods: the
 // field, the value and what the field takes in why, true.
-bool Export::Szerokosc(const Words& w, const long double ceny[4], int terminW, std::string& why) {
-  int n123[3];
-  N123(w, n123);
+bool Export::Szerokosc(const int n123[3], const long double ceny[4], int terminW, std::string& why) {
   const int lvl = s_.poziomCen;
   const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
   static const char* const kWCenie[] = {"w polu cena", "w polu cena_hurt", "w polu cena_noc", "w polu cena_dod"};
