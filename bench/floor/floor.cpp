@@ -562,7 +562,7 @@ constexpr struct Pary {
 
 // A number of at most w digits in place, zeros on the left, when it fits;
 // two digits at a time from the right.
-inline bool Digits(char* d, long long v, std::size_t w) {
+[[gnu::always_inline]] inline bool Digits(char* d, long long v, std::size_t w) {
   static constexpr long long kLimit[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   if (v < 0 || v >= kLimit[w]) return false;
   std::uint32_t u = static_cast<std::uint32_t>(v);
