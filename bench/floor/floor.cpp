@@ -47,7 +47,6 @@
 //   morvane_floor SETTINGS
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +62,7 @@
 #endif
 
 #include "platform/platform.h"
+#include "platform/shortcopy.h"
 
 namespace {
 
@@ -571,6 +571,20 @@ constexpr struct Pary {
   return true;
 }
 
+// An integer in decimal, as short as it goes, two digits at a time.
+inline char* Dziesietnie(char* d, int v) {
+  std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  if (v < 0) *d++ = '-';
+  std::size_t n = 1;
+  for (std::uint32_t t = u; t >= 10; t /= 10) ++n;
+  char* const e = d + n;
+  char* p = e;
+  for (; u >= 100; u /= 100) p -= 2, std::memcpy(p, kPary.t + 2 * (u % 100), 2);
+  if (u >= 10) std::memcpy(p - 2, kPary.t + 2 * u, 2);
+  else p[-1] = static_cast<char>('0' + u);
+  return e;
+}
+
 // The scale codes of the export: for each, the goods whose line decides it
 // (the last that writes or deletes it), by its place among the goods.
 class Kody {
@@ -742,7 +756,7 @@ void Export::Refuse(int plu, View kod, View powod) {
   // Straight into the log's entry, whose head was written first.
   char* d = log_.Room();
   d = Copy(d, "PLU: ");
-  d = std::to_chars(d, d + 12, plu).ptr;
+  d = Dziesietnie(d, plu);
   d = Copy(d, "; KOD: ");
   log_.Advance(d);
   log_.Put(kod);
@@ -960,11 +974,23 @@ void Export::N123(const Words& w, int n123[3]) {
 
 char* Export::Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
                       const long long calk[4], int precyzja, int terminW, const int n123[3]) {
-  char nazwa[24];
+  char nazwa[32];
   const View pelna = w[4];
   const std::size_t most = seriaM_ ? 14 : 24;
   const std::size_t nn = pelna.size() < most ? pelna.size() : most;
-  for (std::size_t i = 0; i < nn; ++i) nazwa[i] = litery_[static_cast<unsigned char>(pelna[i])];
+  platform::CopyShort(nazwa, pelna.data(), nn);
+  // Only the letters above ASCII change.
+#if defined(__SSE2__)
+  unsigned wysokie = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nazwa)))) |
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nazwa + 16))))
+                         << 16;
+  for (wysokie &= (1u << nn) - 1; wysokie != 0; wysokie &= wysokie - 1) {
+    const int i = __builtin_ctz(wysokie);
+    nazwa[i] = litery_[static_cast<unsigned char>(nazwa[i])];
+  }
+#else
+  for (std::size_t i = 0; i < nn; ++i) nazwa[i] = litery_[static_cast<unsigned char>(nazwa[i])];
+#endif
   const View name(nazwa, nn);
   const int lvl = s_.poziomCen;
   const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
@@ -1158,9 +1184,9 @@ void Export::Wynik() {
     if (!e.tr_ok || e.plu == 0) continue;
     char* d = wynik_.Room();
     d = Copy(d, "PLU;");
-    d = std::to_chars(d, d + 12, e.plu).ptr;
+    d = Dziesietnie(d, e.plu);
     *d++ = ';';
-    d = std::to_chars(d, d + 12, e.koldod).ptr;
+    d = Dziesietnie(d, e.koldod);
     *d++ = ';';
     wynik_.Advance(d);
     wynik_.Put(View(kodyKreskowe_).substr(e.kodOd, e.kodDlugosc));
