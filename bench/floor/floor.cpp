@@ -1386,9 +1386,11 @@ void Export::Run() {
     w.n = 0;
     // Every special byte in turn, sixteen bytes at a time.
     for (const char* p = b; p < end; p += 16) {
-      for (unsigned m = SpecialMask(p); m != 0; m &= m - 1) {
+      unsigned m = SpecialMask(p);
+      // The zeros past the text are no line ends.
+      if (end - p < 16) m &= (1u << (end - p)) - 1;
+      for (; m != 0; m &= m - 1) {
         const char* q = p + __builtin_ctz(m);
-        if (q >= end) break;
         const char c = *q;
         if (c == ';') {
           if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
