@@ -575,14 +575,16 @@ constexpr struct Pary {
 inline char* Dziesietnie(char* d, int v) {
   std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
   if (v < 0) *d++ = '-';
-  std::size_t n = 1;
-  for (std::uint32_t t = u; t >= 10; t /= 10) ++n;
-  char* const e = d + n;
+  // From the right in a scratch, then copied.
+  char t[12];
+  char* const e = t + sizeof t;
   char* p = e;
   for (; u >= 100; u /= 100) p -= 2, std::memcpy(p, kPary.t + 2 * (u % 100), 2);
-  if (u >= 10) std::memcpy(p - 2, kPary.t + 2 * u, 2);
-  else p[-1] = static_cast<char>('0' + u);
-  return e;
+  if (u >= 10) p -= 2, std::memcpy(p, kPary.t + 2 * u, 2);
+  else *--p = static_cast<char>('0' + u);
+  const std::size_t n = static_cast<std::size_t>(e - p);
+  platform::CopyShort(d, p, n);
+  return d + n;
 }
 
 // The scale codes of the export: for each, the goods whose line decides it
