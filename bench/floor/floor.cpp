@@ -642,6 +642,9 @@ class Export {
   // The scale code (true), or false with the refusal's reason, if any, in powod.
   bool Code(View kod, char* code, std::uint64_t& value, const char*& powod, std::string& powodTekst);
   void Refuse(int plu, View kod, View powod);
+  // A refusal's line in two parts, the reason written between them.
+  void RefuseStart(int plu, View kod);
+  void RefuseEnd();
   char* Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
                 const long long calk[4], int precyzja, int terminW, const int n123[3]);
   bool Fast(char* d, const Words& w, View code, char akcja, const long long calk[4], int dziesietna,
@@ -755,15 +758,29 @@ void Export::ArchiveLine(View line, int k) {
 }
 
 void Export::Refuse(int plu, View kod, View powod) {
+  RefuseStart(plu, kod);
+  log_.Put(powod);
+  RefuseEnd();
+}
+
+void Export::RefuseStart(int plu, View kod) {
   // Straight into the log's entry, whose head was written first.
   char* d = log_.Room();
   d = Copy(d, "PLU: ");
   d = Dziesietnie(d, plu);
   d = Copy(d, "; KOD: ");
-  log_.Advance(d);
-  log_.Put(kod);
-  log_.Put(powod);
-  log_.Put(kCrLf, 2);
+  if (kod.size() <= 32) {
+    platform::CopyShort(d, kod.data(), kod.size());
+    log_.Advance(d + kod.size());
+  } else {
+    log_.Advance(d);
+    log_.Put(kod);
+  }
+}
+
+void Export::RefuseEnd() {
+  char* d = log_.Room();
+  log_.Advance(Copy(d, kCrLf));
   ++odrzucone_n_;
 }
 
@@ -1145,12 +1162,15 @@ void Export::Goods(const Words& w) {
         ++pominiete_;
         return;
       }
-      powodTekst_ = " (kod wagi ";
-      powodTekst_.append(code, width_);
-      powodTekst_ += " ma już w tym eksporcie towar PLU: ";
-      powodTekst_ += std::to_string(w0.plu);
-      powodTekst_ += ')';
-      Refuse(plu, kod, powodTekst_);
+      RefuseStart(plu, kod);
+      char* d = log_.Room();
+      d = Copy(d, " (kod wagi ");
+      d = Copy(d, View(code, width_));
+      d = Copy(d, " ma już w tym eksporcie towar PLU: ");
+      d = Dziesietnie(d, w0.plu);
+      *d++ = ')';
+      log_.Advance(d);
+      RefuseEnd();
       e.odrzucony = true;
       return;
     }
@@ -1190,9 +1210,15 @@ void Export::Wynik() {
     *d++ = ';';
     d = Dziesietnie(d, e.koldod);
     *d++ = ';';
-    wynik_.Advance(d);
-    wynik_.Put(View(kodyKreskowe_).substr(e.kodOd, e.kodDlugosc));
-    d = wynik_.Room();
+    const View kod = View(kodyKreskowe_).substr(e.kodOd, e.kodDlugosc);
+    if (kod.size() <= 32) {
+      platform::CopyShort(d, kod.data(), kod.size());
+      d += kod.size();
+    } else {
+      wynik_.Advance(d);
+      wynik_.Put(kod);
+      d = wynik_.Room();
+    }
     *d++ = ';';
     d = Copy(d, kStatusy[static_cast<int>(e.status)]);
     d = Copy(d, kCrLf);
@@ -1483,7 +1509,8 @@ void Export::Run() {
 
 void Export::Log() {
   // The export's one entry: the refused goods, the warnings, the counts.
-  std::string w = ostrzezenia_;
+  log_.Put(ostrzezenia_);
+  std::string w;
   if (wczytane_ == 0 && wierszeDanych_ > 0)
     w += "Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); do wagi nic nie "
          "wysłano\r\n";
