@@ -1411,7 +1411,9 @@ void Export::Run() {
     const char* const end = b + have;
     const char* line = b;
     const char* field = b;
-    w.n = 0;
+    // The line's field count so far, kept out of w while the fields are
+    // stored (a store into w could otherwise change it).
+    std::size_t n = 0;
     // Every special byte in turn, sixteen bytes at a time.
     for (const char* p = b; p < end; p += 16) {
       unsigned m = SpecialMask(p);
@@ -1421,15 +1423,15 @@ void Export::Run() {
         const char* q = p + __builtin_ctz(m);
         const char c = *q;
         if (c == ';') {
-          if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
-          ++w.n;
+          if (n < Words::kMost) w.w[n] = View(field, static_cast<std::size_t>(q - field));
+          ++n;
           field = q + 1;
           continue;
         }
         // A line's end: CR, LF or NUL.
         if (c == '\0') ++zeros_[(base + static_cast<std::uint64_t>(q - b)) & 1];
-        if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
-        ++w.n;
+        if (n < Words::kMost) w.w[n] = View(field, static_cast<std::size_t>(q - field));
+        w.n = n + 1;
         const View text(line, static_cast<std::size_t>(q - line));
         ArchiveLine(text, c == '\r' ? 0 : c == '\n' ? 1 : 2);
         const bool lfOfCrLf = c == '\n' && afterCR_ && q == line;
@@ -1443,14 +1445,14 @@ void Export::Run() {
           }
         }
         line = field = q + 1;
-        w.n = 0;
+        n = 0;
       }
     }
     if (eof) {
       // The last line, without an end.
       const char* q = end;
-      if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
-      ++w.n;
+      if (n < Words::kMost) w.w[n] = View(field, static_cast<std::size_t>(q - field));
+      w.n = n + 1;
       const View text(line, static_cast<std::size_t>(q - line));
       ArchiveLine(text, -1);
       Encoding(text, base + static_cast<std::uint64_t>(line - b));
