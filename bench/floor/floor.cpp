@@ -36,8 +36,11 @@
 // are views into the block; each goods' record lines are copied from a
 // template of the series with every fixed character in place and its values
 // written over it (the general writer only for a value wider than its
-// field); numbers are printed without the C formats, the outputs streamed
-// in 1 MB blocks; nothing is allocated per goods.
+// field); numbers are printed without the C formats, two digits at a time,
+// and prices of plain digits stay integers to the records; a line in which
+// no byte can start a UTF-8 sequence (sixteen bytes looked at at once)
+// skips the full UTF-8 reading; the outputs are streamed in 1 MB blocks;
+// nothing is allocated per goods.
 //
 // It reads the same settings file as hostsim (param.KEY=VALUE, barcode=,
 // device.dir; plain ASCII values) and knows no other connection than none.
