@@ -464,19 +464,17 @@ inline Zawartosc Sekwencje(View line) {
   const std::size_t n = line.size();
   bool wysokie = false;
 #if defined(__SSE2__)
-  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   for (std::size_t i = 0; i < n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (n - i < 16) high &= (1u << (n - i)) - 1;
     if (high == 0) continue;
     wysokie = true;
-    // Shifted by 0x80, a lead byte is 0x42..0x74 and a continuation byte
-    // 0x00..0x3F, compared as signed bytes.
-    const __m128i x = _mm_xor_si128(v, bias);
-    const __m128i y = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), bias);
-    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x41)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x75)));
-    const __m128i cont = _mm_and_si128(_mm_cmpgt_epi8(y, _mm_set1_epi8(-1)), _mm_cmplt_epi8(y, _mm_set1_epi8(0x40)));
+    // As signed bytes a lead byte is -62..-12 and a continuation byte
+    // -128..-65.
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-11)));
+    const __m128i cont = _mm_cmplt_epi8(y, _mm_set1_epi8(-64));
     unsigned pair = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, cont)));
     // A pair needs both bytes in the line.
     if (n - i <= 16) pair &= (1u << (n - i - 1)) - 1;
