@@ -36,8 +36,11 @@
 // are views into the block; each goods' record lines are copied from a
 // template of the series with every fixed character in place and its values
 // written over it (the general writer only for a value wider than its
-// field); numbers are printed without the C formats, the outputs streamed
-// in 1 MB blocks; nothing is allocated per goods.
+// field); numbers are printed without the C formats, two digits at a time,
+// and prices of plain digits stay integers to the records; a line in which
+// no byte can start a UTF-8 sequence (sixteen bytes looked at at once)
+// skips the full UTF-8 reading; the outputs are streamed in 1 MB blocks;
+// nothing is allocated per goods.
 //
 // It reads the same settings file as hostsim (param.KEY=VALUE, barcode=,
 // device.dir; plain ASCII values) and knows no other connection than none.
@@ -47,7 +50,6 @@
 //   morvane_floor SETTINGS
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +65,7 @@
 #endif
 
 #include "platform/platform.h"
+#include "platform/shortcopy.h"
 
 namespace {
 
@@ -78,7 +81,7 @@ using View = std::string_view;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One to nine digits: the usual number of the file.
-bool ShortDigits(View w, int& v) {
+inline bool ShortDigits(View w, int& v) {
   if (w.empty() || w.size() > 9) return false;
   int x = 0;
   for (char c : w) {
@@ -90,10 +93,9 @@ bool ShortDigits(View w, int& v) {
 }
 
 // The run-time library's integer: blanks, a sign, "$" or "0x" for
-// hexadecimal, digits only, within 32 bits.
-bool TryInt(View s, int& value) {
-  int v;
-  if (ShortDigits(s, v)) return value = v, true;
+// hexadecimal, digits only, within 32 bits; the usual plain digits are read
+// in the caller.
+[[gnu::noinline]] bool TryIntOther(View s, int& value) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool neg = false;
@@ -122,6 +124,7 @@ bool TryInt(View s, int& value) {
   value = static_cast<int>(r);
   return true;
 }
+inline bool TryInt(View s, int& value) { return ShortDigits(s, value) || TryIntOther(s, value); }
 
 int IntDef(View s, int fallback) {
   int v;
@@ -145,10 +148,8 @@ View Trim(View s) {
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The leading decimal number of a word as strtold reads it, decimal
-// notation only; 0 for none.
-long double Number(View w) {
-  int whole;
-  if (ShortDigits(w, whole)) return whole;
+// notation only; 0 for none. Plain digits are read in the caller.
+[[gnu::noinline]] long double NumberOther(View w) {
   const char* p = w.data();
   const char* const e = p + w.size();
   while (p < e && IsSpace(*p)) ++p;
@@ -185,6 +186,10 @@ long double Number(View w) {
   long double v = std::strtold(text, nullptr);
   if (!std::isfinite(v)) v = v < 0 ? -LDBL_MAX : LDBL_MAX;
   return v;
+}
+inline long double Number(View w) {
+  int whole;
+  return ShortDigits(w, whole) ? whole : NumberOther(w);
 }
 
 // The leading integer as atol reads it, held to 32 bits.
@@ -447,6 +452,46 @@ inline unsigned SpecialMask(const char* p) {
 #endif
 }
 
+// What a line holds for the UTF-8 reading: ASCII only; bytes above ASCII of
+// which none starts a sequence (a lead byte C2..F4 followed by a
+// continuation byte), as code page 1250 text nearly always is; or a
+// possible sequence, which the full reading looks at. The 16 bytes past
+// the line's end are readable.
+enum Zawartosc { kAscii, kBezSekwencji, kSekwencja };
+
+inline Zawartosc Sekwencje(View line) {
+  const char* const p = line.data();
+  const std::size_t n = line.size();
+  bool wysokie = false;
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (n - i < 16) high &= (1u << (n - i)) - 1;
+    if (high == 0) continue;
+    wysokie = true;
+    // As signed bytes a lead byte is -62..-12 and a continuation byte
+    // -128..-65.
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-11)));
+    const __m128i cont = _mm_cmplt_epi8(y, _mm_set1_epi8(-64));
+    unsigned pair = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, cont)));
+    // A pair needs both bytes in the line.
+    if (n - i <= 16) pair &= (1u << (n - i - 1)) - 1;
+    if (pair != 0) return kSekwencja;
+  }
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char b = static_cast<unsigned char>(p[i]);
+    if (b < 0x80) continue;
+    wysokie = true;
+    if (b >= 0xC2 && b <= 0xF4 && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80)
+      return kSekwencja;
+  }
+#endif
+  return wysokie ? kBezSekwencji : kAscii;
+}
+
 // The fields of one line at ";"; at most kMost are kept, the count goes on.
 struct Words {
   static constexpr std::size_t kMost = 32;
@@ -508,18 +553,39 @@ bool AllDigits(View s) {
   return true;
 }
 
-// A number of at most w digits in place, zeros on the left, when it fits.
-inline bool Digits(char* d, long long v, std::size_t w) {
+// "00" to "99".
+constexpr struct Pary {
+  char t[200];
+  constexpr Pary() : t() {
+    for (int i = 0; i < 100; ++i) t[2 * i] = static_cast<char>('0' + i / 10), t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+} kPary;
+
+// A number of at most w digits in place, zeros on the left, when it fits;
+// two digits at a time from the right.
+[[gnu::always_inline]] inline bool Digits(char* d, long long v, std::size_t w) {
   static constexpr long long kLimit[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   if (v < 0 || v >= kLimit[w]) return false;
-  unsigned u = static_cast<unsigned>(v);
-  for (std::size_t i = w; i-- > 0;) d[i] = static_cast<char>('0' + u % 10), u /= 10;
+  std::uint32_t u = static_cast<std::uint32_t>(v);
+  for (; w >= 2; w -= 2, u /= 100) std::memcpy(d + w - 2, kPary.t + 2 * (u % 100), 2);
+  if (w == 1) d[0] = static_cast<char>('0' + u);
   return true;
 }
-// A price in whole units, in place, when it fits.
-inline bool PriceDigits(char* d, long double v, std::size_t w) {
-  const long double r = RoundHalfUp(v);
-  return r >= 0 && r < 1e8L && Digits(d, static_cast<long long>(r), w);
+
+// An integer in decimal, as short as it goes, two digits at a time.
+inline char* Dziesietnie(char* d, int v) {
+  std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  if (v < 0) *d++ = '-';
+  // From the right in a scratch, then copied.
+  char t[12];
+  char* const e = t + sizeof t;
+  char* p = e;
+  for (; u >= 100; u /= 100) p -= 2, std::memcpy(p, kPary.t + 2 * (u % 100), 2);
+  if (u >= 10) p -= 2, std::memcpy(p, kPary.t + 2 * u, 2);
+  else *--p = static_cast<char>('0' + u);
+  const std::size_t n = static_cast<std::size_t>(e - p);
+  platform::CopyShort(d, p, n);
+  return d + n;
 }
 
 // The scale codes of the export: for each, the goods whose line decides it
@@ -577,13 +643,16 @@ class Export {
   // The scale code (true), or false with the refusal's reason, if any, in powod.
   bool Code(View kod, char* code, std::uint64_t& value, const char*& powod, std::string& powodTekst);
   void Refuse(int plu, View kod, View powod);
-  char* Records(char* d, const Words& w, View code, char akcja, const long double ceny[4], int precyzja,
-                int terminW);
-  bool Fast(char* d, const Words& w, View code, char akcja, const long double ceny[4], int dziesietna,
-            int terminW, const int n123[3], View name, long double cena);
+  // A refusal's line in two parts, the reason written between them.
+  void RefuseStart(int plu, View kod);
+  void RefuseEnd();
+  char* Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
+                const long long calk[4], int precyzja, int terminW, const int n123[3]);
+  bool Fast(char* d, const Words& w, View code, char akcja, const long long calk[4], int dziesietna,
+            int terminW, const int n123[3], View name, long long cena);
   char* L4(char* d, View code, View opis);
   static void N123(const Words& w, int n123[3]);
-  bool Szerokosc(const Words& w, const long double ceny[4], int terminW, std::string& why);
+  bool Szerokosc(const int n123[3], const long double ceny[4], int terminW, std::string& why);
   void Wynik();
   bool L4Texts(char* r, View opis);
   View Opis(const Words& w) const;
@@ -647,8 +716,10 @@ void Export::Templates() {
   // the fields that change per goods are written over it.
   Words w;
   const long double ceny[4] = {0, 0, 0, 0};
+  const long long calk[4] = {0, 0, 0, 0};
+  const int n123[3] = {0, 0, 0};
   const std::string zera(static_cast<std::size_t>(width_), '0');
-  char* end = Records(szablon_, w, zera, 'M', ceny, 1, 0);
+  char* end = Records(szablon_, w, zera, 'M', ceny, calk, 1, 0, n123);
   rekord_ = static_cast<std::size_t>(end - szablon_);
   fast_ = rekord_ == (grupaL_ ? 132 + 69 + 5 * 132 : seriaM_ ? 35 : 132);
 }
@@ -688,15 +759,29 @@ void Export::ArchiveLine(View line, int k) {
 }
 
 void Export::Refuse(int plu, View kod, View powod) {
+  RefuseStart(plu, kod);
+  log_.Put(powod);
+  RefuseEnd();
+}
+
+void Export::RefuseStart(int plu, View kod) {
   // Straight into the log's entry, whose head was written first.
   char* d = log_.Room();
   d = Copy(d, "PLU: ");
-  d = std::to_chars(d, d + 12, plu).ptr;
+  d = Dziesietnie(d, plu);
   d = Copy(d, "; KOD: ");
-  log_.Advance(d);
-  log_.Put(kod);
-  log_.Put(powod);
-  log_.Put(kCrLf, 2);
+  if (kod.size() <= 32) {
+    platform::CopyShort(d, kod.data(), kod.size());
+    log_.Advance(d + kod.size());
+  } else {
+    log_.Advance(d);
+    log_.Put(kod);
+  }
+}
+
+void Export::RefuseEnd() {
+  char* d = log_.Room();
+  log_.Advance(Copy(d, kCrLf));
   ++odrzucone_n_;
 }
 
@@ -759,7 +844,8 @@ bool Export::L4Texts(char* r, View opis) {
   auto text = [r](std::size_t t) { return r + 132 * (t / 2) + 13 + 55 * (t % 2); };
   const char* p = opis.data();
   const char* const e = p + opis.size();
-  for (std::size_t i = 0; p < e; ++i) {
+  std::size_t i = 0;
+  for (; p < e; ++i) {
     const char* q = p;
     unsigned v = 0;
     while (q < e && IsDigit(*q)) v = v * 10 + static_cast<unsigned>(*q++ - '0');
@@ -782,10 +868,20 @@ bool Export::L4Texts(char* r, View opis) {
     return liczby = v >= 0 && v <= 9999;
   });
   if (liczby) return false;
-  for (std::size_t k = 0; k < 10; ++k) std::memset(text(k), ' ', 48);
-  for (std::size_t i = 0, k = 0; i < opis.size() && k < 10; ++k) {
+  // The template's texts are blank but for numbers written above.
+  if (i > 0)
+    for (std::size_t k = 0; k < 10; ++k) std::memset(text(k), ' ', 48);
+  for (std::size_t c = 0, k = 0; c < opis.size() && k < 10; ++k) {
     char* d = text(k);
-    for (std::size_t j = 0; j < 24 && i < opis.size(); ++j) d[2 * j + 1] = opis[i++];
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time, each after a blank.
+    for (; j + 8 <= 24 && c + 8 <= opis.size(); j += 8, c += 8)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * j),
+                       _mm_unpacklo_epi8(_mm_set1_epi8(' '),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(opis.data() + c))));
+#endif
+    for (; j < 24 && c < opis.size(); ++j) d[2 * j + 1] = opis[c++];
   }
   return true;
 }
@@ -835,13 +931,13 @@ char* Export::L4(char* d, View code, View opis) {
 
 // The goods' lines from the template, every value written in its place;
 // false (nothing to keep) when one is wider than its field or negative.
-bool Export::Fast(char* d, const Words& w, View code, char akcja, const long double ceny[4], int dziesietna,
-                  int terminW, const int n123[3], View name, long double cena) {
+bool Export::Fast(char* d, const Words& w, View code, char akcja, const long long calk[4], int dziesietna,
+                  int terminW, const int n123[3], View name, long long cena) {
   std::memcpy(d, szablon_, rekord_);
   if (seriaM_) {
     d[6] = akcja;
     std::memcpy(d + 7, code.data(), 5);
-    if (!Digits(d + 12, n123[0], 2) || !PriceDigits(d + 28, cena, 5)) return false;
+    if (!Digits(d + 12, n123[0], 2) || !Digits(d + 28, cena, 5)) return false;
     std::memcpy(d + 14, name.data(), name.size());
     return true;
   }
@@ -851,11 +947,10 @@ bool Export::Fast(char* d, const Words& w, View code, char akcja, const long dou
   if (!Digits(d + 13, n123[0], 3)) return false;
   std::memcpy(d + 16, name.data(), name.size());
   if (!grupaL_) {
-    return PriceDigits(d + 64, cena, 6) && PriceDigits(d + 70, ceny[1], 6) &&
-           PriceDigits(d + 76, ceny[2], 6) && Digits(d + 82, dziesietna, 1) &&
+    return Digits(d + 64, cena, 6) && Digits(d + 70, calk[1], 6) && Digits(d + 76, calk[2], 6) && Digits(d + 82, dziesietna, 1) &&
            Digits(d + 83, terminW, 6) && Digits(d + 100, n123[1], 2);
   }
-  if (!PriceDigits(d + 88, cena, 8) || !PriceDigits(d + 96, ceny[1], 8) || !PriceDigits(d + 104, ceny[2], 8))
+  if (!Digits(d + 88, cena, 8) || !Digits(d + 96, calk[1], 8) || !Digits(d + 104, calk[2], 8))
     return false;
   char* const l3 = d + 132;
   std::memcpy(l3 + 6, code.data(), 6);
@@ -878,27 +973,51 @@ bool Export::Fast(char* d, const Words& w, View code, char akcja, const long dou
 // N1..N3: the first three items of opis2.
 void Export::N123(const Words& w, int n123[3]) {
   n123[0] = n123[1] = n123[2] = 0;
-  if (w.n > 20)
-    EachItem(w[21], [n123](View item, std::size_t i) {
-      if (!ShortDigits(item, n123[i])) n123[i] = IntDef(item, 0);
-      return i + 1 < 3;
-    });
+  if (w.n <= 20) return;
+  const View s = w[21];
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  // Plain digits read as they are passed; any other item as an integer.
+  for (int i = 0; i < 3 && p < e; ++i) {
+    const char* q = p;
+    int v = 0;
+    while (q < e && IsDigit(*q) && q - p < 9) v = v * 10 + (*q++ - '0');
+    if (q > p && (q == e || *q == ',')) {
+      n123[i] = v;
+    } else {
+      while (q < e && *q != ',') ++q;
+      n123[i] = IntDef(View(p, static_cast<std::size_t>(q - p)), 0);
+    }
+    p = q + 1;
+  }
 }
 
 char* Export::Records(char* d, const Words& w, View code, char akcja, const long double ceny[4],
-                      int precyzja, int terminW) {
-  int n123[3];
-  N123(w, n123);
-  char nazwa[24];
+                      const long long calk[4], int precyzja, int terminW, const int n123[3]) {
+  char nazwa[32];
   const View pelna = w[4];
   const std::size_t most = seriaM_ ? 14 : 24;
   const std::size_t nn = pelna.size() < most ? pelna.size() : most;
-  for (std::size_t i = 0; i < nn; ++i) nazwa[i] = litery_[static_cast<unsigned char>(pelna[i])];
+  platform::CopyShort(nazwa, pelna.data(), nn);
+  // Only the letters above ASCII change.
+#if defined(__SSE2__)
+  unsigned wysokie = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nazwa)))) |
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nazwa + 16))))
+                         << 16;
+  for (wysokie &= (1u << nn) - 1; wysokie != 0; wysokie &= wysokie - 1) {
+    const int i = __builtin_ctz(wysokie);
+    nazwa[i] = litery_[static_cast<unsigned char>(nazwa[i])];
+  }
+#else
+  for (std::size_t i = 0; i < nn; ++i) nazwa[i] = litery_[static_cast<unsigned char>(nazwa[i])];
+#endif
   const View name(nazwa, nn);
   const int lvl = s_.poziomCen;
   const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
   const int dziesietna = precyzja == 0 ? 1 : 0;
-  if (fast_ && Fast(d, w, code, akcja, ceny, dziesietna, terminW, n123, name, cena)) return d + rekord_;
+  if (fast_ && Fast(d, w, code, akcja, calk, dziesietna, terminW, n123, name,
+                    lvl == 1 ? calk[1] : lvl == 2 ? calk[2] : lvl == 3 ? calk[3] : calk[0]))
+    return d + rekord_;
   if (seriaM_) {
     d = PadLeft(d, s_.adres, 2, ' ');
     d = Copy(d, "22");
@@ -953,7 +1072,13 @@ void Export::Goods(const Words& w) {
   const int plu = Int(w[1]);
   const int koldod = Int(w[2]);
   const View kod = w[3];
-  long double ceny[4] = {Number(w[5]), Number(w[6]), Number(w[7]), Number(w[8])};
+  // Prices of plain digits, the usual, are whole units as they stand.
+  long long calk[4];
+  int whole[4];
+  const bool plain = ShortDigits(w[5], whole[0]) && ShortDigits(w[6], whole[1]) && ShortDigits(w[7], whole[2]) &&
+                     ShortDigits(w[8], whole[3]);
+  long double ceny[4];
+  for (int i = 0; i < 4; ++i) ceny[i] = plain ? whole[i] : Number(w[5 + i]);
   Int(w[9]);
   Int(w[10]);
   Flag(w[11]);
@@ -973,10 +1098,21 @@ void Export::Goods(const Words& w) {
   if (poziom == 1) ceny[0] = ceny[1];
   else if (poziom == 2) ceny[0] = ceny[3];
   else if (poziom == 3) ceny[0] = ceny[2];
-  if (ile != 1000)
-    for (long double& c : ceny) c = RoundHalfUp(c * static_cast<long double>(ile)) / 1000;
-  // The records hold whole units.
-  for (long double& c : ceny) c = RoundHalfUp(c);
+  if (plain && ile == 1000) {
+    for (int i = 0; i < 4; ++i) calk[i] = whole[i];
+    if (poziom == 1) calk[0] = calk[1];
+    else if (poziom == 2) calk[0] = calk[3];
+    else if (poziom == 3) calk[0] = calk[2];
+  } else {
+    if (ile != 1000)
+      for (long double& c : ceny) c = RoundHalfUp(c * static_cast<long double>(ile)) / 1000;
+    // The records hold whole units; the record fields take at most eight
+    // digits (-1 for none that fits).
+    for (int i = 0; i < 4; ++i) {
+      ceny[i] = RoundHalfUp(ceny[i]);
+      calk[i] = ceny[i] >= 0 && ceny[i] < 1e8L ? static_cast<long long>(ceny[i]) : -1;
+    }
+  }
 
   // The barcode rules, the code's line, the fields' widths, the capacity,
   // the records.
@@ -1027,19 +1163,24 @@ void Export::Goods(const Words& w) {
         ++pominiete_;
         return;
       }
-      powodTekst_ = " (kod wagi ";
-      powodTekst_.append(code, width_);
-      powodTekst_ += " ma już w tym eksporcie towar PLU: ";
-      powodTekst_ += std::to_string(w0.plu);
-      powodTekst_ += ')';
-      Refuse(plu, kod, powodTekst_);
+      RefuseStart(plu, kod);
+      char* d = log_.Room();
+      d = Copy(d, " (kod wagi ");
+      d = Copy(d, View(code, width_));
+      d = Copy(d, " ma już w tym eksporcie towar PLU: ");
+      d = Dziesietnie(d, w0.plu);
+      *d++ = ')';
+      log_.Advance(d);
+      RefuseEnd();
       e.odrzucony = true;
       return;
     }
   }
   kody_.Ustaw(numer, ten);
   e.kodWagi = static_cast<int>(numer);
-  if (Szerokosc(w, ceny, terminW, powodTekst_)) {
+  int n123[3];
+  N123(w, n123);
+  if (Szerokosc(n123, ceny, terminW, powodTekst_)) {
     Refuse(plu, kod, powodTekst_);
     e.odrzucony = true;
     return;
@@ -1051,7 +1192,8 @@ void Export::Goods(const Words& w) {
   }
   ++przekazane_;
   e.tr_ok = true;
-  dibal_.Advance(Records(dibal_.Room(), w, View(code, width_), usu ? 'B' : 'M', ceny, precyzja, terminW));
+  dibal_.Advance(Records(dibal_.Room(), w, View(code, width_), usu ? 'B' : 'M', ceny, calk, precyzja, terminW,
+                               n123));
 }
 
 void Export::Wynik() {
@@ -1065,13 +1207,19 @@ void Export::Wynik() {
     if (!e.tr_ok || e.plu == 0) continue;
     char* d = wynik_.Room();
     d = Copy(d, "PLU;");
-    d = std::to_chars(d, d + 12, e.plu).ptr;
+    d = Dziesietnie(d, e.plu);
     *d++ = ';';
-    d = std::to_chars(d, d + 12, e.koldod).ptr;
+    d = Dziesietnie(d, e.koldod);
     *d++ = ';';
-    wynik_.Advance(d);
-    wynik_.Put(View(kodyKreskowe_).substr(e.kodOd, e.kodDlugosc));
-    d = wynik_.Room();
+    const View kod = View(kodyKreskowe_).substr(e.kodOd, e.kodDlugosc);
+    if (kod.size() <= 32) {
+      platform::CopyShort(d, kod.data(), kod.size());
+      d += kod.size();
+    } else {
+      wynik_.Advance(d);
+      wynik_.Put(kod);
+      d = wynik_.Room();
+    }
     *d++ = ';';
     d = Copy(d, kStatusy[static_cast<int>(e.status)]);
     d = Copy(d, kCrLf);
@@ -1081,9 +1229,7 @@ void Export::Wynik() {
 
 // A value wider than its record field (or below 0) refuses the goods: the
 // field, the value and what the field takes in why, true.
-bool Export::Szerokosc(const Words& w, const long double ceny[4], int terminW, std::string& why) {
-  int n123[3];
-  N123(w, n123);
+bool Export::Szerokosc(const int n123[3], const long double ceny[4], int terminW, std::string& why) {
   const int lvl = s_.poziomCen;
   const long double cena = lvl == 1 ? ceny[1] : lvl == 2 ? ceny[2] : lvl == 3 ? ceny[3] : ceny[0];
   static const char* const kWCenie[] = {"w polu cena", "w polu cena_hurt", "w polu cena_noc", "w polu cena_dod"};
@@ -1179,17 +1325,35 @@ bool Writable(const std::string& dir) {
 // file, but in a comment or a section header after its first character;
 // what the whole file is decides at the end.
 void Export::Encoding(View line, std::uint64_t at) {
+  switch (Sekwencje(line)) {
+    case kAscii:
+      return;  // well-formed, no character of two bytes or more
+    case kBezSekwencji:
+      wellFormed_ = false;  // bytes above ASCII, none starting a sequence
+      return;
+    default:
+      break;
+  }
   std::size_t lead = 0;
   while (lead < line.size() && static_cast<unsigned char>(line[lead]) <= 32) ++lead;
   const bool comment = lead < line.size() && (line[lead] == '#' || line[lead] == '[');
-  const platform::Utf8Reading r = platform::ScanUtf8(line, [&](std::size_t p, char32_t c) {
-    const bool text = !(comment && lead < p);
+  // The characters' check reaches its state through one pointer, which the
+  // callback holds without an allocation.
+  struct Stan {
+    Export* e;
+    std::uint64_t at;
+    std::size_t lead;
+    bool comment;
+  } stan{this, at, lead, comment};
+  const Stan* const st = &stan;
+  const platform::Utf8Reading r = platform::ScanUtf8(line, [st](std::size_t p, char32_t c) {
+    const bool text = !(st->comment && st->lead < p);
     if (c == 0xFEFF) {
-      if (at + p == 0) markAtStart_ = true;
-      else if (text) refused_ = true;
+      if (st->at + p == 0) st->e->markAtStart_ = true;
+      else if (text) st->e->refused_ = true;
     } else if (text && ((c >= 0x104 && c <= 0x107) || c == 0x118 || c == 0x119 || (c >= 0x141 && c <= 0x144) ||
                         c == 0xD3 || c == 0xF3 || c == 0x15A || c == 0x15B || (c >= 0x179 && c <= 0x17C))) {
-      refused_ = true;
+      st->e->refused_ = true;
     }
   });
   wellFormed_ = wellFormed_ && r.wellFormed;
@@ -1248,23 +1412,27 @@ void Export::Run() {
     const char* const end = b + have;
     const char* line = b;
     const char* field = b;
-    w.n = 0;
+    // The line's field count so far, kept out of w while the fields are
+    // stored (a store into w could otherwise change it).
+    std::size_t n = 0;
     // Every special byte in turn, sixteen bytes at a time.
     for (const char* p = b; p < end; p += 16) {
-      for (unsigned m = SpecialMask(p); m != 0; m &= m - 1) {
+      unsigned m = SpecialMask(p);
+      // The zeros past the text are no line ends.
+      if (end - p < 16) m &= (1u << (end - p)) - 1;
+      for (; m != 0; m &= m - 1) {
         const char* q = p + __builtin_ctz(m);
-        if (q >= end) break;
         const char c = *q;
         if (c == ';') {
-          if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
-          ++w.n;
+          if (n < Words::kMost) w.w[n] = View(field, static_cast<std::size_t>(q - field));
+          ++n;
           field = q + 1;
           continue;
         }
         // A line's end: CR, LF or NUL.
         if (c == '\0') ++zeros_[(base + static_cast<std::uint64_t>(q - b)) & 1];
-        if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
-        ++w.n;
+        if (n < Words::kMost) w.w[n] = View(field, static_cast<std::size_t>(q - field));
+        w.n = n + 1;
         const View text(line, static_cast<std::size_t>(q - line));
         ArchiveLine(text, c == '\r' ? 0 : c == '\n' ? 1 : 2);
         const bool lfOfCrLf = c == '\n' && afterCR_ && q == line;
@@ -1278,14 +1446,14 @@ void Export::Run() {
           }
         }
         line = field = q + 1;
-        w.n = 0;
+        n = 0;
       }
     }
     if (eof) {
       // The last line, without an end.
       const char* q = end;
-      if (w.n < Words::kMost) w.w[w.n] = View(field, static_cast<std::size_t>(q - field));
-      ++w.n;
+      if (n < Words::kMost) w.w[n] = View(field, static_cast<std::size_t>(q - field));
+      w.n = n + 1;
       const View text(line, static_cast<std::size_t>(q - line));
       ArchiveLine(text, -1);
       Encoding(text, base + static_cast<std::uint64_t>(line - b));
@@ -1344,7 +1512,8 @@ void Export::Run() {
 
 void Export::Log() {
   // The export's one entry: the refused goods, the warnings, the counts.
-  std::string w = ostrzezenia_;
+  log_.Put(ostrzezenia_);
+  std::string w;
   if (wczytane_ == 0 && wierszeDanych_ > 0)
     w += "Plik kasa.exp nie jest pusty, ale nie zawiera żadnego towaru (wiersza PLU); do wagi nic nie "
          "wysłano\r\n";
