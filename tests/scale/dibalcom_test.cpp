@@ -260,12 +260,7 @@ class DibalComExport : public ::testing::Test, public scale_test::ScaleHost {
     std::vector<std::string> okno = host.TekstyOkna();
     return std::find(okno.begin(), okno.end(), linia) != okno.end();
   }
-  std::vector<std::string> Bledy() const {
-    std::vector<std::string> out;
-    for (const auto& l : host.Okno())
-      if (l.rodzaj == rkBlad) out.push_back(l.tekst);
-    return out;
-  }
+  std::vector<std::string> Bledy() const { return host.BledyOkna(); }
   // PLU numbers of wynik.exp in file order.
   std::vector<int> Wynik() const {
     std::vector<int> plu;
@@ -764,8 +759,7 @@ TEST_F(DibalComExport, OneExportAtATimePerDibalComFolder) {
     int typ = 0;
     char tekst[kHostBufferSize] = "";
     EXPECT_EQ(SerKasOperacja(&drugi.lib, 1, &typ, tekst, -5, 0), 0);
-    for (const auto& l : drugi.host.Okno())
-      if (l.rodzaj == rkBlad) bledyDrugiego.push_back(l.tekst);
+    bledyDrugiego = drugi.host.BledyOkna();
     EXPECT_EQ(ReadFileBytes(kat + "dibctrl.txt"), ctrl);
     EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"), rekordy);
   };
@@ -943,8 +937,7 @@ TEST_F(DibalComExport, OneExportAtATimePerExchangeFolder) {
     int typ = 0;
     char tekst[kHostBufferSize] = "";
     EXPECT_EQ(SerKasOperacja(&drugi.lib, 1, &typ, tekst, -2, 0), 0);
-    for (const auto& l : drugi.host.Okno())
-      if (l.rodzaj == rkBlad) bledyDrugiego.push_back(l.tekst);
+    bledyDrugiego = drugi.host.BledyOkna();
     EXPECT_TRUE(FileMissing(dir / "wynik.exp"));
   };
   EXPECT_EQ(Operacja(), 0);

@@ -427,9 +427,7 @@ TEST_F(ScaleExport, ADeletionHoldsNoScaleCode) {
     EXPECT_EQ(Operacja(-2), 0);
     EXPECT_EQ(ReadFileBytes(kat + "dibal.exp"), c.rekordy);
     EXPECT_EQ(ReadFileBytes(dir / "wynik.exp"), c.wynik);
-    std::vector<std::string> bledy;
-    for (const auto& l : host.Okno())
-      if (l.rodzaj == rkBlad) bledy.push_back(l.tekst);
+    const std::vector<std::string> bledy = host.BledyOkna();
     EXPECT_EQ(bledy, c.bledy);
   }
 }
@@ -611,9 +609,7 @@ TEST_F(ScaleExport, AnExportFileInAnotherEncodingIsRefused) {
     platform::env().DeleteFile(kat + "dibal.exp");
     host.Linie.clear();
     EXPECT_EQ(Operacja(-2), 0);
-    std::vector<std::string> bledy;
-    for (const auto& l : host.Okno())
-      if (l.rodzaj == rkBlad) bledy.push_back(l.tekst);
+    const std::vector<std::string> bledy = host.BledyOkna();
     if (c.blad.empty()) {
       // Only the refused goods without a barcode.
       EXPECT_EQ(bledy, std::vector<std::string>{"...PLU: 2; KOD:  (towar bez kodu kreskowego)"});

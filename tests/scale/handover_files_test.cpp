@@ -38,12 +38,7 @@ class HandoverFiles : public ::testing::Test, public scale_test::ScaleHost {
     char tekst[kHostBufferSize] = "";
     return SerKasOperacja(&lib, 1, &typ, tekst, -2, 0);
   }
-  std::vector<std::string> Bledy() const {
-    std::vector<std::string> out;
-    for (const auto& l : host.Okno())
-      if (l.rodzaj == rkBlad) out.push_back(l.tekst);
-    return out;
-  }
+  std::vector<std::string> Bledy() const { return host.BledyOkna(); }
   std::string Bledy1() const {
     std::string all;
     for (const std::string& b : Bledy()) all += b + "\n";

@@ -1,5 +1,6 @@
 #include "support/host.h"
 
+#include "framework/ksaction.h"
 #include "framework/kslib.h"
 
 namespace testing_support {
@@ -83,6 +84,13 @@ std::vector<HostLine> FakeHost::Okno() const {
 std::vector<std::string> FakeHost::TekstyOkna() const {
   std::vector<std::string> t;
   for (const HostLine& l : Okno()) t.push_back(l.tekst);
+  return t;
+}
+
+std::vector<std::string> FakeHost::BledyOkna() const {
+  std::vector<std::string> t;
+  for (const HostLine& l : Okno())
+    if (l.rodzaj == rkBlad) t.push_back(l.tekst);
   return t;
 }
 

@@ -65,6 +65,8 @@ class FakeHost : public hostcore::Answers {
   std::vector<HostLine> Okno() const;
   // Texts of Okno(), one per line.
   std::vector<std::string> TekstyOkna() const;
+  // Texts of the error lines of Okno().
+  std::vector<std::string> BledyOkna() const;
 
   static FakeHost* Znajdz(int kontekst);
 
