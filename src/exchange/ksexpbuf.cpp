@@ -2,9 +2,7 @@
 // copies between the tables and the record classes.
 #include "exchange/ksexpbuf.h"
 
-#include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "baselib/mdataset.h"
 #include "baselib/ucstfile.h"

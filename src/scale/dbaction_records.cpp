@@ -44,12 +44,10 @@ void DopiszZZerami(std::string& out, long long v, std::size_t width) { LiczbaZZe
 
 namespace {
 
-// The largest value of a field of `cyfry` (up to 9) digits, as an integer
-// and as a price is compared with it: looked up, not worked out per goods.
+// The largest value of a field of `cyfry` (up to 9) digits: looked up, not
+// worked out per goods.
 constexpr long long kNajwiecej[10] = {0,      9,       99,       999,       9999,
                                       99999,  999999,  9999999,  99999999,  999999999};
-constexpr long double kNajwiecejCeny[10] = {0,      9,       99,       999,       9999,
-                                            99999,  999999,  9999999,  99999999,  999999999};
 constexpr long long Najwiecej(int cyfry) { return kNajwiecej[cyfry]; }
 
 // Whether a whole number fits a field of digits; `w` takes it when not.
@@ -64,10 +62,10 @@ bool Miesci(TPoleRekordu pole, long long v, int cyfry, WartoscPozaPolem& w) {
 // The same for a price, rounded to whole units as it prints.
 bool MiesciCena(TPoleRekordu pole, long double v, int cyfry, WartoscPozaPolem& w) {
   // Below the largest value, rounding cannot take it out of the field.
-  if (v >= 0 && v < kNajwiecejCeny[cyfry]) return true;
+  if (v >= 0 && v < static_cast<long double>(Najwiecej(cyfry))) return true;
   const long double r = TxfTools(v).Round(0);
   // NaN fits nothing.
-  if (r >= 0 && r <= kNajwiecejCeny[cyfry]) return true;
+  if (r >= 0 && r <= static_cast<long double>(Najwiecej(cyfry))) return true;
   w.pole = pole;
   w.wartosc = r;
   w.najwiecej = Najwiecej(cyfry);
