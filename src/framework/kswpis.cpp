@@ -35,15 +35,15 @@ TWpisLogu::~TWpisLogu() { Cofnij(); }
 void TWpisLogu::Dopisz(std::string_view linie) {
   if (!otwarty_) throw rtl::Exception("Wpis do pliku " + plik_.GetPath() + " został cofnięty");
   rtl::OnFailure cofnij([this] { Cofnij(); });
-  if (bufor_.size() + linie.size() <= kBlokZapisu) {
-    bufor_ += linie;
+  // A list's blocks go out as they are, without a copy; small pieces wait
+  // for more.
+  if (linie.size() >= kBlokZapisu / 2) {
+    ZapiszBufor();
+    Zapisz(linie);
     return;
   }
-  ZapiszBufor();
-  if (linie.size() >= kBlokZapisu)
-    Zapisz(linie);
-  else
-    bufor_ += linie;
+  if (bufor_.size() + linie.size() > kBlokZapisu) ZapiszBufor();
+  bufor_ += linie;
 }
 
 void TWpisLogu::Zakoncz() {
