@@ -340,43 +340,23 @@ int KSAction::DodajOdrzucony(const std::string& kod, const std::string& nazwa, i
   }
 }
 
-namespace {
-// The entry goes out in writes of about this size.
-constexpr std::size_t kBlokLogu = 65536;
-}  // namespace
+void KSAction::WpisujOdrzucone(std::function<std::string()> naglowek, std::size_t zatrzymane) {
+  odplyw_ = std::make_unique<TOdplywDoLogu>([this] { return PlikLogu(); }, std::move(naglowek));
+  Odrzucone.UstawOdplyw(odplyw_.get(), zatrzymane);
+}
 
 void KSAction::DopiszDoLogu(const std::string& naglowek) {
   try {
-    TMFile plik;  // closed by its destructor on every path
-    plik.SetReadOnly(false);
-    plik.SetPath(PlikLogu());
-    plik.Open();
-    const std::uint64_t koniec = plik.GetSize();
-    plik.SetPointer(koniec);
-    {
-      // A short write would leave half an entry behind: the log goes back
-      // to where it ended.
-      rtl::OnFailure cut([&plik, koniec] {
-        plik.SetPointer(koniec);
-        plik.SetEof();
-      });
-      // The refused goods go out in the blocks they were gathered in: a list
-      // of a million of them needs no second copy of itself in one piece.
-      std::string wpis = std::string(80, '-') + "\r\n" + naglowek + "\r\n";
-      for (const std::string& blok : Odrzucone.Bloki()) {
-        if (wpis.size() + blok.size() > kBlokLogu) {
-          plik.Write(wpis);
-          wpis.clear();
-        }
-        if (blok.size() >= kBlokLogu)
-          plik.Write(blok);
-        else
-          wpis += blok;
-      }
-      wpis += "\r\n\r\n";
-      plik.Write(wpis);
-    }
-    plik.Close();
+    // The lines that went out took the entry with them when it failed: it
+    // is told as any failed entry is.
+    if (odplyw_)
+      if (std::exception_ptr blad = odplyw_->WezBlad()) std::rethrow_exception(blad);
+    std::unique_ptr<TWpisLogu> wpis =
+        odplyw_ && odplyw_->Trwa() ? odplyw_->Przejmij() : std::make_unique<TWpisLogu>(PlikLogu(), naglowek);
+    // The refused goods go out in the blocks they were gathered in: a list
+    // of a million of them needs no second copy of itself in one piece.
+    for (const std::string& blok : Odrzucone.Bloki()) wpis->Dopisz(blok);
+    wpis->Zakoncz();
     Odrzucone.Wyczysc();
   } catch (...) {
     // The entry is lost, not the word of it: the user hears where to look.

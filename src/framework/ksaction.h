@@ -7,11 +7,13 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/kslinie.h"
+#include "framework/kswpis.h"
 #include "framework/ltools.h"
 #include "rtl/exception.h"
 #include "rtl/object.h"
@@ -183,7 +185,18 @@ class KSAction : public TKSActionBase {
   // Appends an entry to kasa.log: dashes, the header, the rejected goods and
   // an empty line; then empties Odrzucone. A failure leaves Odrzucone as it
   // was and is shown as a warning line naming the file; it never raises.
+  // Once lines of Odrzucone went into their entry (WpisujOdrzucone), this
+  // ends that entry, whose header was made when it began.
   virtual void DopiszDoLogu(const std::string& naglowek);
+  // From here on, once Odrzucone holds more than `zatrzymane` bytes, its
+  // lines go into their kasa.log entry as they come (its header made by
+  // `naglowek` then) instead of all waiting in memory for DopiszDoLogu. The
+  // entry stays the file's or nothing: emptying Odrzucone, a failed write
+  // or the object's end before DopiszDoLogu takes it back out of the file;
+  // a failed write is told by DopiszDoLogu.
+  void WpisujOdrzucone(std::function<std::string()> naglowek,
+                       std::size_t zatrzymane = kZatrzymaneOdrzucone);
+  static constexpr std::size_t kZatrzymaneOdrzucone = 1 << 20;
   virtual std::string PlikLogu();
   // Records a rejected goods as "nazwa (kod)"; answers the code the host
   // family uses for the goods status.
@@ -221,6 +234,7 @@ class KSAction : public TKSActionBase {
 
  private:
   bool podsumowanieWykonane_ = false;
+  std::unique_ptr<TOdplywDoLogu> odplyw_;  // where Odrzucone's lines go, once WpisujOdrzucone
 };
 
 // Answers a host operation through the operation object: session check,

@@ -11,11 +11,31 @@ std::string& TListaLinii::NowaLinia(std::size_t zapas) {
   // A full block stays where it is; a line longer than a block gets a block
   // of its own size.
   if (bloki_.empty() || bloki_.back().size() + zapas + 2 > kBlok) {
-    bloki_.emplace_back();
-    bloki_.back().reserve(zapas + 2 > kBlok ? zapas + 2 : kBlok);
+    if (plynie_ && bloki_.size() * kBlok > zatrzymane_ && Wypusc()) {
+      bloki_.back().reserve(zapas + 2);
+    } else {
+      bloki_.emplace_back();
+      bloki_.back().reserve(zapas + 2 > kBlok ? zapas + 2 : kBlok);
+    }
   }
   poczatekLinii_ = bloki_.back().size();
   return bloki_.back();
+}
+
+bool TListaLinii::Wypusc() {
+  std::size_t wyszly = 0;
+  while (wyszly < bloki_.size() && odplyw_->Wypusc(bloki_[wyszly])) ++wyszly;
+  if (wyszly > 0) wyplynely_ = true;
+  if (wyszly < bloki_.size()) {
+    // The outflow takes no more: what went out is its own, the rest stays.
+    bloki_.erase(bloki_.begin(), bloki_.begin() + static_cast<std::ptrdiff_t>(wyszly));
+    plynie_ = false;
+    return false;
+  }
+  // All went out: the first block's memory takes the next lines.
+  bloki_.resize(1);
+  bloki_.front().clear();
+  return true;
 }
 
 void TListaLinii::ZakonczLinie() {
@@ -55,7 +75,16 @@ void TListaLinii::Dopisz(const TListaLinii& inna) {
   ilosc_ += inna.ilosc_;
 }
 
+void TListaLinii::UstawOdplyw(TOdplywLinii* odplyw, std::size_t zatrzymane) {
+  odplyw_ = odplyw;
+  zatrzymane_ = zatrzymane;
+  plynie_ = odplyw != nullptr;
+}
+
 void TListaLinii::Wyczysc() {
+  if (wyplynely_ && odplyw_ != nullptr) odplyw_->Cofnij();
+  wyplynely_ = false;
+  plynie_ = odplyw_ != nullptr;
   bloki_.clear();
   pierwsze_.clear();
   poczatekLinii_ = 0;

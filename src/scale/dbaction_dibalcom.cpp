@@ -143,7 +143,12 @@ void MorvaneAction::EksportTowarow() {
   // folder (a second device or host set up with it) would hand this one's
   // host the other's wynik.exp. A missing folder is told by the read.
   std::unique_ptr<TMFile> blokadaWymiany;
-  if (platform::env().DirectoryExists(Katalog)) blokadaWymiany = ZajmijKatalogWymiany();
+  if (platform::env().DirectoryExists(Katalog)) {
+    blokadaWymiany = ZajmijKatalogWymiany();
+    // A long list of refused goods goes into the export's kasa.log entry as
+    // it grows rather than all waiting in memory for the export's end.
+    WpisujOdrzucone([this] { return NaglowekLogu(); });
+  }
   if (Zlacze != zlPlik) ZapiszKonfiguracjeDibalCom();
   auto bufor = std::make_unique<KSExpBuf>(nullptr);
   Bufor = bufor.get();

@@ -603,6 +603,112 @@ TEST(KSAction, RejectedGoodsAndLogFile) {
   EXPECT_EQ(a.Odrzucone.Ilosc(), 1);
 }
 
+// A long list of refused goods goes into its entry as it grows; the entry
+// stays the file's whole or not at all.
+TEST(KSAction, LongRefusalListsGoIntoTheirEntryAsTheyCome) {
+  testing_support::TempDir dir;
+  const std::string log = dir / "kasa.log";
+  const std::string stare = "starszy wpis\r\n";
+  FakeHost host;
+  host.Katalog = dir.path();
+  TestLibrary lib(host);
+  const int n = 10000;  // about 220 KB of lines: blocks go out before the end
+  std::string linie;
+  for (int i = 0; i < n; ++i) linie += "Towar " + std::to_string(i) + " (K" + std::to_string(i) + ")\r\n";
+  const std::string dashes(80, '-');
+  const auto wpis = [&](const std::string& naglowek) {
+    return dashes + "\r\n" + naglowek + "\r\n" + linie + "\r\n\r\n";
+  };
+  const auto dodaj = [&](TestAction& a) {
+    for (int i = 0; i < n; ++i) a.DodajOdrzucony("K" + std::to_string(i), "Towar " + std::to_string(i), 0);
+  };
+  // Large texts compared without printing them whole.
+  const auto plikTo = [&log](const std::string& oczekiwany) -> testing::AssertionResult {
+    const std::string jest = testing_support::ReadFileBytes(log);
+    if (jest == oczekiwany) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "kasa.log holds " << jest.size() << " bytes, "
+                                       << oczekiwany.size() << " expected; it begins "
+                                       << jest.substr(0, 200);
+  };
+  int naglowki = 0;
+  const auto naglowek = [&naglowki] { return "Wpis " + std::to_string(++naglowki); };
+
+  {
+    testing_support::WriteFileBytes(log, stare);
+    TestAction a(lib, 1);
+    a.WpisujOdrzucone(naglowek, 0);
+    dodaj(a);
+    // Begun while the list still grew, its header made then.
+    const std::string wTrakcie = testing_support::ReadFileBytes(log);
+    EXPECT_GT(wTrakcie.size(), stare.size() + 65536);
+    EXPECT_EQ(wTrakcie.rfind(stare + dashes + "\r\nWpis 1\r\nTowar 0 (K0)\r\n", 0), 0u);
+    EXPECT_LT(a.Odrzucone.Bloki().size(), 2u);
+    EXPECT_EQ(a.Odrzucone.Ilosc(), n);
+    // Emptied: out of the file again; filled once more and ended: the same
+    // bytes as an entry written whole.
+    a.Odrzucone.Wyczysc();
+    EXPECT_TRUE(plikTo(stare));
+    dodaj(a);
+    a.DopiszDoLogu("Nieużyty");
+    EXPECT_TRUE(plikTo(stare + wpis("Wpis 2")));
+    EXPECT_TRUE(a.Odrzucone.Pusta());
+    EXPECT_TRUE(host.BledyOkna().empty());
+    EXPECT_EQ(host.Okno().size(), 0u);
+  }
+
+  // The object ends before its entry does: nothing of it stays.
+  {
+    testing_support::WriteFileBytes(log, stare);
+    TestAction a(lib, 1);
+    a.WpisujOdrzucone(naglowek, 0);
+    dodaj(a);
+    EXPECT_GT(testing_support::ReadFileBytes(log).size(), stare.size());
+  }
+  EXPECT_TRUE(plikTo(stare));
+
+  // A write that fails after lines went out (the head is the first write,
+  // the first block the second): the entry is taken back and
+  // the failure told when the entry should end; the later lines are kept.
+  {
+    TestAction a(lib, 1);
+    a.WpisujOdrzucone(naglowek, 0);
+    testing_support::FaultEnv faults(platform::DefaultEnv());
+    faults.FailAt(testing_support::FaultKind::Write, 3);
+    {
+      platform::ScopedEnv scoped(faults);
+      dodaj(a);
+      EXPECT_TRUE(faults.Fired());
+      EXPECT_TRUE(plikTo(stare));
+      a.DopiszDoLogu("Koniec");
+    }
+    EXPECT_TRUE(plikTo(stare));
+    ASSERT_EQ(host.Okno().size(), 1u);
+    EXPECT_EQ(host.Okno().back().rodzaj, rkOstrzezenie);
+    EXPECT_EQ(host.Okno().back().tekst.rfind("Nie udało się dopisać wpisu do pliku " + dir.path() + "kasa.log: ", 0), 0u)
+        << host.Okno().back().tekst;
+    EXPECT_FALSE(a.Odrzucone.Pusta());
+    EXPECT_EQ(a.Odrzucone.Ilosc(), n);
+  }
+
+  // The log cannot be opened while the lines come: none went out, so all
+  // wait in memory and the entry is written whole at the end.
+  {
+    TestAction a(lib, 1);
+    a.WpisujOdrzucone(naglowek, 0);
+    testing_support::FaultEnv faults(platform::DefaultEnv());
+    faults.FailAt(testing_support::FaultKind::Open, 1, "kasa.log");
+    {
+      platform::ScopedEnv scoped(faults);
+      dodaj(a);
+    }
+    EXPECT_TRUE(faults.Fired());
+    EXPECT_TRUE(plikTo(stare));
+    a.DopiszDoLogu("Koniec");
+    EXPECT_TRUE(plikTo(stare + wpis("Koniec")));
+    EXPECT_EQ(host.Okno().size(), 1u);
+  }
+}
+
 TEST(KSAction, RefusalSummary) {
   testing_support::FakeClockEnv clock;  // 2026-03-02 10:00:00
   platform::ScopedEnv scoped(clock);

@@ -97,3 +97,64 @@ TEST(ListaLinii, JoinedListsKeepTheirOrder) {
 }
 
 }  // namespace
+
+// Takes blocks until its `psujOd`-th (from 1), which it refuses; counts
+// the times it is told to take its lines back.
+class Odplyw : public TOdplywLinii {
+ public:
+  explicit Odplyw(int psujOd) : psujOd_(psujOd) {}
+  bool Wypusc(std::string_view blok) override {
+    if (++bloki_ == psujOd_) return false;
+    if (psujOd_ > 0 && bloki_ > psujOd_) ADD_FAILURE() << "a block offered after a refusal";
+    tekst += blok;
+    return true;
+  }
+  void Cofnij() override {
+    ++cofniete;
+    tekst.clear();
+  }
+  std::string tekst;
+  int cofniete = 0;
+
+ private:
+  int psujOd_;
+  int bloki_ = 0;
+};
+
+TEST(ListaLinii, BlocksGoOutOnceMoreThanTheKeptBytes) {
+  const int n = 20000;  // about 600 KB: several blocks
+  std::vector<std::string> linie;
+  for (int i = 0; i < n; ++i) linie.push_back(Linia(i));
+  const std::string wszystkie = Polaczone(linie);
+  struct Case {
+    int psujOd;              // 0: the outflow takes every block
+    std::size_t zatrzymane;  // bytes kept before blocks go out
+  };
+  for (const Case c : {Case{0, 0}, Case{0, 200000}, Case{0, 1 << 30}, Case{1, 0}, Case{3, 0}}) {
+    SCOPED_TRACE("psujOd " + std::to_string(c.psujOd) + ", zatrzymane " + std::to_string(c.zatrzymane));
+    Odplyw o(c.psujOd);
+    TListaLinii lista;
+    lista.UstawOdplyw(&o, c.zatrzymane);
+    for (const std::string& l : linie) lista.Dodaj(l);
+    std::string w;
+    for (const std::string& b : lista.Bloki()) w += b;
+    EXPECT_EQ(lista.Ilosc(), n);
+    EXPECT_EQ(Pierwsze(lista), std::vector<std::string>(linie.begin(), linie.begin() + 10));
+    // Every line once, in order: what went out, then what the list holds;
+    // a refused block stays, and every later line with it.
+    EXPECT_EQ(o.tekst + w, wszystkie);
+    EXPECT_EQ(lista.Wyplynely(), c.psujOd == 0 ? c.zatrzymane < wszystkie.size() : c.psujOd > 1);
+    if (c.psujOd == 0 && c.zatrzymane == 0) {
+      EXPECT_EQ(lista.Bloki().size(), 1u);
+    }
+    if (c.psujOd == 0 && c.zatrzymane == 200000) {
+      EXPECT_LE(w.size(), 200000u + 65536u);
+    }
+    // Emptied: what went out is taken back, and only then.
+    const bool wyplynely = lista.Wyplynely();
+    lista.Wyczysc();
+    EXPECT_EQ(o.cofniete, wyplynely ? 1 : 0);
+    EXPECT_FALSE(lista.Wyplynely());
+    EXPECT_TRUE(lista.Pusta());
+  }
+}

@@ -256,6 +256,46 @@ TEST_F(ScaleExport, TheExportEndsWithASummaryAndItsWarnings) {
   }
 }
 
+// A long list of refused goods goes into the export's one kasa.log entry
+// while the file is still read; an export file refused after them leaves
+// only the entry that says why.
+TEST_F(ScaleExport, ALongListOfRefusedGoodsGoesIntoItsEntryAsItComes) {
+  std::string plik, odrzucone;
+  const int n = 30000;  // some 1.4 MB of refusal lines
+  for (int i = 1; i <= n; ++i) {
+    plik += "PLU;" + std::to_string(i) + ";0;;Bez kodu;1;1;1;1;8;1;F;0;F;F;F;0;;3;DOD\r\n";
+    odrzucone += "PLU: " + std::to_string(i) + "; KOD:  (towar bez kodu kreskowego)\r\n";
+  }
+  plik += std::string(kPlik);
+  const std::string poczatek = std::string(80, '-') + "\r\nEksport danych z dnia \n\rTowary odrzucone:\r\n";
+  WriteFileBytes(dir / "kasa.exp", plik);
+  platform::env().DeleteFile(dir / "kasa.log");
+  testing_support::FlushLogEnv zapisy;
+  {
+    platform::ScopedEnv scoped(zapisy);
+    EXPECT_EQ(Operacja(-2), 0);
+  }
+  const auto& e = zapisy.events;
+  EXPECT_LT(std::find(e.begin(), e.end(), "kasa.log write"), std::find(e.begin(), e.end(), "dibal.tmp flush"));
+  const std::string log = BezDaty(ReadFileBytes(dir / "kasa.log"));
+  const std::string liczby = "Podsumowanie eksportu: towary w kasa.exp: " + std::to_string(n + 3) +
+                             "; zapisane w dibal.exp: 1; odrzucone: " + std::to_string(n + 1) +
+                             "; nie dla tej wagi: 1\r\n";
+  const std::string oczekiwany = poczatek + odrzucone + "PLU: 2; KOD:  (towar bez kodu kreskowego)\r\n";
+  EXPECT_TRUE(log.compare(0, oczekiwany.size(), oczekiwany) == 0) << log.substr(0, 300);
+  EXPECT_NE(log.find(liczby, oczekiwany.size()), std::string::npos) << log.substr(oczekiwany.size());
+  EXPECT_EQ(log.substr(log.size() - 6), "\r\n\r\n\r\n");
+
+  platform::env().DeleteFile(dir / "kasa.log");
+  WriteFileBytes(dir / "kasa.exp", plik + "PLU;10;0;11;Ser;1;1;1;1;8;1;F;0;F;F;F;0;;3;dod\r\n");
+  EXPECT_EQ(Operacja(-2), 0);
+  EXPECT_TRUE(WOknie("Podczas wykonywania operacji 'eksport' wystąpił błąd:"));
+  const std::string blad = BezDaty(ReadFileBytes(dir / "kasa.log"));
+  EXPECT_EQ(blad.rfind(poczatek, 0), 0u) << blad.substr(0, 300);
+  EXPECT_EQ(blad.find("bez kodu"), std::string::npos) << blad.substr(0, 300);
+  EXPECT_LT(blad.size(), 2000u);
+}
+
 // A goods refused with a reason line never reached the scale: it stays out
 // of wynik.exp, so the host offers it again, and the refusal shows again on
 // the next export. Goods the rules leave to another scale are dealt with.
