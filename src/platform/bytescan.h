@@ -13,6 +13,20 @@
 #include <cstdint>
 #include <cstring>
 
+// Sixteen bytes at a time where the processor can: always in 64-bit builds;
+// 32-bit ones (which must run on processors without SSE2 as well) ask the
+// processor once.
+#if defined(__SSE2__) || (defined(__i386__) && defined(__GNUC__))
+#define MORVANE_SCAN_SSE2 1
+#include <emmintrin.h>
+#if !defined(__SSE2__)
+#include <cpuid.h>
+#define MORVANE_SCAN_SSE2_TARGET __attribute__((target("sse2")))
+#else
+#define MORVANE_SCAN_SSE2_TARGET
+#endif
+#endif
+
 namespace platform {
 
 // The machine word the searches compare at a time, and the bytes of one
@@ -23,6 +37,58 @@ inline ScanWord LoadScanWord(const char* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+
+#if defined(MORVANE_SCAN_SSE2)
+namespace scan_detail {
+
+inline bool HasSse2() {
+#if defined(__SSE2__)
+  return true;
+#else
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (d & bit_SSE2) != 0;
+  }();
+  return has;
+#endif
+}
+
+// The first byte of [p, end) that is one of Bytes, found sixteen bytes at
+// a time, else the first of the fewer than sixteen bytes left, not looked at.
+template <unsigned char... Bytes>
+MORVANE_SCAN_SSE2_TARGET inline const char* FirstOf16(const char* p, const char* end) {
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_setzero_si128();
+    ((m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Bytes))))), ...);
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (bits != 0) return p + std::countr_zero(bits);
+  }
+  return p;
+}
+
+// From i, the first sixteen bytes of s[0, n) that may hold a UTF-8
+// sequence (a byte 11xxxxxx followed by one 10xxxxxx, the byte after them
+// included), else the place where fewer than seventeen bytes are left;
+// `wellFormed` is cleared when bytes above ASCII were passed over.
+MORVANE_SCAN_SSE2_TARGET inline std::size_t Utf8Skip16(const char* s, std::size_t i, std::size_t n,
+                                                       bool& wellFormed) {
+  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xBF));
+  const __m128i c80 = _mm_set1_epi8(static_cast<char>(0xC0));
+  for (; i + 16 < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(v) == 0) continue;
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+    // As signed bytes 11xxxxxx is above 0xBF, 10xxxxxx below 0xC0.
+    const __m128i pair = _mm_and_si128(_mm_cmpgt_epi8(v, c0), _mm_cmplt_epi8(next, c80));
+    if (_mm_movemask_epi8(pair) != 0) break;
+    wellFormed = false;
+  }
+  return i;
+}
+
+}  // namespace scan_detail
+#endif
 
 // The top bit of every byte of v equal to `byte`, and no other bit: the sum
 // of the low seven bits never carries into the next byte. The places set,
@@ -38,6 +104,14 @@ inline ScanWord EqualBytes(ScanWord v, unsigned char byte) {
 template <unsigned char... Bytes>
 inline const char* FirstOf(const char* p, const char* end) {
   static_assert(std::endian::native == std::endian::little, "the masks are read from the lowest byte");
+#if defined(MORVANE_SCAN_SSE2)
+  if (scan_detail::HasSse2()) {
+    // What it stops at is the answer when it is one of them: every byte
+    // before it was looked at.
+    p = scan_detail::FirstOf16<Bytes...>(p, end);
+    if (p == end || ((static_cast<unsigned char>(*p) == Bytes) || ...)) return p;
+  }
+#endif
   constexpr std::size_t kWord = sizeof(ScanWord);
   for (; static_cast<std::size_t>(end - p) >= kWord; p += kWord) {
     const ScanWord v = LoadScanWord(p);
@@ -56,10 +130,19 @@ inline bool SomeByteBelow(ScanWord v, unsigned char n) {
   return ((v - kOnes * n) & ~v & (kOnes * 0x80)) != 0;
 }
 
+
 // The first CR, LF or NUL of [p, end), else end: where a line of the
 // exchange files ends. All three are below 0x0E, which text bytes but tabs
 // hardly ever are: a word passes with that one test.
 inline const char* FirstLineEnd(const char* p, const char* end) {
+#if defined(MORVANE_SCAN_SSE2)
+  if (scan_detail::HasSse2()) {
+    // What it stops at is the answer when it is a line end: every byte
+    // before it was looked at.
+    p = scan_detail::FirstOf16<'\r', '\n', 0>(p, end);
+    if (p == end || *p == '\r' || *p == '\n' || *p == '\0') return p;
+  }
+#endif
   constexpr std::size_t kWord = sizeof(ScanWord);
   for (; static_cast<std::size_t>(end - p) >= kWord; p += kWord) {
     const ScanWord v = LoadScanWord(p);
