@@ -3,9 +3,10 @@
 // few hundred characters) are searched for their line ends, separators and
 // marks on every line; a search call per byte kind and per line, and the
 // byte loops of some run-time libraries, cost more than the work on the
-// line itself. Here the bytes are compared a word at a time (four bytes in
-// 32-bit builds, eight in 64-bit ones) and every kind sought in the same
-// pass; the answer is exact for every byte value.
+// line itself. Here the bytes are compared sixteen at a time where the
+// processor has SSE2, else a word at a time (four bytes in 32-bit builds,
+// eight in 64-bit ones), every kind sought in the same pass; the answer is
+// exact for every byte value.
 #pragma once
 
 #include <bit>
@@ -65,26 +66,6 @@ MORVANE_SCAN_SSE2_TARGET inline const char* FirstOf16(const char* p, const char*
     if (bits != 0) return p + std::countr_zero(bits);
   }
   return p;
-}
-
-// From i, the first sixteen bytes of s[0, n) that may hold a UTF-8
-// sequence (a byte 11xxxxxx followed by one 10xxxxxx, the byte after them
-// included), else the place where fewer than seventeen bytes are left;
-// `wellFormed` is cleared when bytes above ASCII were passed over.
-MORVANE_SCAN_SSE2_TARGET inline std::size_t Utf8Skip16(const char* s, std::size_t i, std::size_t n,
-                                                       bool& wellFormed) {
-  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xBF));
-  const __m128i c80 = _mm_set1_epi8(static_cast<char>(0xC0));
-  for (; i + 16 < n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    if (_mm_movemask_epi8(v) == 0) continue;
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-    // As signed bytes 11xxxxxx is above 0xBF, 10xxxxxx below 0xC0.
-    const __m128i pair = _mm_and_si128(_mm_cmpgt_epi8(v, c0), _mm_cmplt_epi8(next, c80));
-    if (_mm_movemask_epi8(pair) != 0) break;
-    wellFormed = false;
-  }
-  return i;
 }
 
 }  // namespace scan_detail

@@ -78,9 +78,6 @@ Utf8Reading ScanUtf8(std::string_view s,
   constexpr std::size_t kWord = sizeof(ScanWord);
   constexpr ScanWord kTops = ~ScanWord{0} / 0xFF * 0x80;
   for (std::size_t i = 0; i < s.size();) {
-#if defined(MORVANE_SCAN_SSE2)
-    if (scan_detail::HasSse2()) i = scan_detail::Utf8Skip16(s.data(), i, s.size(), r.wellFormed);
-#endif
     // Runs of ASCII, the bulk of an export file, a machine word at a time,
     // and words whose bytes above ASCII start no sequence (no byte of the
     // form 11xxxxxx followed by one of 10xxxxxx, the next word's first byte

@@ -184,8 +184,8 @@ Lettered SlowUtf8(const std::string& s) {
 }
 
 // Texts of ASCII, code page 1250 letters and pieces of UTF-8 sequences,
-// whole, cut and misplaced, at every place of a word and of a 16-byte
-// block: the same verdict and the same characters as byte by byte.
+// whole, cut and misplaced, at every place of a word: the same verdict and
+// the same characters as byte by byte.
 TEST(PlatformText, TheWordReadingAgreesWithTheByteReading) {
   const std::vector<std::string> pieces = {
       "a", "PLU;1;", "\xB9", "\xF3\xB3", "\xEA", "\xC5\x82", "\xC5", "\x82", "\xE2\x82\xAC",
