@@ -1,6 +1,6 @@
-// Finding the first of a few given bytes in a text, a machine word at a
-// time. The texts of the export (files of hundreds of megabytes, lines of a
-// few hundred characters) are searched for their line ends, separators and
+// Finding the first of a few given bytes in a text, sixteen bytes or a
+// machine word at a time. The texts of the export (files of hundreds of
+// megabytes, lines of a few hundred characters) are searched for their line ends, separators and
 // marks on every line; a search call per byte kind and per line, and the
 // byte loops of some run-time libraries, cost more than the work on the
 // line itself. Here the bytes are compared sixteen at a time where the
