@@ -14,13 +14,13 @@ std::size_t SlowLineEnd(const std::string& s, std::size_t from) {
 }
 
 // Every byte value is found or passed over rightly at every place of a
-// word, before, among and after bytes that differ from a line end only in
+// word and of two 16-byte blocks, before, among and after bytes that differ from a line end only in
 // their top bit or their lowest bits (0x8D, 0x8A, 0x80, 0x0C, 0x0E, 0x01),
 // which a borrowing byte test would take for one.
 TEST(ByteScan, LineEndExactForEveryByteAtEveryPlace) {
   const std::string near = std::string("\x8D\x8A\x80\x0C\x0E\x01\xFF\x0B", 8);
   for (int b = 0; b < 256; ++b) {
-    for (std::size_t at = 0; at < 19; ++at) {
+    for (std::size_t at = 0; at < 40; ++at) {
       for (std::size_t from = 0; from < 3 && from <= at; ++from) {
         std::string s;
         for (std::size_t i = 0; i < at; ++i) s += near[i % near.size()];

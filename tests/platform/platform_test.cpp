@@ -193,7 +193,7 @@ TEST(PlatformText, TheWordReadingAgreesWithTheByteReading) {
   std::mt19937 random(1234);
   for (int k = 0; k < 20000; ++k) {
     std::string t;
-    const int n = static_cast<int>(random() % 12);
+    const int n = static_cast<int>(random() % 40);
     for (int j = 0; j < n; ++j) t += pieces[random() % pieces.size()];
     Lettered fast;
     const platform::Utf8Reading r =
