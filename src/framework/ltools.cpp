@@ -227,6 +227,20 @@ class ArchiveLines {
       lastCR_ = c == '\r';
     };
     while (p < end) {
+      // The common line, text ended by the source's own CR LF and followed by
+      // the next line's text, goes through as it is: one run with the rest.
+      if (!swallowing_) {
+        const char* q = platform::FirstLineEnd(p, end);
+        while (end - q >= 3 && q[0] == '\r' && q[1] == '\n' && static_cast<unsigned char>(q[2]) >= 0x0E &&
+               (q > p || lineHasText_)) {
+          sink_.Bytes(p, static_cast<std::size_t>(q + 2 - p));
+          ++ends;
+          lineHasText_ = false;
+          lastCR_ = false;
+          p = q + 2;
+          q = platform::FirstLineEnd(p, end);
+        }
+      }
       if (swallowing_) {
         const int w = Which(*p);
         if (w >= 0 && swallow_[w]) {
