@@ -21,7 +21,7 @@ mkdir -p out/bench
 if [[ "${1:-}" == "--windows" ]]; then
   {
     bash bench/export_run.sh --windows
-    MORVANE_BENCH_GOODS=1000000 MORVANE_BENCH_RUNS=3 MORVANE_BENCH_BOUND_GOODS=0 \
+    MORVANE_BENCH_GOODS=1000000 MORVANE_BENCH_RUNS=7 MORVANE_BENCH_BOUND_GOODS=0 \
       bash bench/export_run.sh --windows | grep '_1m'
   } >out/bench/summary-windows.txt.new
   # Against the Linux figures of the last make bench, Wine's start taken off.
@@ -70,8 +70,9 @@ echo
 echo "== whole-process export runs"
 {
   bash bench/export_run.sh
-  # A million goods: fewer runs, the same figures under their own names.
-  MORVANE_BENCH_GOODS=1000000 MORVANE_BENCH_RUNS=3 bash bench/export_run.sh | grep '_1m'
+  # A million goods: the same figures under their own names, of seven runs:
+  # single runs that write a gigabyte move by up to twice their time.
+  MORVANE_BENCH_GOODS=1000000 MORVANE_BENCH_RUNS=7 bash bench/export_run.sh | grep '_1m'
   bash bench/summary.sh out/bench/benchmarks.json
 } >out/bench/summary.txt.new
 mv out/bench/summary.txt.new out/bench/summary.txt
