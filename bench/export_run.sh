@@ -34,7 +34,7 @@ case $GOODS in
   *) size=$GOODS ;;
 esac
 SEED=${MORVANE_BENCH_SEED:-1218}
-RUNS=${MORVANE_BENCH_RUNS:-5}
+RUNS=${MORVANE_BENCH_RUNS:-7}
 BENCH_OUT=${BENCH_OUT:-out/bench}
 GEN="$BENCH_OUT/kasagen"
 windows=0

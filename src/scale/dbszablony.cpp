@@ -41,8 +41,14 @@ bool WLewo(char* p, const std::string& s, std::size_t w) {
 template <int w>
 bool Cena(char* p, long double v, std::string& scratch) {
   if (v >= 0 && v < 1e9L) {
-    const std::uint32_t whole = static_cast<std::uint32_t>(v);
-    if (static_cast<long double>(whole) == v) return numtext::PutDigits<w>(p, whole);
+    // Through a double, which holds every such whole number exactly: its
+    // conversion needs no change of the x87 unit's rounding, as the long
+    // double's does.
+    const double d = static_cast<double>(v);
+    if (static_cast<long double>(d) == v) {
+      const std::uint32_t whole = static_cast<std::uint32_t>(d);
+      if (static_cast<double>(whole) == d) return numtext::PutDigits<w>(p, whole);
+    }
   }
   scratch.clear();
   numtext::AppendWhole(scratch, v, static_cast<std::size_t>(w));
