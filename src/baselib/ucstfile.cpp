@@ -431,7 +431,32 @@ bool TMFile::WaitForFlush(const std::string& path) {
   return env.CloseFile(h) && flushed;
 }
 
+bool TMLineSplitter::NextKnown(std::string_view& line) {
+  const std::size_t size = text_.size();
+  // The LF of a CR LF across two texts ends no line of its own.
+  if (pos_ == 0 && afterCR_ && size > 0 && text_[0] == '\n') {
+    pos_ = 1;
+    afterCR_ = false;
+  }
+  const std::size_t e = *ends_;
+  const char c = e < size ? text_[e] : 'x';
+  if (e < pos_ || (c != '\r' && c != '\n' && c != '\0')) {
+    ends_ = endsEnd_ = nullptr;
+    return false;
+  }
+  ++ends_;
+  line = text_.substr(pos_, e - pos_);
+  pos_ = e + 1;
+  afterCR_ = c == '\r';
+  if (afterCR_ && pos_ < size && text_[pos_] == '\n') {
+    pos_ = pos_ + 1;
+    afterCR_ = false;
+  }
+  return true;
+}
+
 bool TMLineSplitter::Next(std::string_view& line) {
+  if (ends_ != endsEnd_ && NextKnown(line)) return true;
   const std::size_t size = text_.size();
   while (pos_ < size) {
     const std::size_t e = FirstLineEnd(text_, pos_);

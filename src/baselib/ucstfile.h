@@ -152,12 +152,29 @@ class TMLineSplitter {
   void Continue(std::string_view text) {
     text_ = text;
     pos_ = 0;
+    ends_ = endsEnd_ = nullptr;
+  }
+  // The same with the places of the text's line ends already known (every
+  // CR, LF and NUL but an LF right after a CR, in order, as
+  // TLDopisywanieArchiwum::Blok gives them for the same bytes): the text is
+  // not searched again. A place that cannot be one of the text's line ends
+  // (past it, before the line, on another byte) leaves the rest to the
+  // search; one that passes over a line end cannot be told, and only comes
+  // from a file changed since, whose reading fails at its end anyway.
+  void Continue(std::string_view text, const std::uint32_t* ends, std::size_t count) {
+    Continue(text);
+    ends_ = ends;
+    endsEnd_ = ends + count;
   }
 
  private:
+  // Next from the known places; false when none is left or one does not fit.
+  bool NextKnown(std::string_view& line);
   std::string_view text_;
   std::size_t pos_ = 0;
   bool afterCR_ = false;  // the last line ended with a CR
+  const std::uint32_t* ends_ = nullptr;  // the known line ends not yet used
+  const std::uint32_t* endsEnd_ = nullptr;
 };
 
 // A file read from its start in blocks that end at a line's end, through

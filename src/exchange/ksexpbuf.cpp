@@ -317,11 +317,24 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     // archive, the count of lines and the encoding, then for the lines.
     TMBlockReader plik(path, rozmiarBloku_);
     KontrolaKodowania kontrola;
+    // Where the first reading found the lines' ends, block by block: the
+    // second need not look for them again.
+    // Only a block of the same place and length is the same block (a block
+    // grown for a long line may leave the next reading's blocks cut
+    // elsewhere).
+    struct Blok {
+      std::uint64_t od;
+      std::size_t rozmiar, konce;
+    };
+    std::vector<std::uint32_t> konce;
+    std::vector<Blok> bloki;
     {
       const std::string archiwum = FolderOf(path) + "ARCH2.EXP";
       TLDopisywanieArchiwum dopisywanie(archiwum, true, mode, true, "");
       for (std::string_view blok; plik.Next(blok);) {
-        kontrola.Blok(blok, plik.Offset(), dopisywanie.Blok(blok));
+        const std::size_t byly = konce.size();
+        kontrola.Blok(blok, plik.Offset(), dopisywanie.Blok(blok, &konce));
+        bloki.push_back({plik.Offset(), blok.size(), konce.size() - byly});
       }
       dopisywanie.Zakoncz();
       archiwum_ = archiwum;
@@ -340,8 +353,15 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     KSTowRec tow;
     std::uint64_t noted = env.TickMs();
     int i = 0;
-    for (std::string_view blok; plik.Next(blok);) {
-      linie.Continue(blok);
+    std::size_t blokNr = 0, odKonca = 0;
+    for (std::string_view blok; plik.Next(blok); ++blokNr) {
+      const bool znany = blokNr < bloki.size() && bloki[blokNr].od == plik.Offset() &&
+                         bloki[blokNr].rozmiar == blok.size();
+      if (znany)
+        linie.Continue(blok, konce.data() + odKonca, bloki[blokNr].konce);
+      else
+        linie.Continue(blok);
+      if (blokNr < bloki.size()) odKonca += bloki[blokNr].konce;
       for (std::string_view raw; linie.Next(raw); ++i) {
         // More lines than counted: the file changed between the readings.
         if (i == n) plik.Changed();

@@ -220,10 +220,16 @@ class ArchiveLines {
   explicit ArchiveLines(LineSink& sink) : sink_(sink) {}
   // Answers the line ends of the block as TMLineSplitter counts them: every
   // CR, LF and NUL, but an LF right after a CR (which ends the CR's line).
-  std::size_t Block(const char* p, const char* const end) {
+  // `places`, when given, gets the offset from `p` of each of those ends.
+  std::size_t Block(const char* p, const char* const end, std::vector<std::uint32_t>* places) {
+    const char* const start = p;
     std::size_t ends = 0;
-    auto count = [&](char c) {
-      if (!(c == '\n' && lastCR_)) ++ends;
+    auto count = [&](const char* at) {
+      const char c = *at;
+      if (!(c == '\n' && lastCR_)) {
+        ++ends;
+        if (places) places->push_back(static_cast<std::uint32_t>(at - start));
+      }
       lastCR_ = c == '\r';
     };
     while (p < end) {
@@ -235,6 +241,7 @@ class ArchiveLines {
                (q > p || lineHasText_)) {
           sink_.Bytes(p, static_cast<std::size_t>(q + 2 - p));
           ++ends;
+          if (places) places->push_back(static_cast<std::uint32_t>(q - start));
           lineHasText_ = false;
           lastCR_ = false;
           p = q + 2;
@@ -244,7 +251,7 @@ class ArchiveLines {
       if (swallowing_) {
         const int w = Which(*p);
         if (w >= 0 && swallow_[w]) {
-          count(*p);
+          count(p);
           swallow_[w] = false;
           ++p;
           continue;
@@ -262,7 +269,7 @@ class ArchiveLines {
       }
       if (q == end) break;
       // The line's end.
-      count(*q);
+      count(q);
       const int w = Which(*q);
       for (int k = 0; k < 3; ++k) swallow_[k] = k != w;
       swallowing_ = true;
@@ -329,9 +336,9 @@ void TLDopisywanieArchiwum::Przytnij() {
   stan_->out.SetEof();
 }
 
-std::size_t TLDopisywanieArchiwum::Blok(std::string_view bytes) {
+std::size_t TLDopisywanieArchiwum::Blok(std::string_view bytes, std::vector<std::uint32_t>* konce) {
   rtl::OnFailure przytnij([this] { Przytnij(); });
-  return stan_->lines.Block(bytes.data(), bytes.data() + bytes.size());
+  return stan_->lines.Block(bytes.data(), bytes.data() + bytes.size(), konce);
 }
 
 void TLDopisywanieArchiwum::Zakoncz() {

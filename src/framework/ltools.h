@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtl/stringlist.h"
 
@@ -31,7 +32,9 @@ class TLDopisywanieArchiwum {
   // them as TMLineSplitter splits lines (every CR, LF and NUL, but an LF
   // right after a CR): the archive's reading finds each line's end anyway,
   // so a reader of the same blocks need not look for them again to count.
-  std::size_t Blok(std::string_view bytes);
+  // `konce`, when given, gets the offset in `bytes` of each of those ends,
+  // for TMLineSplitter::Continue (a block stays below 4 GB).
+  std::size_t Blok(std::string_view bytes, std::vector<std::uint32_t>* konce = nullptr);
   void Zakoncz();
 
  private:

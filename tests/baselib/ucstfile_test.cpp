@@ -537,6 +537,33 @@ TEST(FileStrings, WholeFileLinesAreTheBlockReadersLines) {
   EXPECT_EQ(e.Code, 104);
 }
 
+// Places of line ends that cannot be the text's (it changed since they were
+// found) are left for the search: the lines are the text's own.
+TEST(FileStrings, LineEndsThatDoNotFitAreSearchedFor) {
+  const std::string text = "ab\r\ncd\nef\r\ngh";
+  Lines searched;
+  {
+    TMLineSplitter s(text);
+    for (std::string_view l; s.Next(l);) searched.emplace_back(l);
+  }
+  const std::vector<std::vector<std::uint32_t>> misfits = {
+      {2, 6, 9},   // right
+      {2, 5, 9},   // a letter
+      {2, 3, 9},   // the LF of a CR LF
+      {2, 1, 9},   // before the line
+      {2, 6, 40},  // past the text
+      {},          // none
+  };
+  for (const auto& places : misfits) {
+    SCOPED_TRACE(testing::PrintToString(places));
+    TMLineSplitter s;
+    s.Continue(text, places.data(), places.size());
+    Lines got;
+    for (std::string_view l; s.Next(l);) got.emplace_back(l);
+    EXPECT_EQ(got, searched);
+  }
+}
+
 // A large file is read into one buffer of about its size: the read that
 // finds the end fits in it, so the text is never copied into a larger one
 // (which at a few hundred megabytes is more than a 32-bit process has).

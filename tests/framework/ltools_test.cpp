@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,28 @@ TEST(LToolsFiles, ArchiveFileKeepsTheLinesOfTheLineReader) {
       a.Zakoncz();
       EXPECT_EQ(ReadFileBytes(archive), "before\n" + expected) << piece;
       EXPECT_EQ(ends + (lastHasNoEnd ? 1 : 0), lines) << piece;
+    }
+    // The places of the ends, found in the blocks of a file read, split the
+    // same blocks into the same lines as the search for them.
+    std::vector<std::string> searched;
+    {
+      TMLineSplitter s(source);
+      for (std::string_view l; s.Next(l);) searched.emplace_back(l);
+    }
+    for (std::size_t block : {1u, 2u, 3u, 64u}) {
+      TMBlockReader reader(dir / "kasa.exp", block);
+      TLDopisywanieArchiwum a(archive, true, 2, false, "");
+      std::vector<std::string> known;
+      TMLineSplitter s;
+      for (std::string_view b; reader.Next(b);) {
+        std::vector<std::uint32_t> places;
+        const std::size_t ends = a.Blok(b, &places);
+        EXPECT_EQ(ends, places.size());
+        s.Continue(b, places.data(), places.size());
+        for (std::string_view l; s.Next(l);) known.emplace_back(l);
+      }
+      a.Zakoncz();
+      EXPECT_EQ(known, searched) << block;
     }
   }
   {
