@@ -317,11 +317,10 @@ void KSExpBuf::ReadFromFile(const std::string& path, bool sort, int mode) {
     // archive, the count of lines and the encoding, then for the lines.
     TMBlockReader plik(path, rozmiarBloku_);
     KontrolaKodowania kontrola;
-    // Where the first reading found the lines' ends, block by block: the
-    // second need not look for them again.
-    // Only a block of the same place and length is the same block (a block
-    // grown for a long line may leave the next reading's blocks cut
-    // elsewhere).
+    // Where the first reading found the lines' ends, block by block, so that
+    // the second need not look for them again. Only a block of the same
+    // place and length is the same block: one grown for a long line may
+    // leave the next reading's blocks cut elsewhere.
     struct Blok {
       std::uint64_t od;
       std::size_t rozmiar, konce;
