@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "baselib/keltools.h"
-#include "platform/shortcopy.h"
 
 namespace numtext {
 
@@ -196,29 +195,11 @@ void AppendDecimals(std::string& out, long double v, int minDecimals, int maxDec
 }
 
 char* PutInt(char* p, std::int32_t v) {
-  // From the last digit back, two at a time, into a place of its own; then
-  // the few characters forward to p.
-  char b[12];
-  char* const end = b + sizeof b;
-  char* q = end;
-  std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  for (; u >= 100; u /= 100) {
-    const char* d = detail::kDigitPairs.data() + 2 * (u % 100);
-    q -= 2;
-    q[0] = d[0];
-    q[1] = d[1];
-  }
-  if (u >= 10) {
-    const char* d = detail::kDigitPairs.data() + 2 * u;
-    q -= 2;
-    q[0] = d[0];
-    q[1] = d[1];
-  } else {
-    *--q = static_cast<char>('0' + u);
-  }
-  if (v < 0) *--q = '-';
-  const std::size_t n = static_cast<std::size_t>(end - q);
-  platform::CopyShort(p, q, n);
+  const std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  if (v < 0) *p++ = '-';
+  int n = 1;
+  while (n < 10 && u >= detail::kPow10[n]) ++n;
+  detail::DigitsBack(p, p + n, u);
   return p + n;
 }
 

@@ -57,6 +57,9 @@ bool Cena(char* p, long double v, std::string& scratch) {
   return true;
 }
 
+// Whether the goods' address is the template's: two characters, asked once
+// a goods, compared here rather than through the run-time library's memcmp,
+// a call of its own in the 32-bit Windows build.
 bool Rowne(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
